@@ -1,0 +1,851 @@
+#include "DisplayName.h"
+#include "FolderWalk.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// ---------------------------------------------------------------- fixtures
+
+void makeDir(const std::string& path)
+{
+    QVERIFY2(::mkdir(path.c_str(), 0755) == 0, path.c_str());
+}
+
+void makeFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, path.c_str());
+    ::close(fd);
+}
+
+void makeLink(const std::string& target, const std::string& path)
+{
+    QVERIFY2(::symlink(target.c_str(), path.c_str()) == 0, path.c_str());
+}
+
+// Removes name inside dirfd and everything below it, by descriptors, so that
+// trees deeper than PATH_MAX go too.
+void removeAt(int dirfd, const char* name)
+{
+    if (::unlinkat(dirfd, name, 0) == 0)
+        return;
+    const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+            names.emplace_back(e->d_name);
+    }
+    for (const std::string& n : names)
+        removeAt(::dirfd(dir), n.c_str());
+    ::closedir(dir);
+    ::unlinkat(dirfd, name, AT_REMOVEDIR);
+}
+
+void removeTree(const std::string& path)
+{
+    removeAt(AT_FDCWD, path.c_str());
+}
+
+// Every entry of a folder in the order the file system gives them.
+std::vector<std::string> enumerationOrder(int fd)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::fdopendir(::dup(fd));
+    if (!dir)
+        return names;
+    ::rewinddir(dir);
+    while (dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// A temporary folder removed by descriptors, since QTemporaryDir cannot
+// remove paths beyond PATH_MAX or names that are not valid UTF-8.
+struct TempTree {
+    QTemporaryDir dir;
+    std::string path = dir.path().toStdString();
+    TempTree() { dir.setAutoRemove(false); }
+    ~TempTree() { removeTree(path); }
+};
+
+std::string repeat(const std::string& unit, int times)
+{
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += unit;
+    return s;
+}
+
+std::string shown(const std::string& raw)
+{
+    std::string out;
+    listing::appendDisplayName(out, raw);
+    return out;
+}
+
+// The listing as the walk must write it, worked out the slow, obvious way
+// (recursion, two passes per folder, one descriptor per level). Only for
+// trees without link cycles.
+void expectedListing(int fd, int level, const std::string& unit, bool withFiles, Lines& out)
+{
+    std::vector<std::string> folders;
+    for (const std::string& name : enumerationOrder(fd)) {
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
+            folders.push_back(name);
+        else if (withFiles)
+            out.push_back(repeat(unit, level) + shown(name));
+    }
+    for (const std::string& name : folders) {
+        out.push_back(repeat(unit, level) + shown(name));
+        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (sub >= 0) {
+            expectedListing(sub, level + 1, unit, withFiles, out);
+            ::close(sub);
+        }
+    }
+}
+
+Lines expectedListing(const std::string& root, const std::string& unit, bool withFiles)
+{
+    Lines out;
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        expectedListing(fd, 1, unit, withFiles, out);
+        ::close(fd);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- sinks
+
+struct Recorder : listing::LineSink {
+    Lines lines;
+    std::vector<std::string> names;
+    std::vector<std::string> indents;
+    // Called after a line is recorded, with its index.
+    std::function<void(size_t)> onLine;
+
+    void line(std::string_view indent, std::string_view name) override
+    {
+        lines.push_back(std::string(indent) + std::string(name));
+        indents.emplace_back(indent);
+        names.emplace_back(name);
+        if (onLine)
+            onLine(lines.size() - 1);
+    }
+
+    int indexOf(const std::string& name) const
+    {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name)
+                return int(i);
+        }
+        return -1;
+    }
+};
+
+Lines walk(const std::string& root, bool withFiles, const std::string& unit = "\t",
+           const std::atomic<bool>* strip = nullptr, Recorder* use = nullptr)
+{
+    Recorder local;
+    Recorder& rec = use ? *use : local;
+    listing::WalkSettings settings;
+    settings.indentUnit = unit;
+    settings.stripExtensions = strip;
+    if (withFiles)
+        listing::ListFilesAndFolders(root, settings, rec);
+    else
+        listing::ListFoldersOnly(root, settings, rec);
+    return rec.lines;
+}
+
+int openDescriptors()
+{
+    int n = 0;
+    DIR* dir = ::opendir("/proc/self/fd");
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] != '.')
+            ++n;
+    }
+    ::closedir(dir);
+    return n - 1; // the one reading /proc/self/fd
+}
+
+std::string joinLines(const Lines& lines)
+{
+    std::string s;
+    for (const std::string& l : lines)
+        s += l + "|\n";
+    return s;
+}
+
+#define COMPARE_LINES(actual, ...)                                                  \
+    do {                                                                                 \
+        const Lines a_ = (actual), e_ = (__VA_ARGS__);                                      \
+        if (a_ != e_)                                                                    \
+            qWarning("actual:\n%s\nexpected:\n%s", joinLines(a_).c_str(), joinLines(e_).c_str()); \
+        QCOMPARE(a_.size(), e_.size());                                                  \
+        QVERIFY(a_ == e_);                                                               \
+    } while (0)
+
+} // namespace
+
+class TestFolderWalk : public QObject {
+    Q_OBJECT
+private slots:
+    void orderAndIndent_data();
+    void orderAndIndent();
+    void exampleListing();
+    void emptyOrMissingRoot();
+    void stripExtensions_data();
+    void stripExtensions();
+    void stripToggledDuringWalk();
+    void linksAndSpecialFiles();
+    void linkCycles_data();
+    void linkCycles();
+    void folderThatVanishes_data();
+    void folderThatVanishes();
+    void folderWithoutPermission();
+    void descriptorsRunOut();
+    void oddNames();
+    void deepChainBeyondPathMax();
+    void stopRequest_data();
+    void stopRequest();
+};
+
+// A tree with many entries per folder, so that the file system's order is
+// plainly not the alphabetical one, with hidden entries, dotted folder names
+// and an empty folder.
+static void buildMixedTree(const std::string& root)
+{
+    for (int i = 0; i < 12; ++i)
+        makeFile(root + "/file" + std::to_string((i * 7) % 12) + ".txt");
+    makeFile(root + "/.hidden");
+    makeDir(root + "/.hdir");
+    makeFile(root + "/.hdir/inside-hidden");
+    makeDir(root + "/empty");
+    makeDir(root + "/v1.2");
+    makeFile(root + "/v1.2/notes.md");
+    for (int i = 0; i < 6; ++i) {
+        const std::string d = root + "/dir" + std::to_string((i * 5) % 6);
+        makeDir(d);
+        for (int j = 0; j < 5; ++j)
+            makeFile(d + "/f" + std::to_string(j));
+        makeDir(d + "/sub");
+        makeFile(d + "/sub/deep.bin");
+        makeDir(d + "/sub/subsub");
+        makeFile(d + "/sub/subsub/deepest");
+        makeFile(d + "/z-last");
+    }
+}
+
+void TestFolderWalk::orderAndIndent_data()
+{
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<bool>("withFiles");
+    QTest::newRow("tab, files and folders") << QByteArray("\t") << true;
+    QTest::newRow("four spaces, files and folders") << QByteArray("    ") << true;
+    QTest::newRow("empty unit, files and folders") << QByteArray("") << true;
+    QTest::newRow("tab, folders only") << QByteArray("\t") << false;
+    QTest::newRow("two spaces, folders only") << QByteArray("  ") << false;
+    QTest::newRow("empty unit, folders only") << QByteArray("") << false;
+}
+
+void TestFolderWalk::orderAndIndent()
+{
+    QFETCH(QByteArray, unit);
+    QFETCH(bool, withFiles);
+    TempTree tmp;
+    const std::string root = tmp.path;
+    buildMixedTree(root);
+
+    const Lines expected = expectedListing(root, unit.toStdString(), withFiles);
+    QCOMPARE(expected.size(), size_t(withFiles ? 18 + 6 * 11 : 3 + 6 * 3));
+    COMPARE_LINES(walk(root, withFiles, unit.toStdString()), expected);
+}
+
+// One tab per level, files before folders, extensions dropped from file
+// names only.
+void TestFolderWalk::exampleListing()
+{
+    TempTree tmp;
+    const std::string root = tmp.path;
+    makeFile(root + "/a.txt");
+    makeFile(root + "/b.tar.gz");
+    makeDir(root + "/sub");
+    makeFile(root + "/sub/c.txt");
+    const std::atomic<bool> strip{true};
+
+    Lines lines = walk(root, true, "\t", &strip);
+    QCOMPARE(lines.size(), size_t(4));
+    std::sort(lines.begin(), lines.begin() + 2);
+    COMPARE_LINES(lines, (Lines{"\ta", "\tb.tar", "\tsub", "\t\tc"}));
+    COMPARE_LINES(walk(root, false, "\t", &strip), Lines{"\tsub"});
+}
+
+void TestFolderWalk::emptyOrMissingRoot()
+{
+    TempTree tmp;
+    const std::string root = tmp.path;
+    QVERIFY(walk(root, true).empty());
+    QVERIFY(walk(root, false).empty());
+    QVERIFY(walk(root + "/missing", true).empty());
+    makeFile(root + "/plain");
+    QVERIFY(walk(root + "/plain", true).empty());
+    QVERIFY(walk(root + "/plain", false).empty());
+}
+
+void TestFolderWalk::stripExtensions_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("stripped");
+    QTest::newRow("single extension") << QByteArray("a.txt") << QByteArray("a");
+    QTest::newRow("last extension only") << QByteArray("archive.tar.gz") << QByteArray("archive.tar");
+    QTest::newRow("trailing dot") << QByteArray("notes.") << QByteArray("notes");
+    QTest::newRow("no dot") << QByteArray("README") << QByteArray("README");
+    QTest::newRow("leading dot only") << QByteArray(".profile") << QByteArray(".profile");
+    QTest::newRow("leading dot and extension") << QByteArray(".bashrc.bak") << QByteArray(".bashrc");
+    QTest::newRow("two leading dots") << QByteArray("..x") << QByteArray("..x");
+    QTest::newRow("dots only") << QByteArray("...") << QByteArray("...");
+    QTest::newRow("leading and trailing dot") << QByteArray(".a.") << QByteArray(".a");
+    QTest::newRow("double dot inside") << QByteArray("a..b") << QByteArray("a.");
+    QTest::newRow("Japanese") << QByteArray("資料.テキスト") << QByteArray("資料");
+    QTest::newRow("newline before extension") << QByteArray("line\nbreak.txt") << QByteArray("line\xe2\x90\x8a" "break");
+}
+
+// Names of files lose their extension while the option is on; folder names
+// never change.
+void TestFolderWalk::stripExtensions()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, stripped);
+    TempTree tmp;
+    const std::string root = tmp.path;
+    makeFile(root + "/" + name.toStdString());
+    makeDir(root + "/v1.2");
+    makeDir(root + "/v1.2/" + name.toStdString());
+
+    std::atomic<bool> strip{true};
+    COMPARE_LINES(walk(root, true, "\t", &strip),
+                  (Lines{"\t" + stripped.toStdString(), "\tv1.2", "\t\t" + shown(name.toStdString())}));
+    strip = false;
+    COMPARE_LINES(walk(root, true, "\t", &strip),
+                  (Lines{"\t" + shown(name.toStdString()), "\tv1.2", "\t\t" + shown(name.toStdString())}));
+}
+
+// The option is read for every file line: a change takes effect from the
+// next file line on, also across folders.
+void TestFolderWalk::stripToggledDuringWalk()
+{
+    TempTree tmp;
+    const std::string root = tmp.path;
+    for (int i = 0; i < 20; ++i)
+        makeFile(root + "/file" + std::to_string(i) + ".txt");
+    makeDir(root + "/sub");
+    for (int i = 0; i < 5; ++i)
+        makeFile(root + "/sub/s" + std::to_string(i) + ".txt");
+
+    std::atomic<bool> strip{false};
+    Recorder rec;
+    rec.onLine = [&](size_t i) {
+        if (i == 4)
+            strip = true;
+        if (i == 11)
+            strip = false;
+        if (i == 20) // the sub-folder's line
+            strip = true;
+    };
+    walk(root, true, "\t", &strip, &rec);
+    QCOMPARE(rec.lines.size(), size_t(26));
+    for (size_t i = 0; i < 20; ++i) {
+        const bool expectStripped = i >= 5 && i < 12;
+        QCOMPARE(rec.names[i].ends_with(".txt"), !expectStripped);
+    }
+    QCOMPARE(rec.names[20], std::string("sub"));
+    for (size_t i = 21; i < 26; ++i)
+        QVERIFY2(!rec.names[i].ends_with(".txt"), rec.names[i].c_str());
+}
+
+// Files are whatever is not a folder once links are followed; links to
+// folders are folders and are descended.
+void TestFolderWalk::linksAndSpecialFiles()
+{
+    TempTree tmp;
+    const std::string root = tmp.path;
+    makeFile(root + "/regular");
+    makeDir(root + "/dir");
+    makeFile(root + "/dir/inner");
+    makeLink("regular", root + "/link-to-file");
+    makeLink("dir", root + "/link-to-dir");
+    makeLink("missing", root + "/dangling");
+    makeLink("gone/", root + "/dangling-to-folder");
+    makeLink("self-loop", root + "/self-loop");
+    QVERIFY(::mkfifo((root + "/fifo").c_str(), 0644) == 0);
+    {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = root + "/socket";
+        QVERIFY(path.size() < sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        QVERIFY(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
+        ::close(s);
+    }
+    if (::geteuid() == 0)
+        QVERIFY(::mknod((root + "/device").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0);
+
+    Recorder rec;
+    walk(root, true, "\t", nullptr, &rec);
+    COMPARE_LINES(rec.lines, expectedListing(root, "\t", true));
+
+    std::vector<std::string> files(rec.names.begin(), rec.names.end());
+    const size_t fileCount = ::geteuid() == 0 ? 8 : 7;
+    QCOMPARE(rec.lines.size(), fileCount + 4);
+    files.resize(fileCount);
+    std::sort(files.begin(), files.end());
+    Lines expectedFiles{"dangling", "dangling-to-folder", "fifo", "link-to-file", "regular", "self-loop", "socket"};
+    if (::geteuid() == 0)
+        expectedFiles.push_back("device");
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    QVERIFY(files == expectedFiles);
+    for (const char* folder : {"dir", "link-to-dir"}) {
+        const int at = rec.indexOf(folder);
+        QVERIFY(at >= int(fileCount));
+        QCOMPARE(rec.lines.at(size_t(at) + 1), std::string("\t\tinner"));
+    }
+
+    Lines folders = walk(root, false);
+    std::sort(folders.begin(), folders.end());
+    COMPARE_LINES(folders, Lines{"\tdir", "\tlink-to-dir"});
+}
+
+void TestFolderWalk::linkCycles_data()
+{
+    QTest::addColumn<bool>("withFiles");
+    QTest::newRow("files and folders") << true;
+    QTest::newRow("folders only") << false;
+}
+
+// Links back to the folder itself or to a folder above it get their line but
+// are not entered; other links to folders, even ones that lead back and
+// forth between two branches, are entered until they would close a circle.
+void TestFolderWalk::linkCycles()
+{
+    QFETCH(bool, withFiles);
+    TempTree tmp;
+    const std::string root = tmp.path;
+    makeDir(root + "/a");
+    makeFile(root + "/a/fa");
+    makeLink(".", root + "/a/self");
+    makeDir(root + "/a/b");
+    makeLink("../..", root + "/a/b/to-root");
+    makeLink("../../a", root + "/a/b/to-a");
+    makeLink(root, root + "/a/b/absolute-root");
+    makeDir(root + "/x");
+    makeLink("../y", root + "/x/to-y");
+    makeDir(root + "/y");
+    makeFile(root + "/y/fy");
+    makeLink("../x", root + "/y/to-x");
+
+    Recorder rec;
+    walk(root, withFiles, "\t", nullptr, &rec);
+
+    auto level = [&](size_t i) { return rec.indents[i].size(); };
+    // A line whose folder was not entered is followed by nothing deeper.
+    auto notEntered = [&](const std::string& name, size_t atLevel) {
+        size_t count = 0;
+        for (size_t i = 0; i < rec.lines.size(); ++i) {
+            if (rec.names[i] != name || level(i) != atLevel)
+                continue;
+            ++count;
+            QVERIFY2(i + 1 == rec.lines.size() || level(i + 1) <= atLevel, name.c_str());
+        }
+        QVERIFY2(count == 1, name.c_str());
+    };
+    notEntered("self", 2);
+    notEntered("to-root", 3);
+    notEntered("to-a", 3);
+    notEntered("absolute-root", 3);
+
+    // x/to-y leads into y (not above x), whose to-x then leads back up the
+    // current path; the same from y's side.
+    const int toY = rec.indexOf("to-y");
+    QVERIFY(toY >= 0);
+    QCOMPARE(level(size_t(toY)), size_t(2));
+    Lines underToY;
+    for (size_t i = size_t(toY) + 1; i < rec.lines.size() && level(i) > 2; ++i)
+        underToY.push_back(rec.lines[i]);
+    std::sort(underToY.begin(), underToY.end());
+    COMPARE_LINES(underToY, withFiles ? Lines{"\t\t\tfy", "\t\t\tto-x"} : Lines{"\t\t\tto-x"});
+
+    QCOMPARE(rec.lines.size(), size_t(withFiles ? 15 : 12));
+}
+
+void TestFolderWalk::folderThatVanishes_data()
+{
+    QTest::addColumn<bool>("withFiles");
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"removed", "replaced by a file", "link target removed"}) {
+        QTest::newRow(qPrintable(QStringLiteral("files and folders, %1").arg(QLatin1String(how)))) << true << QString::fromLatin1(how);
+        QTest::newRow(qPrintable(QStringLiteral("folders only, %1").arg(QLatin1String(how)))) << false << QString::fromLatin1(how);
+    }
+}
+
+// A folder that is there when its parent is read but gone (or no folder any
+// more) when its turn comes keeps its line, loses its contents, and the walk
+// carries on with everything else.
+void TestFolderWalk::folderThatVanishes()
+{
+    QFETCH(bool, withFiles);
+    QFETCH(QString, how);
+    TempTree tmp;
+    const std::string base = tmp.path;
+    const std::string root = base + "/root";
+    makeDir(root);
+    for (const char* d : {"one", "two", "three"}) {
+        makeDir(root + "/" + d);
+        makeDir(root + "/" + d + "/below");
+        makeFile(root + "/" + d + "/below/leaf");
+    }
+    makeDir(root + "/doomed");
+    makeDir(root + "/doomed/child");
+    makeFile(root + "/doomed/file");
+    makeDir(base + "/target");
+    makeFile(base + "/target/t");
+    makeDir(base + "/target/tsub");
+    makeLink("../target", root + "/doomed-link");
+
+    Lines expected = expectedListing(root, "\t", withFiles);
+    const bool viaLink = how == QLatin1String("link target removed");
+    const std::string victim = viaLink ? "doomed-link" : "doomed";
+    // Drop what lies below the victim from the expected lines.
+    const auto at = std::find(expected.begin(), expected.end(), "\t" + victim);
+    QVERIFY(at != expected.end());
+    auto after = at + 1;
+    while (after != expected.end() && after->starts_with("\t\t"))
+        ++after;
+    QVERIFY(after - at > 1);
+    expected.erase(at + 1, after);
+
+    Recorder rec;
+    rec.onLine = [&](size_t i) {
+        if (rec.names[i] != victim || rec.indents[i] != "\t")
+            return;
+        if (viaLink) {
+            removeTree(base + "/target");
+        } else {
+            removeTree(root + "/doomed");
+            if (how == QLatin1String("replaced by a file"))
+                makeFile(root + "/doomed");
+        }
+    };
+    walk(root, withFiles, "\t", nullptr, &rec);
+    COMPARE_LINES(rec.lines, expected);
+}
+
+// Permission denied: the folder's line stays, nothing below it, the walk goes
+// on. Root reads everything, so as root the walk runs in a child process that
+// has given up its privileges.
+void TestFolderWalk::folderWithoutPermission()
+{
+    TempTree tmp;
+    const std::string root = tmp.path;
+    QVERIFY(::chmod(root.c_str(), 0755) == 0);
+    makeDir(root + "/locked");
+    makeFile(root + "/locked/secret");
+    makeDir(root + "/locked/hidden-folder");
+    makeDir(root + "/open");
+    makeFile(root + "/open/visible");
+    makeDir(root + "/unsearchable"); // readable, but its entries cannot be reached
+    makeDir(root + "/unsearchable/inner");
+    makeFile(root + "/unsearchable/inner/x");
+    makeFile(root + "/after");
+    QVERIFY(::chmod((root + "/locked").c_str(), 0) == 0);
+    QVERIFY(::chmod((root + "/unsearchable").c_str(), 0444) == 0);
+
+    auto run = [&](bool withFiles) -> Lines {
+        if (::geteuid() != 0)
+            return walk(root, withFiles);
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return {"pipe failed"};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            std::string all;
+            for (const std::string& l : walk(root, withFiles))
+                all += l + '\n';
+            const char* p = all.data();
+            size_t left = all.size();
+            while (left) {
+                const ssize_t n = ::write(fds[1], p, left);
+                if (n <= 0)
+                    ::_exit(3);
+                p += n;
+                left -= size_t(n);
+            }
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string all;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+            all.append(buf, size_t(n));
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return {"child failed"};
+        Lines lines;
+        size_t from = 0;
+        for (size_t nl; (nl = all.find('\n', from)) != std::string::npos; from = nl + 1)
+            lines.push_back(all.substr(from, nl - from));
+        return lines;
+    };
+
+    Lines withFiles = run(true);
+    QVERIFY(::chmod((root + "/locked").c_str(), 0755) == 0);
+    QVERIFY(::chmod((root + "/unsearchable").c_str(), 0755) == 0);
+    std::sort(withFiles.begin(), withFiles.end());
+    // The unsearchable folder can be read but not opened for its entries'
+    // types; its sub-folder, known only by its entry type, cannot be entered.
+    COMPARE_LINES(withFiles, (Lines{"\t\tinner", "\t\tvisible", "\tafter", "\tlocked", "\topen", "\tunsearchable"}));
+
+    QVERIFY(::chmod((root + "/locked").c_str(), 0) == 0);
+    QVERIFY(::chmod((root + "/unsearchable").c_str(), 0444) == 0);
+    Lines foldersOnly = run(false);
+    QVERIFY(::chmod((root + "/locked").c_str(), 0755) == 0);
+    QVERIFY(::chmod((root + "/unsearchable").c_str(), 0755) == 0);
+    std::sort(foldersOnly.begin(), foldersOnly.end());
+    COMPARE_LINES(foldersOnly, (Lines{"\t\tinner", "\tlocked", "\topen", "\tunsearchable"}));
+}
+
+// Running out of descriptors is one more way for a folder not to open: its
+// line stays, its contents are missing, and the walk goes on once
+// descriptors are free again.
+void TestFolderWalk::descriptorsRunOut()
+{
+    TempTree tmp;
+    const std::string root = tmp.path;
+    std::string path = root + "/chain";
+    makeDir(path);
+    for (int i = 1; i <= 24; ++i) {
+        makeFile(path + "/f" + std::to_string(i));
+        path += "/d" + std::to_string(i);
+        makeDir(path);
+    }
+    makeDir(root + "/later");
+    makeFile(root + "/later/visible");
+    const Lines full = expectedListing(root, "\t", true);
+
+    rlimit saved;
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    int highest = 0;
+    {
+        DIR* dir = ::opendir("/proc/self/fd");
+        while (dirent* e = ::readdir(dir))
+            highest = std::max(highest, std::atoi(e->d_name));
+        ::closedir(dir);
+    }
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(highest + 1 + 6);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
+    // Take every free descriptor below the limit (there may be gaps below
+    // the highest one in use), then give exactly `free` of them back.
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        fillers.push_back(fd);
+    constexpr int free = 6;
+    const bool enough = fillers.size() >= size_t(free);
+    for (int i = 0; i < free && !fillers.empty(); ++i) {
+        ::close(fillers.back());
+        fillers.pop_back();
+    }
+
+    Recorder rec;
+    walk(root, true, "\t", nullptr, &rec);
+    for (int fd : fillers)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY(enough);
+
+    // With `free` descriptors the root, chain and d1 .. d(free-2) open; the
+    // next folder's line is written, but nothing below it.
+    const std::string cut = repeat("\t", free) + "d" + std::to_string(free - 1);
+    Lines expected;
+    for (size_t i = 0; i < full.size(); ++i) {
+        expected.push_back(full[i]);
+        if (full[i] == cut) {
+            while (i + 1 < full.size() && full[i + 1].starts_with(repeat("\t", free + 1)))
+                ++i;
+        }
+    }
+    QVERIFY(expected.size() < full.size());
+    COMPARE_LINES(rec.lines, expected);
+}
+
+// Every name stays on one line, shown as its sanitised text; a folder with an
+// odd name is entered like any other.
+void TestFolderWalk::oddNames()
+{
+    TempTree tmp;
+    const std::string root = tmp.path;
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"new\nline", "new\u240Aline"},
+        {"tab\there", "tab\u2409here"},
+        {"\x01start", "\u2401start"},
+        {"del\x7f", "del\u2421"},
+        {"bad\xff\xfe", "bad\uFFFD\uFFFD"},
+        {"latin\xe9", "latin\uFFFD"},
+        {"nbsp\xc2\xa0x", "nbsp\u00A0x"},
+        {"emoji\xf0\x9f\x98\x80", "emoji\U0001F600"},
+        {"sep\xe2\x80\xa8x", "sep\u2424x"},
+        {"cr\r", "cr\u240D"},
+        {"back\\slash", "back\\slash"},
+    };
+    for (const auto& f : files)
+        makeFile(root + "/" + f.first);
+    makeDir(root + "/dir\nname");
+    makeFile(root + "/dir\nname/in\x1b");
+
+    const std::atomic<bool> strip{false};
+    Recorder rec;
+    walk(root, true, "\t", &strip, &rec);
+    QCOMPARE(rec.lines.size(), files.size() + 2);
+    std::vector<std::string> got(rec.names.begin(), rec.names.begin() + ptrdiff_t(files.size()));
+    std::vector<std::string> want;
+    for (const auto& f : files)
+        want.push_back(f.second);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    QVERIFY(got == want);
+    QCOMPARE(rec.lines[files.size()], std::string("\tdir\u240Aname"));
+    QCOMPARE(rec.lines[files.size() + 1], std::string("\t\tin\u241B"));
+    for (const std::string& l : rec.lines)
+        QVERIFY(l.find_first_of("\n\r") == std::string::npos);
+}
+
+// A chain whose path is far longer than PATH_MAX and deeper than the walk
+// keeps descriptors for; every level also has a second sub-folder, so the
+// walk has to come back to deep folders it no longer holds. Everything is
+// listed, and the number of open descriptors stays small.
+void TestFolderWalk::deepChainBeyondPathMax()
+{
+    TempTree tmp;
+    const std::string root = tmp.path + "/deep";
+    makeDir(root);
+    constexpr int kLevels = 130;
+    size_t pathBytes = 0;
+    {
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        for (int i = 0; i < kLevels; ++i) {
+            std::string name = "level" + std::to_string(i) + "-";
+            name.resize(100, 'x');
+            pathBytes += name.size() + 1;
+            QVERIFY(::mkdirat(fd, name.c_str(), 0755) == 0);
+            QVERIFY(::mkdirat(fd, "leaf", 0755) == 0);
+            const int leaf = ::openat(fd, "leaf", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(leaf >= 0);
+            ::close(::openat(leaf, "in-leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            ::close(leaf);
+            ::close(::openat(fd, "file.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            QVERIFY(fd >= 0);
+        }
+        ::close(fd);
+    }
+    QVERIFY(pathBytes > 3 * 4096);
+
+    const int before = openDescriptors();
+    for (const bool withFiles : {true, false}) {
+        const Lines expected = expectedListing(root, " ", withFiles);
+        QCOMPARE(expected.size(), size_t(withFiles ? kLevels * 4 : kLevels * 2));
+        int most = 0;
+        Recorder rec;
+        rec.onLine = [&](size_t) { most = std::max(most, openDescriptors()); };
+        walk(root, withFiles, " ", nullptr, &rec);
+        COMPARE_LINES(rec.lines, expected);
+        QVERIFY2(most - before <= 70, qPrintable(QString::number(most - before)));
+        QCOMPARE(openDescriptors(), before);
+    }
+}
+
+void TestFolderWalk::stopRequest_data()
+{
+    QTest::addColumn<bool>("withFiles");
+    QTest::addColumn<int>("after");
+    for (const int n : {0, 1, 7, 30, 45}) {
+        QTest::newRow(qPrintable(QStringLiteral("files and folders, %1").arg(n))) << true << n;
+        QTest::newRow(qPrintable(QStringLiteral("folders only, %1").arg(n))) << false << n;
+    }
+}
+
+// Once a stop is requested no further line arrives, wherever the walk is.
+void TestFolderWalk::stopRequest()
+{
+    QFETCH(bool, withFiles);
+    QFETCH(int, after);
+    TempTree tmp;
+    const std::string root = tmp.path;
+    buildMixedTree(root);
+    for (int i = 0; i < 6; ++i) {
+        const std::string d = root + "/more" + std::to_string(i);
+        makeDir(d);
+        for (int j = 0; j < 4; ++j)
+            makeDir(d + "/m" + std::to_string(j));
+    }
+    const Lines full = expectedListing(root, "\t", withFiles);
+    QVERIFY(full.size() > size_t(after) + 5);
+
+    std::atomic<bool> stop{after == 0};
+    Recorder rec;
+    rec.onLine = [&](size_t i) {
+        if (i + 1 == size_t(after))
+            stop = true;
+    };
+    listing::WalkSettings settings;
+    settings.indentUnit = "\t";
+    settings.stop = &stop;
+    const int before = openDescriptors();
+    if (withFiles)
+        listing::ListFilesAndFolders(root, settings, rec);
+    else
+        listing::ListFoldersOnly(root, settings, rec);
+    COMPARE_LINES(rec.lines, Lines(full.begin(), full.begin() + after));
+    QCOMPARE(openDescriptors(), before);
+}
+
+QTEST_GUILESS_MAIN(TestFolderWalk)
+#include "tst_folderwalk.moc"
