@@ -1,0 +1,51 @@
+#include "ErrorReport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+UserError::UserError(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message)
+{
+}
+
+QString errorReportTitle(const QString& executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString errorReportText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+QString currentExceptionMessage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("不明な例外が発生しました");
+    }
+}
+
+void showErrorReport(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical,
+                    errorReportTitle(QCoreApplication::applicationFilePath()),
+                    errorReportText(message), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The text box that shows the listing: a plain-text QScintilla editor with
+// the behaviour of an ordinary multi-line text box, tuned for listings of a
+// million lines and more.
+
+#include <Qsci/qsciscintilla.h>
+
+class QMenu;
+
+class ListingMemo : public QsciScintilla {
+    Q_OBJECT
+
+public:
+    explicit ListingMemo(QWidget* parent = nullptr);
+
+    // The right-click menu in the words of Qt's own (translated) text boxes:
+    // Undo, Redo, Cut, Copy, Paste, Delete, Select All. The caller owns it.
+    QMenu* createContextMenu();
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyWidgetFont();
+    QRect caretRectangle() const;
+};

@@ -1,0 +1,105 @@
+#include "SkyStyle.h"
+
+#include "ErrorReport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QStyleFactory>
+
+namespace {
+
+const QString kSkyName = QStringLiteral("Sky");
+
+QString carriedStyleSheet(const QString& resourcePath)
+{
+    QFile file(resourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+void showStyleNotFound(const QString& name)
+{
+    QMessageBox box(QMessageBox::Critical,
+                    errorReportTitle(QCoreApplication::applicationFilePath()),
+                    QStringLiteral("スタイル '%1' が見つかりません").arg(name),
+                    QMessageBox::Close, QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace
+
+SkyStyle::SkyStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+    setObjectName(kSkyName);
+}
+
+QPalette SkyStyle::standardPalette() const
+{
+    const QColor sky(0xdc, 0xee, 0xfb);       // window and panels
+    const QColor face(0xd2, 0xe8, 0xf9);      // button faces
+    const QColor ink(0x14, 0x24, 0x33);       // text
+    const QColor deep(0x2f, 0x86, 0xd6);      // selection
+    const QColor faded(0x87, 0x9c, 0xae);     // disabled text
+
+    QPalette p(face, sky);
+    p.setColor(QPalette::WindowText, ink);
+    p.setColor(QPalette::Text, ink);
+    p.setColor(QPalette::ButtonText, ink);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(0xee, 0xf6, 0xfd));
+    p.setColor(QPalette::Highlight, deep);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, QColor(0xe9, 0xf4, 0xfd));
+    p.setColor(QPalette::Mid, QColor(0x9d, 0xc3, 0xe3));
+    p.setColor(QPalette::Dark, QColor(0x6f, 0x9c, 0xc4));
+    p.setColor(QPalette::Shadow, QColor(0x3c, 0x5a, 0x75));
+    p.setColor(QPalette::ToolTipBase, QColor(0xf4, 0xfa, 0xff));
+    p.setColor(QPalette::ToolTipText, ink);
+    p.setColor(QPalette::Link, deep);
+    p.setColor(QPalette::PlaceholderText, faded);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, faded);
+    p.setColor(QPalette::Disabled, QPalette::Base, sky);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0xa9, 0xc4, 0xdb));
+    return p;
+}
+
+void SkyStyle::polish(QPalette& palette)
+{
+    palette = standardPalette();
+}
+
+int SkyStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                          const QWidget* widget) const
+{
+    switch (metric) {
+    // The designed captions sit close to their boxes, as on Windows.
+    case PM_CheckBoxLabelSpacing:
+    case PM_RadioButtonLabelSpacing:
+        return 3;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+QStringList carriedStyleNames()
+{
+    return {kSkyName};
+}
+
+bool applyStyle(QApplication& app, const QString& name)
+{
+    if (name.compare(kSkyName, Qt::CaseInsensitive) != 0) {
+        showStyleNotFound(name);
+        return false;
+    }
+    auto* style = new SkyStyle;
+    QApplication::setStyle(style); // the application takes ownership
+    QApplication::setPalette(style->standardPalette());
+    app.setStyleSheet(carriedStyleSheet(QStringLiteral(":/styles/sky.qss")));
+    return true;
+}

@@ -1,0 +1,169 @@
+#include "Unit1.h"
+
+#include "ErrorReport.h"
+#include "ListingMemo.h"
+#include "RamuletApplication.h"
+#include "SpinEdit.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QWindow>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Distance of "保存" from the panel's right edge, kept on resize.
+constexpr int kButton3Right = TForm1::kClientWidth - (592 + 75);
+
+} // namespace
+
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("Noto Sans JP"), QStringLiteral("sans-serif")});
+    font.setPointSize(9);
+    return font;
+}
+
+QPoint centredOnDesktop(const QRect& desktop, const QSize& frameSize)
+{
+    const int x = desktop.left() + (desktop.width() - frameSize.width()) / 2;
+    const int y = desktop.top() + (desktop.height() - frameSize.height()) / 2;
+    return {qMax(x, desktop.left()), qMax(y, desktop.top())};
+}
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("Ramulet"));
+    setWindowIcon(applicationIcon());
+    setFont(windowFont());
+    resize(kClientWidth, kClientHeight);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::NoFrame);
+
+    Memo1 = new ListingMemo(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+
+    Button1 = new QPushButton(QStringLiteral("フォルダー選択"), Panel1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(471, 17, 97, 25);
+
+    RadioButton1 = new QRadioButton(QStringLiteral("タブ"), Panel1);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setGeometry(16, 21, 57, 17);
+    RadioButton1->setChecked(true);
+
+    RadioButton2 = new QRadioButton(QStringLiteral("スペース"), Panel1);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setGeometry(79, 21, 73, 17);
+
+    SpinEdit1 = new SpinEdit(Panel1);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setGeometry(158, 18, 43, 24);
+    SpinEdit1->setValue(4);
+
+    Button3 = new QPushButton(QStringLiteral("保存"), Panel1);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setGeometry(592, 17, 75, 25);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("拡張子を除く"), Panel1);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(221, 21, 97, 17);
+    CheckBox1->setChecked(true);
+
+    // The fifth character is U+FF0D FULLWIDTH HYPHEN-MINUS, as designed.
+    DirOnly = new QCheckBox(QStringLiteral("フォルダ\uFF0Dのみ"), Panel1);
+    DirOnly->setObjectName(QStringLiteral("DirOnly"));
+    DirOnly->setGeometry(336, 21, 97, 17);
+
+    // Enter clicks a focused button, as Space does.
+    Button1->setAutoDefault(true);
+    Button3->setAutoDefault(true);
+
+    // Only the checked radio button is a tab stop; checking the other moves
+    // the stop with it. (Qt alone would make the last focused one the stop.)
+    const auto moveRadioTabStop = [this] {
+        for (QRadioButton* b : {RadioButton1, RadioButton2})
+            b->setFocusPolicy(b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    connect(RadioButton1, &QRadioButton::toggled, this, moveRadioTabStop);
+    connect(RadioButton2, &QRadioButton::toggled, this, moveRadioTabStop);
+    moveRadioTabStop();
+
+    // Panel1 comes first in the window and holds the option row; the text
+    // box follows it.
+    QWidget::setTabOrder(Button1, RadioButton1);
+    QWidget::setTabOrder(RadioButton1, RadioButton2);
+    QWidget::setTabOrder(RadioButton2, SpinEdit1);
+    QWidget::setTabOrder(SpinEdit1, Button3);
+    QWidget::setTabOrder(Button3, CheckBox1);
+    QWidget::setTabOrder(CheckBox1, DirOnly);
+    QWidget::setTabOrder(DirOnly, Memo1);
+    Button1->setFocus();
+
+    // Qt's event delivery is not exception-safe: failures of the commands
+    // are reported before they could unwind through it.
+    connect(Button1, &QPushButton::clicked, this, [this] { reportingErrors([this] { Button1Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { reportingErrors([this] { Button3Click(); }); });
+
+    layOut();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Button1Click()
+{
+}
+
+void TForm1::Button3Click()
+{
+}
+
+bool TForm1::chooseFolder(QString& path)
+{
+    Q_UNUSED(path);
+    return false;
+}
+
+bool TForm1::chooseSaveFile(QString& path)
+{
+    Q_UNUSED(path);
+    return false;
+}
+
+void TForm1::layOut()
+{
+    const int w = width();
+    Panel1->setGeometry(0, 0, w, kPanelHeight);
+    Memo1->setGeometry(0, kPanelHeight, w, qMax(0, height() - kPanelHeight));
+    Button3->move(w - kButton3Right - Button3->width(), Button3->y());
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    layOut();
+    QWidget::resizeEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    if (!placed_) {
+        placed_ = true;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QSize frame = size();
+            if (const QWindow* window = windowHandle())
+                frame = frame.grownBy(window->frameMargins());
+            move(centredOnDesktop(screen->virtualGeometry(), frame));
+        }
+    }
+    QWidget::showEvent(event);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The main window: the option row with the two command buttons above the
+// text box that shows the listing.
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QCheckBox;
+class QFrame;
+class QPushButton;
+class QRadioButton;
+class ListingMemo;
+class SpinEdit;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls, in the designed order. The window owns them.
+    QFrame* Panel1;
+    ListingMemo* Memo1;
+    QPushButton* Button1;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    SpinEdit* SpinEdit1;
+    QPushButton* Button3;
+    QCheckBox* CheckBox1;
+    QCheckBox* DirOnly;
+
+    // Designed client size, in pixels at 96 DPI.
+    static constexpr int kClientWidth = 737;
+    static constexpr int kClientHeight = 533;
+    static constexpr int kPanelHeight = 57;
+
+public slots:
+    // "フォルダー選択": starts a listing.
+    void Button1Click();
+    // "保存": saves the listing.
+    void Button3Click();
+
+protected:
+    // Asks the user for a folder, starting from path; on confirm writes the
+    // choice into path and returns true.
+    virtual bool chooseFolder(QString& path);
+    // Asks the user for the file to save to; on confirm writes it into path
+    // and returns true.
+    virtual bool chooseSaveFile(QString& path);
+
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layOut();
+
+    QString APath;
+    QString Aspace;
+    int32_t index = 0;
+
+    bool placed_ = false;
+};
+
+// The main window, created at start-up.
+extern TForm1* Form1;
+
+// Where a window of frameSize goes when first shown: centred on the desktop
+// that all screens form together, but never left of or above its top-left
+// corner.
+QPoint centredOnDesktop(const QRect& desktop, const QSize& frameSize);
+
+// The window's font: "Segoe UI" 9 pt where it exists, otherwise a font that
+// carries the Japanese captions.
+QFont windowFont();
