@@ -1,0 +1,154 @@
+// Times the folder walk writing every line of a tree to a sink that only
+// looks at the bytes, against `find ROOT > /dev/null` on the same tree, and
+// reports the medians and the walk's peak memory.
+//
+// Usage: walk_bench ROOT [RUNS]
+
+#include "FolderWalk.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct NullSink : listing::LineSink {
+    unsigned long long bytes = 0;
+    unsigned long long lines = 0;
+    unsigned char mix = 0;
+    void line(std::string_view indent, std::string_view name) override
+    {
+        bytes += indent.size() + name.size();
+        ++lines;
+        if (!name.empty())
+            mix ^= static_cast<unsigned char>(name.front()) ^ static_cast<unsigned char>(name.back());
+    }
+};
+
+double now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct WalkResult {
+    double seconds;
+    NullSink sink;
+};
+
+WalkResult runWalk(const std::string& root, bool withFiles)
+{
+    listing::WalkSettings settings;
+    settings.indentUnit = "\t";
+    static std::atomic<bool> strip{true};
+    settings.stripExtensions = &strip;
+    WalkResult r{};
+    const double t0 = now();
+    if (withFiles)
+        listing::ListFilesAndFolders(root, settings, r.sink);
+    else
+        listing::ListFoldersOnly(root, settings, r.sink);
+    r.seconds = now() - t0;
+    return r;
+}
+
+double runFind(const std::string& root)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>("find"), const_cast<char*>(root.c_str()), nullptr};
+    const double t0 = now();
+    pid_t pid;
+    if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0) {
+        std::perror("find");
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double t = now() - t0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "find failed\n");
+        std::exit(1);
+    }
+    return t;
+}
+
+std::string ms(double s)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", s * 1000);
+    return buf;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s ROOT [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const std::string root = argv[1];
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    // Warm the cache (dentries and inodes) for both.
+    const WalkResult warm = runWalk(root, true);
+    runFind(root);
+    std::printf("tree: %s, %llu lines below the root (%llu bytes)\n", root.c_str(), warm.sink.lines,
+                warm.sink.bytes);
+
+    std::vector<double> walkTimes, findTimes, foldersTimes;
+    unsigned char mix = 0;
+    for (int i = 0; i < runs; ++i) {
+        const WalkResult w = runWalk(root, true);
+        if (w.sink.lines != warm.sink.lines)
+            std::fprintf(stderr, "note: line count changed between runs (%llu)\n", w.sink.lines);
+        mix ^= w.sink.mix;
+        walkTimes.push_back(w.seconds);
+        findTimes.push_back(runFind(root));
+        foldersTimes.push_back(runWalk(root, false).seconds);
+    }
+
+    std::string walkList, findList;
+    for (int i = 0; i < runs; ++i) {
+        walkList += (i ? " " : "") + ms(walkTimes[size_t(i)]);
+        findList += (i ? " " : "") + ms(findTimes[size_t(i)]);
+    }
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+
+    const double walkMedian = median(walkTimes);
+    const double findMedian = median(findTimes);
+    std::printf("walk runs (ms): %s\n", walkList.c_str());
+    std::printf("find runs (ms): %s\n", findList.c_str());
+    std::printf("walk median: %s ms (files and folders)\n", ms(walkMedian).c_str());
+    std::printf("folders-only walk median: %s ms\n", ms(median(foldersTimes)).c_str());
+    std::printf("find median: %s ms\n", ms(findMedian).c_str());
+    std::printf("walk peak memory (max RSS of the driver): %.1f MB\n", double(self.ru_maxrss) / 1024.0);
+    std::printf("find peak memory (max RSS): %.1f MB\n", double(children.ru_maxrss) / 1024.0);
+    std::printf("(checksum %u)\n", unsigned(mix));
+    std::printf("walk/find ratio: %.2f\n", walkMedian / findMedian);
+    return 0;
+}
