@@ -1,0 +1,482 @@
+// The listing feed end to end: the real walk on real temporary trees,
+// batches handed to a real editor on the UI thread.
+
+#include "FeedTestSupport.h"
+
+#include "FolderWalk.h"
+#include "ListingFeed.h"
+#include "ListingJob.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The walk's own output, collected synchronously, in the text form the
+// editor should end up holding.
+class CollectingSink final : public listing::LineSink {
+public:
+    void line(std::string_view indent, std::string_view name) override
+    {
+        text.append(indent);
+        text.append(name);
+        text.push_back('\n');
+    }
+    std::string text;
+};
+
+std::string synchronousListing(const QString& root, const std::string& unit, bool foldersOnly,
+                               bool strip)
+{
+    std::atomic<bool> stripFlag{strip};
+    listing::WalkSettings settings;
+    settings.indentUnit = unit;
+    settings.stripExtensions = &stripFlag;
+    CollectingSink sink;
+    if (foldersOnly)
+        listing::ListFoldersOnly(nativeBytes(root), settings, sink);
+    else
+        listing::ListFilesAndFolders(nativeBytes(root), settings, sink);
+    return sink.text;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(at));
+            break;
+        }
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Small batches, a small channel and a fast tick: many hand-overs, and a
+// walk that soon waits for the UI.
+ListingFeed::Tuning cramped()
+{
+    ListingFeed::Tuning t;
+    t.tickMs = 1;
+    t.job.batchBytes = 256;
+    t.job.maxBatches = 2;
+    t.job.maxDelay = std::chrono::milliseconds(0);
+    return t;
+}
+
+// One small batch per tick through a channel of two: the walk is never
+// more than three batches (a few hundred short lines) ahead of the editor,
+// and a listing of thousands of lines takes many ticks.
+ListingFeed::Tuning narrow()
+{
+    ListingFeed::Tuning t;
+    t.budgetMs = 0;
+    t.job.batchBytes = 4096;
+    t.job.maxBatches = 2;
+    return t;
+}
+
+// One listing as the window runs it: empty box, root line, walk.
+void listInto(ListingFeed& feed, const QString& root, const std::string& unit, bool foldersOnly)
+{
+    feed.appendRootLine(root);
+    feed.start(root, unit, foldersOnly);
+}
+
+bool waitFinished(ListingFeed& feed, int timeoutMs = 60000)
+{
+    QSignalSpy spy(&feed, &ListingFeed::finished);
+    if (!feed.isRunning())
+        return false;
+    return spy.wait(timeoutMs);
+}
+
+// root holding many files named <prefix><n>.txt.
+void makeWideFolder(const QString& root, const QString& prefix, int count)
+{
+    for (int i = 0; i < count; ++i)
+        makeFile(root + '/' + prefix + QString::number(i).rightJustified(5, '0') + ".txt");
+}
+
+} // namespace
+
+class TestListingFeed : public QObject {
+    Q_OBJECT
+
+private slots:
+    void indentUnit_data();
+    void indentUnit();
+    void smallTree_data();
+    void smallTree();
+    void orderMatchesWalk_data();
+    void orderMatchesWalk();
+    void rootCannotBeListed_data();
+    void rootCannotBeListed();
+    void stripToggledDuringWalk();
+    void relistingDropsEarlierWalk();
+    void destroyingDuringWalk_data();
+    void destroyingDuringWalk();
+    void typingDuringWalk_data();
+    void typingDuringWalk();
+};
+
+void TestListingFeed::indentUnit_data()
+{
+    QTest::addColumn<bool>("tab");
+    QTest::addColumn<int>("spin");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("tab ignores spin 4") << true << 4 << "\t";
+    QTest::newRow("tab ignores spin -1") << true << -1 << "\t";
+    QTest::newRow("spin 4: five spaces") << false << 4 << "     ";
+    QTest::newRow("spin 0: one space") << false << 0 << " ";
+    QTest::newRow("spin -1: none") << false << -1 << "";
+    QTest::newRow("spin -100: none") << false << -100 << "";
+}
+
+void TestListingFeed::indentUnit()
+{
+    QFETCH(bool, tab);
+    QFETCH(int, spin);
+    QFETCH(QString, unit);
+    QCOMPARE(QString::fromStdString(makeIndentUnit(tab, spin)), unit);
+}
+
+// A tree with at most one file and one folder per folder, so that the
+// listing's order does not depend on the file system's.
+//   root/notes.txt  root/v1.2/archive.tar.gz  root/v1.2/deep/README
+//   root/v1.2/deep/leaf/
+void TestListingFeed::smallTree_data()
+{
+    QTest::addColumn<bool>("tab");
+    QTest::addColumn<int>("spin");
+    QTest::addColumn<bool>("foldersOnly");
+    QTest::addColumn<bool>("strip");
+    // "|" stands for one indent unit, given in the last column.
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("unit");
+
+    const QString files = "|notes.txt\n|v1.2\n||archive.tar.gz\n||deep\n|||README\n|||leaf\n";
+    const QString stripped = "|notes\n|v1.2\n||archive.tar\n||deep\n|||README\n|||leaf\n";
+    const QString folders = "|v1.2\n||deep\n|||leaf\n";
+    QTest::newRow("files, tab") << true << 4 << false << false << files << "\t";
+    QTest::newRow("files, 5 spaces") << false << 4 << false << false << files << "     ";
+    QTest::newRow("files, 1 space") << false << 0 << false << false << files << " ";
+    QTest::newRow("files, no indent") << false << -1 << false << false << files << "";
+    QTest::newRow("files, tab, extensions stripped") << true << 4 << false << true << stripped << "\t";
+    QTest::newRow("folders, tab") << true << 4 << true << false << folders << "\t";
+    QTest::newRow("folders, 5 spaces") << false << 4 << true << false << folders << "     ";
+    QTest::newRow("folders, 1 space") << false << 0 << true << false << folders << " ";
+    QTest::newRow("folders, no indent") << false << -1 << true << false << folders << "";
+    QTest::newRow("folders, strip leaves folder names") << true << 4 << true << true << folders << "\t";
+}
+
+void TestListingFeed::smallTree()
+{
+    QFETCH(bool, tab);
+    QFETCH(int, spin);
+    QFETCH(bool, foldersOnly);
+    QFETCH(bool, strip);
+    QFETCH(QString, body);
+    QFETCH(QString, unit);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    makeFile(root + "/notes.txt");
+    makeDir(root + "/v1.2/deep/leaf");
+    makeFile(root + "/v1.2/archive.tar.gz");
+    makeFile(root + "/v1.2/deep/README");
+
+    auto editor = makeListingEditor();
+    ListingFeed feed(editor.get());
+    feed.setStripExtensions(strip);
+    listInto(feed, root, makeIndentUnit(tab, spin), foldersOnly);
+    QVERIFY(waitFinished(feed));
+
+    const std::string expected = rootLine(root) + QString(body).replace('|', unit).toStdString();
+    QCOMPARE(editorBytes(editor.get()), expected);
+    QVERIFY(!feed.isRunning());
+}
+
+void TestListingFeed::orderMatchesWalk_data()
+{
+    QTest::addColumn<bool>("foldersOnly");
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<bool>("cramp");
+    QTest::newRow("files and folders") << false << false << false;
+    QTest::newRow("files and folders, stripped") << false << true << false;
+    QTest::newRow("folders only") << true << false << false;
+    QTest::newRow("files and folders, tiny batches") << false << false << true;
+    QTest::newRow("folders only, tiny batches") << true << false << true;
+}
+
+// A few thousand entries in several levels, with names that are not plain
+// ASCII, hidden ones, and dots in folder names.
+void TestListingFeed::orderMatchesWalk()
+{
+    QFETCH(bool, foldersOnly);
+    QFETCH(bool, strip);
+    QFETCH(bool, cramp);
+
+    static QTemporaryDir dir;
+    static bool made = false;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    if (!made) {
+        made = true;
+        const QStringList names = {"a.txt", QString::fromUtf8("日本語.tar.gz"), ".hidden", "README",
+                                   "x.y.z"};
+        std::function<void(const QString&, int)> fill = [&](const QString& at, int depth) {
+            for (int i = 0; i < 20; ++i)
+                makeFile(at + '/' + QString::number(i) + '_' + names[i % names.size()]);
+            if (depth == 0)
+                return;
+            for (int i = 0; i < 5; ++i) {
+                const QString sub = at + "/dir" + QString::number(i) + (i % 2 ? ".d" : "");
+                makeDir(sub);
+                fill(sub, depth - 1);
+            }
+        };
+        fill(root, 3); // 156 folders, 3120 files
+    }
+    QVERIFY(!QTest::currentTestFailed());
+
+    const std::string unit = "\t";
+    const std::string body = synchronousListing(root, unit, foldersOnly, strip);
+    QVERIFY(std::count(body.begin(), body.end(), '\n') >= (foldersOnly ? 150 : 3000));
+
+    auto editor = makeListingEditor();
+    ListingFeed feed(editor.get(), cramp ? cramped() : ListingFeed::Tuning{});
+    feed.setStripExtensions(strip);
+    listInto(feed, root, unit, foldersOnly);
+    QVERIFY(waitFinished(feed));
+    QCOMPARE(editorBytes(editor.get()), rootLine(root) + body);
+}
+
+void TestListingFeed::rootCannotBeListed_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("foldersOnly");
+    QTest::newRow("missing, files and folders") << "missing" << false;
+    QTest::newRow("missing, folders only") << "missing" << true;
+    QTest::newRow("a file, files and folders") << "file.txt" << false;
+    QTest::newRow("a file, folders only") << "file.txt" << true;
+    QTest::newRow("dangling link, files and folders") << "dangling" << false;
+}
+
+void TestListingFeed::rootCannotBeListed()
+{
+    QFETCH(QString, relative);
+    QFETCH(bool, foldersOnly);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    makeFile(dir.filePath("file.txt"));
+    QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
+    const QString root = dir.filePath(relative);
+
+    auto editor = makeListingEditor();
+    ListingFeed feed(editor.get());
+    listInto(feed, root, "\t", foldersOnly);
+    QVERIFY(waitFinished(feed));
+    QCOMPARE(editorBytes(editor.get()), rootLine(root));
+}
+
+// The option is read for every file line: lines written before the toggle
+// keep their extensions, every later one loses it, folder names never do.
+void TestListingFeed::stripToggledDuringWalk()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    const int files = 20000;
+    makeWideFolder(root, "f", files);
+    makeDir(root + "/d.x");
+    makeFile(root + "/d.x/inner.txt");
+    QVERIFY(!QTest::currentTestFailed());
+
+    auto editor = makeListingEditor();
+    // The narrow hand-over holds the walk back to about a thousand lines
+    // ahead of the editor, which takes one batch per tick: the toggle lands
+    // early in the folder's 20000 files whatever the machine's speed.
+    ListingFeed feed(editor.get(), narrow());
+    feed.setStripExtensions(false);
+    QSignalSpy finished(&feed, &ListingFeed::finished);
+    listInto(feed, root, "\t", false);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
+    feed.setStripExtensions(true);
+    QVERIFY(finished.count() == 1 || finished.wait(60000));
+
+    const auto lines = splitLines(editorBytes(editor.get()));
+    QCOMPARE(int(lines.size()), 1 + files + 2);
+    QCOMPARE(lines[0], nativeBytes(root));
+    // Files first (the file system's order), then the folder and its file.
+    QCOMPARE(lines[files + 1], std::string("\td.x"));
+    QCOMPARE(lines[files + 2], std::string("\t\tinner"));
+
+    int firstStripped = -1;
+    QSet<QString> seen;
+    for (int i = 1; i <= files; ++i) {
+        const std::string& line = lines[std::size_t(i)];
+        const bool hasExtension = line.size() > 4 && line.compare(line.size() - 4, 4, ".txt") == 0;
+        if (!hasExtension && firstStripped < 0)
+            firstStripped = i;
+        if (firstStripped >= 0)
+            QVERIFY2(!hasExtension, ("extension back after the toggle: " + line).c_str());
+        seen.insert(QString::fromStdString(hasExtension ? line.substr(0, line.size() - 4) : line));
+    }
+    QVERIFY2(firstStripped > 1, "the toggle came before the first file line");
+    QVERIFY2(firstStripped < files / 2, "the walk was not held back by the channel");
+    QCOMPARE(seen.size(), files);
+}
+
+// A new listing started while one runs: nothing of the first walk reaches
+// the editor after the second one's root line.
+void TestListingFeed::relistingDropsEarlierWalk()
+{
+    QTemporaryDir first, second;
+    QVERIFY(first.isValid() && second.isValid());
+    makeWideFolder(first.path(), "a", 20000);
+    makeWideFolder(second.path(), "b", 300);
+    makeDir(second.path() + "/sub");
+    makeFile(second.path() + "/sub/b.txt");
+    QVERIFY(!QTest::currentTestFailed());
+    const std::string firstBody = synchronousListing(first.path(), "\t", false, false);
+    const std::string secondBody = synchronousListing(second.path(), "\t", false, false);
+
+    auto editor = makeListingEditor();
+    ListingFeed feed(editor.get(), narrow());
+    QSignalSpy finished(&feed, &ListingFeed::finished);
+    listInto(feed, first.path(), "\t", false);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
+    // Not emptied in between, so that late lines of the first walk would
+    // show up after the second root line.
+    listInto(feed, second.path(), "\t", false);
+    QVERIFY(finished.wait(60000));
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 1);
+
+    const std::string text = editorBytes(editor.get());
+    const std::string secondPart = rootLine(second.path()) + secondBody;
+    QVERIFY(text.size() > secondPart.size());
+    QCOMPARE(text.substr(text.size() - secondPart.size()), secondPart);
+    const std::string firstPart = text.substr(0, text.size() - secondPart.size());
+    const std::string firstWhole = rootLine(first.path()) + firstBody;
+    QVERIFY2(firstPart.size() < firstWhole.size(), "the first walk ran to its end");
+    QCOMPARE(firstPart, firstWhole.substr(0, firstPart.size()));
+}
+
+void TestListingFeed::destroyingDuringWalk_data()
+{
+    QTest::addColumn<int>("drainMs");
+    QTest::addColumn<bool>("editorFirst");
+    QTest::newRow("walk waiting on a full channel") << 0 << false;
+    QTest::newRow("walk being drained") << 200 << false;
+    QTest::newRow("editor gone before the feed") << 200 << true;
+}
+
+// Closing the window mid-walk: the feed goes at once, and nothing reaches
+// the editor afterwards.
+void TestListingFeed::destroyingDuringWalk()
+{
+    QFETCH(int, drainMs);
+    QFETCH(bool, editorFirst);
+
+    static QTemporaryDir dir;
+    static bool made = false;
+    QVERIFY(dir.isValid());
+    if (!made) {
+        made = true;
+        for (int d = 0; d < 40; ++d) {
+            const QString sub = dir.path() + "/d" + QString::number(d);
+            makeDir(sub);
+            makeWideFolder(sub, "e", 1000);
+        }
+    }
+    QVERIFY(!QTest::currentTestFailed());
+
+    auto editor = makeListingEditor();
+    auto feed = std::make_unique<ListingFeed>(editor.get(), narrow());
+    listInto(*feed, dir.path(), "\t", false);
+    if (drainMs)
+        QTest::qWait(drainMs);
+    else
+        QThread::msleep(50); // the walk fills the channel and waits
+    QVERIFY(feed->isRunning());
+
+    if (editorFirst) {
+        editor.reset();
+        QTest::qWait(50); // ticks with no editor left
+    }
+    const std::string before = editor ? editorBytes(editor.get()) : std::string();
+    QElapsedTimer clock;
+    clock.start();
+    feed.reset();
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < 1000, qPrintable(QString("destroying took %1 ms").arg(took)));
+    if (editor) {
+        QTest::qWait(50);
+        QCOMPARE(editorBytes(editor.get()), before);
+    }
+}
+
+void TestListingFeed::typingDuringWalk_data()
+{
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("caret inside the listing") << false;
+    QTest::newRow("caret at the end") << true;
+}
+
+// Typed text stays where it was typed; the walk's lines keep coming at the
+// end, each whole.
+void TestListingFeed::typingDuringWalk()
+{
+    QFETCH(bool, atEnd);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    makeWideFolder(dir.path(), "f", 5000);
+    QVERIFY(!QTest::currentTestFailed());
+    const std::string whole = rootLine(dir.path()) + synchronousListing(dir.path(), "\t", false, false);
+
+    auto editor = makeListingEditor();
+    editor->setFocus();
+    ListingFeed feed(editor.get(), narrow());
+    QSignalSpy finished(&feed, &ListingFeed::finished);
+    listInto(feed, dir.path(), "\t", false);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 3, 20000);
+
+    long typedAt;
+    if (atEnd) {
+        typedAt = editorLength(editor.get());
+        editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(typedAt));
+    } else {
+        typedAt = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 1UL) + 1;
+        editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(typedAt));
+    }
+    QTest::keyClicks(editor.get(), "XYZ");
+    QVERIFY(finished.count() == 1 || finished.wait(60000));
+
+    std::string text = editorBytes(editor.get());
+    QCOMPARE(text.substr(std::size_t(typedAt), 3), std::string("XYZ"));
+    if (atEnd) {
+        // Typed at the end of the last line so far: the next lines begin
+        // on a line of their own.
+        QCOMPARE(text[std::size_t(typedAt) + 3], '\n');
+        text.erase(std::size_t(typedAt), 4);
+    } else {
+        text.erase(std::size_t(typedAt), 3);
+    }
+    QCOMPARE(text, whole);
+}
+
+QTEST_MAIN(TestListingFeed)
+#include "tst_listingfeed.moc"
