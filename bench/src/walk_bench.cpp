@@ -2,7 +2,8 @@
 // looks at the bytes, against `find ROOT > /dev/null` on the same tree, and
 // reports the medians and the walk's peak memory.
 //
-// Usage: walk_bench ROOT [RUNS]
+// Usage: walk_bench ROOT [RUNS] [--walk-only]
+// --walk-only runs the walk RUNS times and nothing else (for profilers).
 
 #include "FolderWalk.h"
 
@@ -111,6 +112,13 @@ int main(int argc, char** argv)
     }
     const std::string root = argv[1];
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (argc > 3 && std::string(argv[3]) == "--walk-only") {
+        for (int i = 0; i < runs; ++i) {
+            const WalkResult w = runWalk(root, true);
+            std::printf("walk: %s ms, %llu lines\n", ms(w.seconds).c_str(), w.sink.lines);
+        }
+        return 0;
+    }
 
     // Warm the cache (dentries and inodes) for both.
     const WalkResult warm = runWalk(root, true);

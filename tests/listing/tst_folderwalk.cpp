@@ -600,6 +600,8 @@ void TestFolderWalk::folderWithoutPermission()
             ::close(fds[0]);
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(2);
+            if (::access(root.c_str(), R_OK | X_OK) != 0)
+                ::_exit(4); // the temporary folder's parent is closed to others
             std::string all;
             for (const std::string& l : walk(root, withFiles))
                 all += l + '\n';
@@ -623,6 +625,8 @@ void TestFolderWalk::folderWithoutPermission()
         ::close(fds[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+            return {"unreachable"};
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return {"child failed"};
         Lines lines;
@@ -633,6 +637,11 @@ void TestFolderWalk::folderWithoutPermission()
     };
 
     Lines withFiles = run(true);
+    if (withFiles == Lines{"unreachable"}) {
+        QVERIFY(::chmod((root + "/locked").c_str(), 0755) == 0);
+        QVERIFY(::chmod((root + "/unsearchable").c_str(), 0755) == 0);
+        QSKIP("the temporary folder cannot be reached without privileges");
+    }
     QVERIFY(::chmod((root + "/locked").c_str(), 0755) == 0);
     QVERIFY(::chmod((root + "/unsearchable").c_str(), 0755) == 0);
     std::sort(withFiles.begin(), withFiles.end());
