@@ -14,8 +14,8 @@
 
 namespace {
 
-// Runs check on the dialog once Execute has it on screen, then closes it
-// the way finish says.
+// Runs check on the dialog once Execute has it on screen; a dialog that
+// check left open is cancelled.
 void whenOpen(std::function<void(QFileDialog*)> check)
 {
     QTimer::singleShot(0, [check] {
