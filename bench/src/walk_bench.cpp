@@ -143,9 +143,10 @@ int main(int argc, char** argv)
         walkList += (i ? " " : "") + ms(walkTimes[size_t(i)]);
         findList += (i ? " " : "") + ms(findTimes[size_t(i)]);
     }
-    rusage self{}, children{};
+    // An upper bound for the walk: the driver holds nothing else worth
+    // mentioning, and find runs in child processes, which this leaves out.
+    rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
 
     const double walkMedian = median(walkTimes);
     const double findMedian = median(findTimes);
@@ -155,7 +156,6 @@ int main(int argc, char** argv)
     std::printf("folders-only walk median: %s ms\n", ms(median(foldersTimes)).c_str());
     std::printf("find median: %s ms\n", ms(findMedian).c_str());
     std::printf("walk peak memory (max RSS of the driver): %.1f MB\n", double(self.ru_maxrss) / 1024.0);
-    std::printf("find peak memory (max RSS): %.1f MB\n", double(children.ru_maxrss) / 1024.0);
     std::printf("(checksum %u)\n", unsigned(mix));
     std::printf("walk/find ratio: %.2f\n", walkMedian / findMedian);
     return 0;
