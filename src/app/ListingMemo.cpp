@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -93,6 +95,10 @@ ListingMemo::ListingMemo(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
+    // QScintilla fixes the application font on the widget; the box takes
+    // its parent's font like every other control (with a style sheet active
+    // that happens when the box is polished).
+    QWidget::setFont(QFont());
     applyWidgetFont();
 }
 
@@ -142,7 +148,8 @@ QMenu* ListingMemo::createContextMenu()
     QAction* copyAction = menu->addAction(menuText("&Copy", QKeySequence::Copy), this, [this] { copy(); });
     copyAction->setEnabled(selected);
     QAction* pasteAction = menu->addAction(menuText("&Paste", QKeySequence::Paste), this, [this] { paste(); });
-    pasteAction->setEnabled(editable && SendScintilla(SCI_CANPASTE) != 0);
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    pasteAction->setEnabled(editable && clipboard && canInsertFromMimeData(clipboard));
     QAction* deleteAction = menu->addAction(menuText("Delete"), this, [this] { removeSelectedText(); });
     deleteAction->setEnabled(editable && selected);
     menu->addSeparator();

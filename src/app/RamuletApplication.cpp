@@ -12,6 +12,7 @@ RamuletApplication::RamuletApplication(int& argc, char** argv)
     // Ties the window to ramulet.desktop (and its icon) on Wayland and X11.
     setDesktopFileName(QStringLiteral("ramulet"));
     setWindowIcon(applicationIcon());
+    setFont(windowFont());
 
     japaneseLoaded_ = qtJapanese_.load(
         QStringLiteral("qtbase_ja"),
@@ -28,6 +29,15 @@ bool RamuletApplication::notify(QObject* receiver, QEvent* event)
         showErrorReport(currentExceptionMessage(std::current_exception()));
     }
     return false;
+}
+
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("Noto Sans JP"), QStringLiteral("sans-serif")});
+    font.setPointSize(9);
+    return font;
 }
 
 QIcon applicationIcon()

@@ -4,6 +4,8 @@
 // every exception that escapes an event handler.
 
 #include <QApplication>
+#include <QFont>
+#include <QIcon>
 #include <QTranslator>
 
 class RamuletApplication : public QApplication {
@@ -26,3 +28,7 @@ private:
 
 // The program's icon in every size it ships, from the resources.
 QIcon applicationIcon();
+
+// The window's font: "Segoe UI" 9 pt where it exists, otherwise a font that
+// carries the Japanese captions. Dialogs and menus use it too.
+QFont windowFont();

@@ -149,24 +149,27 @@ void SpinEdit::keyPressEvent(QKeyEvent* event)
     QAbstractSpinBox::keyPressEvent(event);
 }
 
-void SpinEdit::inputMethodEvent(QInputMethodEvent* event)
+bool SpinEdit::event(QEvent* event)
 {
-    // Characters committed by an input method are keys too.
-    const QString commit = event->commitString();
+    // Characters committed by an input method are keys too. (The base class
+    // hands these events straight to its line edit.)
+    if (event->type() != QEvent::InputMethod)
+        return QAbstractSpinBox::event(event);
+    auto* im = static_cast<QInputMethodEvent*>(event);
+    const QString commit = im->commitString();
     QString kept;
     for (QChar c : commit) {
         if (acceptsCharacter(c))
             kept += c;
     }
-    if (kept.size() == commit.size()) {
-        QAbstractSpinBox::inputMethodEvent(event);
-        return;
-    }
+    if (kept.size() == commit.size())
+        return QAbstractSpinBox::event(event);
     refuse();
-    QInputMethodEvent filtered(event->preeditString(), event->attributes());
-    filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
-    QAbstractSpinBox::inputMethodEvent(&filtered);
+    QInputMethodEvent filtered(im->preeditString(), im->attributes());
+    filtered.setCommitString(kept, im->replacementStart(), im->replacementLength());
+    QAbstractSpinBox::event(&filtered);
     event->accept();
+    return true;
 }
 
 void SpinEdit::wheelEvent(QWheelEvent* event)

@@ -22,15 +22,6 @@ constexpr int kButton3Right = TForm1::kClientWidth - (592 + 75);
 
 } // namespace
 
-QFont windowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("Noto Sans JP"), QStringLiteral("sans-serif")});
-    font.setPointSize(9);
-    return font;
-}
-
 QPoint centredOnDesktop(const QRect& desktop, const QSize& frameSize)
 {
     const int x = desktop.left() + (desktop.width() - frameSize.width()) / 2;

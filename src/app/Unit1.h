@@ -71,7 +71,3 @@ extern TForm1* Form1;
 // that all screens form together, but never left of or above its top-left
 // corner.
 QPoint centredOnDesktop(const QRect& desktop, const QSize& frameSize);
-
-// The window's font: "Segoe UI" 9 pt where it exists, otherwise a font that
-// carries the Japanese captions.
-QFont windowFont();
