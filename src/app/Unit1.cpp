@@ -20,6 +20,12 @@ namespace {
 // Distance of "保存" from the panel's right edge, kept on resize.
 constexpr int kButton3Right = TForm1::kClientWidth - (592 + 75);
 
+// Designed widths of the controls whose captions follow their boxes.
+constexpr int kRadioButton1Width = 57;
+constexpr int kRadioButton2Width = 73;
+constexpr int kCheckBox1Width = 97;
+constexpr int kDirOnlyWidth = 97;
+
 } // namespace
 
 QPoint centredOnDesktop(const QRect& desktop, const QSize& frameSize)
@@ -50,12 +56,12 @@ TForm1::TForm1(QWidget* parent)
 
     RadioButton1 = new QRadioButton(QStringLiteral("タブ"), Panel1);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(16, 21, 57, 17);
+    RadioButton1->setGeometry(16, 21, kRadioButton1Width, 17);
     RadioButton1->setChecked(true);
 
     RadioButton2 = new QRadioButton(QStringLiteral("スペース"), Panel1);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setGeometry(79, 21, 73, 17);
+    RadioButton2->setGeometry(79, 21, kRadioButton2Width, 17);
 
     SpinEdit1 = new SpinEdit(Panel1);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
@@ -68,13 +74,13 @@ TForm1::TForm1(QWidget* parent)
 
     CheckBox1 = new QCheckBox(QStringLiteral("拡張子を除く"), Panel1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(221, 21, 97, 17);
+    CheckBox1->setGeometry(221, 21, kCheckBox1Width, 17);
     CheckBox1->setChecked(true);
 
     // The fifth character is U+FF0D FULLWIDTH HYPHEN-MINUS, as designed.
     DirOnly = new QCheckBox(QStringLiteral("フォルダ\uFF0Dのみ"), Panel1);
     DirOnly->setObjectName(QStringLiteral("DirOnly"));
-    DirOnly->setGeometry(336, 21, 97, 17);
+    DirOnly->setGeometry(336, 21, kDirOnlyWidth, 17);
 
     // Enter clicks a focused button, as Space does.
     Button1->setAutoDefault(true);
@@ -139,6 +145,30 @@ void TForm1::layOut()
     Button3->move(w - kButton3Right - Button3->width(), Button3->y());
 }
 
+void TForm1::fitCaptions()
+{
+    // The designed widths fit the captions in Windows' Japanese UI fonts; a
+    // font with wider kana would cut the end off "フォルダ－のみ", so a caption
+    // that needs more room takes it on its right, where the row has space.
+    if (!DirOnly)
+        return; // still being built
+    const std::pair<QAbstractButton*, int> boxes[] = {
+        {RadioButton1, kRadioButton1Width},
+        {RadioButton2, kRadioButton2Width},
+        {CheckBox1, kCheckBox1Width},
+        {DirOnly, kDirOnlyWidth},
+    };
+    for (const auto& [box, designed] : boxes)
+        box->resize(qMax(designed, box->sizeHint().width()), box->height());
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitCaptions();
+    QWidget::changeEvent(event);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     layOut();
@@ -147,6 +177,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 void TForm1::showEvent(QShowEvent* event)
 {
+    fitCaptions();
     if (!placed_) {
         placed_ = true;
         if (QScreen* screen = QGuiApplication::primaryScreen()) {

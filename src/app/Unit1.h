@@ -22,15 +22,15 @@ public:
     ~TForm1() override;
 
     // The controls, in the designed order. The window owns them.
-    QFrame* Panel1;
-    ListingMemo* Memo1;
-    QPushButton* Button1;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    SpinEdit* SpinEdit1;
-    QPushButton* Button3;
-    QCheckBox* CheckBox1;
-    QCheckBox* DirOnly;
+    QFrame* Panel1 = nullptr;
+    ListingMemo* Memo1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    SpinEdit* SpinEdit1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* DirOnly = nullptr;
 
     // Designed client size, in pixels at 96 DPI.
     static constexpr int kClientWidth = 737;
@@ -53,9 +53,11 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void layOut();
+    void fitCaptions();
 
     QString APath;
     QString Aspace;

@@ -137,9 +137,33 @@ private slots:
         const QRect inPanel = widget == form.Memo1 || widget == form.Panel1
             ? widget->geometry()
             : QRect(widget->mapTo(form.Panel1, QPoint(0, 0)), widget->size());
-        QCOMPARE(inPanel, rect);
+        if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+            // The designed width, or the caption's own if that is wider (the
+            // row keeps its order, see below).
+            QCOMPARE(inPanel.topLeft(), rect.topLeft());
+            QCOMPARE(inPanel.height(), rect.height());
+            QCOMPARE(inPanel.width(), qMax(rect.width(), widget->sizeHint().width()));
+        } else {
+            QCOMPARE(inPanel, rect);
+        }
         if (widget != form.Memo1 && widget != form.Panel1)
             QCOMPARE(widget->parentWidget(), form.Panel1);
+    }
+
+    void rowReadsLeftToRightWithoutOverlap()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<QWidget*> row{form.RadioButton1, form.RadioButton2, form.SpinEdit1, form.CheckBox1,
+                                  form.DirOnly,      form.Button1,      form.Button3};
+        for (qsizetype i = 1; i < row.size(); ++i)
+            QVERIFY2(row[i - 1]->geometry().right() < row[i]->geometry().left(),
+                     qPrintable(row[i]->objectName()));
+        // Every caption has the room it asks for.
+        for (QWidget* w : row)
+            QVERIFY2(w->width() >= w->sizeHint().width() || w == form.SpinEdit1,
+                     qPrintable(w->objectName()));
     }
 
     void resizeKeepsSaveAtTheRightEdge()
