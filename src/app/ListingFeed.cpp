@@ -107,6 +107,7 @@ void ListingFeed::tick()
 
     if (job_->done()) {
         endJob();
+        releaseSpareMemory();
         emit finished();
     }
 }

@@ -69,6 +69,7 @@ private:
     QTimer timer_;
     std::string joined_;
     // Bytes the editor takes per millisecond, learnt from earlier ticks, to
-    // size each tick's append to the budget before making it.
-    double bytesPerMs_ = 64 * 1024;
+    // size each tick's append to the budget before making it. The first
+    // guess is modest: the first appends also lay out the first screen.
+    double bytesPerMs_ = 32 * 1024;
 };

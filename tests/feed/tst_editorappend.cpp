@@ -215,10 +215,27 @@ void TestEditorAppend::clearStartsAfresh()
     QCOMPARE(editorLength(e.get()), 0L);
     QVERIFY(!e->isUndoAvailable());
 
+    // The editor's document settings carry over to the emptied box.
+    QCOMPARE(sci(e.get(), QsciScintillaBase::SCI_GETCODEPAGE), long(QsciScintillaBase::SC_CP_UTF8));
+    QCOMPARE(sci(e.get(), QsciScintillaBase::SCI_GETEOLMODE), long(QsciScintillaBase::SC_EOL_LF));
+
     appendAtEnd(e.get(), "root\n");
     appendAtEnd(e.get(), "\tx\n");
     QCOMPARE(editorBytes(e.get()), std::string("root\n\tx\n"));
     QCOMPARE(sci(e.get(), QsciScintillaBase::SCI_GETCURRENTPOS), editorLength(e.get()));
+
+    // Typing (Enter included) and undoing still work in the new document.
+    sci(e.get(), QsciScintillaBase::SCI_GOTOPOS, 4);
+    QTest::keyClicks(e.get(), "ab");
+    QTest::keyClick(e.get(), Qt::Key_Return);
+    QCOMPARE(editorBytes(e.get()), std::string("rootab\n\n\tx\n"));
+    e->undo();
+    e->undo();
+    QCOMPARE(editorBytes(e.get()), std::string("root\n\tx\n"));
+
+    // Emptying again lets go of this document as well.
+    clearForListing(e.get());
+    QCOMPARE(editorLength(e.get()), 0L);
 }
 
 QTEST_MAIN(TestEditorAppend)

@@ -3,6 +3,7 @@
 
 #include "FeedTestSupport.h"
 
+#include "EditorAppend.h"
 #include "FolderWalk.h"
 #include "ListingFeed.h"
 #include "ListingJob.h"
@@ -87,8 +88,10 @@ ListingFeed::Tuning narrow()
 }
 
 // One listing as the window runs it: empty box, root line, walk.
-void listInto(ListingFeed& feed, const QString& root, const std::string& unit, bool foldersOnly)
+void listInto(ListingFeed& feed, QsciScintilla* editor, const QString& root,
+              const std::string& unit, bool foldersOnly)
 {
+    clearForListing(editor);
     feed.appendRootLine(root);
     feed.start(root, unit, foldersOnly);
 }
@@ -200,7 +203,7 @@ void TestListingFeed::smallTree()
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get());
     feed.setStripExtensions(strip);
-    listInto(feed, root, makeIndentUnit(tab, spin), foldersOnly);
+    listInto(feed, editor.get(), root, makeIndentUnit(tab, spin), foldersOnly);
     QVERIFY(waitFinished(feed));
 
     const std::string expected = rootLine(root) + QString(body).replace('|', unit).toStdString();
@@ -258,7 +261,7 @@ void TestListingFeed::orderMatchesWalk()
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get(), cramp ? cramped() : ListingFeed::Tuning{});
     feed.setStripExtensions(strip);
-    listInto(feed, root, unit, foldersOnly);
+    listInto(feed, editor.get(), root, unit, foldersOnly);
     QVERIFY(waitFinished(feed));
     QCOMPARE(editorBytes(editor.get()), rootLine(root) + body);
 }
@@ -286,7 +289,7 @@ void TestListingFeed::rootCannotBeListed()
 
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get());
-    listInto(feed, root, "\t", foldersOnly);
+    listInto(feed, editor.get(), root, "\t", foldersOnly);
     QVERIFY(waitFinished(feed));
     QCOMPARE(editorBytes(editor.get()), rootLine(root));
 }
@@ -311,7 +314,7 @@ void TestListingFeed::stripToggledDuringWalk()
     ListingFeed feed(editor.get(), narrow());
     feed.setStripExtensions(false);
     QSignalSpy finished(&feed, &ListingFeed::finished);
-    listInto(feed, root, "\t", false);
+    listInto(feed, editor.get(), root, "\t", false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
     feed.setStripExtensions(true);
     QVERIFY(finished.count() == 1 || finished.wait(60000));
@@ -356,11 +359,12 @@ void TestListingFeed::relistingDropsEarlierWalk()
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get(), narrow());
     QSignalSpy finished(&feed, &ListingFeed::finished);
-    listInto(feed, first.path(), "\t", false);
+    listInto(feed, editor.get(), first.path(), "\t", false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
     // Not emptied in between, so that late lines of the first walk would
     // show up after the second root line.
-    listInto(feed, second.path(), "\t", false);
+    feed.appendRootLine(second.path());
+    feed.start(second.path(), "\t", false);
     QVERIFY(finished.wait(60000));
     QTest::qWait(100);
     QCOMPARE(finished.count(), 1);
@@ -406,7 +410,7 @@ void TestListingFeed::destroyingDuringWalk()
 
     auto editor = makeListingEditor();
     auto feed = std::make_unique<ListingFeed>(editor.get(), narrow());
-    listInto(*feed, dir.path(), "\t", false);
+    listInto(*feed, editor.get(), dir.path(), "\t", false);
     if (drainMs)
         QTest::qWait(drainMs);
     else
@@ -451,7 +455,7 @@ void TestListingFeed::typingDuringWalk()
     editor->setFocus();
     ListingFeed feed(editor.get(), narrow());
     QSignalSpy finished(&feed, &ListingFeed::finished);
-    listInto(feed, dir.path(), "\t", false);
+    listInto(feed, editor.get(), dir.path(), "\t", false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 3, 20000);
 
     long typedAt;
