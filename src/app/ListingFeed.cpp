@@ -5,6 +5,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -59,6 +60,7 @@ void ListingFeed::start(const QString& root, const std::string& indentUnit, bool
 void ListingFeed::stop()
 {
     endJob();
+    releaseSpareMemory();
 }
 
 void ListingFeed::endJob()

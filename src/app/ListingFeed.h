@@ -6,7 +6,6 @@
 
 #include "ListingJob.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,7 +22,8 @@ class ListingFeed : public QObject {
 public:
     struct Tuning {
         int tickMs = 16;
-        // Work per tick; what does not fit waits for the next tick.
+        // Work per tick; what does not fit waits for the next tick. Each
+        // tick takes at least one batch, so 0 means one batch per tick.
         int budgetMs = 12;
         ListingJob::Tuning job;
     };
@@ -42,8 +42,8 @@ public:
     // remaining lines reach the editor, then starts a walk of root. Throws
     // std::system_error when no thread can be created; no walk runs then.
     void start(const QString& root, const std::string& indentUnit, bool foldersOnly);
-    // Stops the running walk; lines not yet in the editor are dropped and
-    // finished() is not emitted.
+    // Stops the running walk and waits for its thread; lines not yet in the
+    // editor are dropped and finished() is not emitted.
     void stop();
     bool isRunning() const { return job_ != nullptr; }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 // The indent unit for one listing level: one tab when the tab option is
 // chosen, otherwise spinValue + 1 spaces, and none for a negative value.
