@@ -1,17 +1,27 @@
 #include "Unit1.h"
 
+#include "CountOccurrences.h"
+#include "EditorAppend.h"
 #include "ErrorReport.h"
+#include "FolderChooser.h"
+#include "ListingFeed.h"
+#include "ListingJob.h"
 #include "ListingMemo.h"
+#include "ListingSaver.h"
 #include "RamuletApplication.h"
 #include "SpinEdit.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QWindow>
+
+#include <system_error>
 
 TForm1* Form1 = nullptr;
 
@@ -107,6 +117,12 @@ TForm1::TForm1(QWidget* parent)
     QWidget::setTabOrder(DirOnly, Memo1);
     Button1->setFocus();
 
+    // The walk reads "拡張子を除く" for every file line; it sees the box
+    // through this flag, never through the widget.
+    feed_ = new ListingFeed(Memo1, this);
+    feed_->setStripExtensions(CheckBox1->isChecked());
+    connect(CheckBox1, &QCheckBox::toggled, feed_, &ListingFeed::setStripExtensions);
+
     // Qt's event delivery is not exception-safe: failures of the commands
     // are reported before they could unwind through it.
     connect(Button1, &QPushButton::clicked, this, [this] { reportingErrors([this] { Button1Click(); }); });
@@ -119,22 +135,62 @@ TForm1::~TForm1() = default;
 
 void TForm1::Button1Click()
 {
+    // The chooser opens on the last folder only while it still exists.
+    if (!QFileInfo(APath).isDir())
+        APath.clear();
+    if (!chooseFolder(APath))
+        return;
+
+    // The earlier walk, if any, ends here: none of its lines arrive later.
+    feed_->stop();
+    clearForListing(Memo1);
+    Memo1->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+
+    const std::string unit = makeIndentUnit(RadioButton1->isChecked(), SpinEdit1->value());
+    Aspace = QString::fromStdString(unit);
+    // The base depth. The walk counts levels from the root itself, which
+    // gives every line the same indent as counting each folder's separators
+    // against this would.
+    const QString separator = QDir::separator();
+    index = listing::CountOccurrences(
+        std::u16string_view(reinterpret_cast<const char16_t*>(APath.utf16()), size_t(APath.size())),
+        std::u16string_view(reinterpret_cast<const char16_t*>(separator.utf16()), size_t(separator.size())));
+
+    feed_->appendRootLine(APath);
+    try {
+        feed_->start(APath, unit, DirOnly->isChecked());
+    } catch (const std::system_error& e) {
+        throw UserError(QStringLiteral("スレッド作成エラー: %1")
+                            .arg(trimmedErrorDescription(QString::fromLocal8Bit(e.code().message()))));
+    }
 }
 
 void TForm1::Button3Click()
 {
+    QString path = SaveDialog1.FileName;
+    if (!chooseSaveFile(path))
+        return;
+    SaveDialog1.FileName = path;
+
+    // The text is taken now, once: lines a running walk appended while the
+    // dialog was open are saved, later ones are not.
+    const SaveResult result = saveListing(*Memo1, path);
+    if (result.status == SaveStatus::Failed)
+        throw UserError(result.message);
 }
 
 bool TForm1::chooseFolder(QString& path)
 {
-    Q_UNUSED(path);
-    return false;
+    return selectDirectory(QStringLiteral("フォルダを選択する。"), path, this);
 }
 
 bool TForm1::chooseSaveFile(QString& path)
 {
-    Q_UNUSED(path);
-    return false;
+    SaveDialog1.FileName = path;
+    if (!SaveDialog1.Execute(this))
+        return false;
+    path = SaveDialog1.FileName;
+    return true;
 }
 
 void TForm1::layOut()

@@ -2,6 +2,8 @@
 // The main window: the option row with the two command buttons above the
 // text box that shows the listing.
 
+#include "SaveDialog.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +13,7 @@ class QCheckBox;
 class QFrame;
 class QPushButton;
 class QRadioButton;
+class ListingFeed;
 class ListingMemo;
 class SpinEdit;
 
@@ -30,6 +33,7 @@ public:
     SpinEdit* SpinEdit1 = nullptr;
     QPushButton* Button3 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
+    SaveDialog SaveDialog1;
     QCheckBox* DirOnly = nullptr;
 
     // Designed client size, in pixels at 96 DPI.
@@ -47,8 +51,9 @@ protected:
     // Asks the user for a folder, starting from path; on confirm writes the
     // choice into path and returns true.
     virtual bool chooseFolder(QString& path);
-    // Asks the user for the file to save to; on confirm writes it into path
-    // and returns true.
+    // Asks the user for the file to save to, offering path (the last
+    // confirmed choice); on confirm writes the choice into path and returns
+    // true.
     virtual bool chooseSaveFile(QString& path);
 
     void showEvent(QShowEvent* event) override;
@@ -59,9 +64,15 @@ private:
     void layOut();
     void fitCaptions();
 
+    // The settings of the current listing. The walk gets its own copies when
+    // it starts, so a new start may rewrite these at any time.
     QString APath;
     QString Aspace;
     int32_t index = 0;
+
+    // Runs one walk at a time and brings its lines into Memo1; destroyed with
+    // the window, which stops the walk first.
+    ListingFeed* feed_ = nullptr;
 
     bool placed_ = false;
 };

@@ -6,6 +6,7 @@
 #include "ListingMemo.h"
 #include "SkyStyle.h"
 #include "SpinEdit.h"
+#include "TestForm.h"
 #include "Unit1.h"
 
 #include <QCheckBox>
@@ -233,15 +234,17 @@ private slots:
 
     void focusStartsOnFolderButtonAndSpaceClicksIt()
     {
-        TForm1 form;
+        TestForm form;
         showActive(form);
         QCOMPARE(focusedControl(form), QStringLiteral("Button1"));
 
         QSignalSpy clicks(form.Button1, &QPushButton::clicked);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(clicks.count(), 1);
+        QCOMPARE(form.folderAsks, 1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(clicks.count(), 2);
+        QCOMPARE(form.folderAsks, 2);
     }
 
     void tabOrder_data()

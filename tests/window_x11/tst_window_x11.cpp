@@ -2,6 +2,7 @@
 
 #include "RamuletApplication.h"
 #include "SkyStyle.h"
+#include "TestForm.h"
 #include "Unit1.h"
 
 #include <QPushButton>
@@ -17,7 +18,7 @@ private slots:
     void mapsWithCaptionAndLeavesAScreenshot()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        TForm1 form;
+        TestForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowHandle()->title(), QStringLiteral("Ramulet"));
@@ -34,6 +35,7 @@ private slots:
         QSignalSpy clicks(form.Button1, &QPushButton::clicked);
         QTest::keyClick(form.windowHandle(), Qt::Key_Space);
         QCOMPARE(clicks.count(), 1);
+        QCOMPARE(form.folderAsks, 1);
 
         // What the X server shows, not only what the widgets painted.
         QTest::qWait(200);

@@ -1,0 +1,38 @@
+#pragma once
+// The real main window with its two dialogs answered by the test, so that no
+// test ever blocks on a modal dialog. An empty answer is a cancel.
+
+#include "Unit1.h"
+
+class TestForm : public TForm1 {
+public:
+    // What the next folder chooser / save dialog returns; empty cancels.
+    QString folderAnswer;
+    QString saveAnswer;
+    // What each dialog was last offered, and how often it was shown.
+    QString folderOffered;
+    QString saveOffered;
+    int folderAsks = 0;
+    int saveAsks = 0;
+
+protected:
+    bool chooseFolder(QString& path) override
+    {
+        ++folderAsks;
+        folderOffered = path;
+        if (folderAnswer.isEmpty())
+            return false;
+        path = folderAnswer;
+        return true;
+    }
+
+    bool chooseSaveFile(QString& path) override
+    {
+        ++saveAsks;
+        saveOffered = path;
+        if (saveAnswer.isEmpty())
+            return false;
+        path = saveAnswer;
+        return true;
+    }
+};
