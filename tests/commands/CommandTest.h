@@ -1,0 +1,171 @@
+#pragma once
+// Shared by the command tests: the real window with its dialogs answered,
+// its text box read byte for byte, its walk waited for, folder trees made on
+// disk, and the engine's own listing of a tree to compare against.
+
+#include "FolderWalk.h"
+#include "ListingFeed.h"
+#include "ListingMemo.h"
+#include "TestForm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QString>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// The box's text as the editor holds it (UTF-8, LF). QsciScintilla::text()
+// is not used: it drops a leading U+FEFF.
+inline std::string memoBytes(const TForm1& form)
+{
+    const long length = form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1),
+                              static_cast<void*>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+inline long memoLength(const TForm1& form)
+{
+    return form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+}
+
+inline long memoCaret(const TForm1& form)
+{
+    return form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+}
+
+inline ListingFeed* feedOf(const TForm1& form)
+{
+    return form.findChild<ListingFeed*>();
+}
+
+inline void clickButton(QPushButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Clicks "フォルダー選択" answering root and waits for the walk's end.
+inline bool listAndWait(TestForm& form, const QString& root, int timeoutMs = 60000)
+{
+    ListingFeed* feed = feedOf(form);
+    if (!feed)
+        return false;
+    QSignalSpy finished(feed, &ListingFeed::finished);
+    form.folderAnswer = root;
+    clickButton(form.Button1);
+    return finished.count() > 0 || finished.wait(timeoutMs);
+}
+
+// Lets the event loop run one round at a time until the walk's first lines
+// are in the box. At most one hand-over tick with lines has run when this
+// returns, so a tree far larger than the feed's channel is still being walked.
+inline bool pumpUntilFirstLines(TestForm& form, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (form.Memo1->lines() < 3) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+inline std::string nativeBytes(const QString& path)
+{
+    const QByteArray b = QFile::encodeName(path);
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// The engine's listing body of root, collected synchronously, in the form
+// the box holds it.
+inline std::string engineBody(const QString& root, const std::string& unit, bool foldersOnly, bool strip)
+{
+    struct Sink final : listing::LineSink {
+        void line(std::string_view indent, std::string_view name) override
+        {
+            text.append(indent);
+            text.append(name);
+            text.push_back('\n');
+        }
+        std::string text;
+    } sink;
+    std::atomic<bool> stripFlag{strip};
+    listing::WalkSettings settings;
+    settings.indentUnit = unit;
+    settings.stripExtensions = &stripFlag;
+    if (foldersOnly)
+        listing::ListFoldersOnly(nativeBytes(root), settings, sink);
+    else
+        listing::ListFilesAndFolders(nativeBytes(root), settings, sink);
+    return sink.text;
+}
+
+inline std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+inline bool makeFile(const QString& path, const QByteArray& content = {})
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+inline bool makeDir(const QString& path)
+{
+    return QDir().mkpath(path);
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A tree whose listing is far larger than the feed's channel (about 4 MB of
+// lines against 2 MB), so that a walk of it is held back by a UI thread that
+// does not drain it: `files` files with names of some 200 characters, then
+// the folder "d.x" holding "inner.txt".
+inline constexpr int kWideFiles = 20000;
+
+inline QString wideFileName(int i)
+{
+    return QStringLiteral("f%1_").arg(i, 5, 10, QChar(u'0')) + QString(190, u'x') + QStringLiteral(".txt");
+}
+
+inline bool makeWideTree(const QString& root)
+{
+    const QByteArray base = QFile::encodeName(root) + '/';
+    for (int i = 0; i < kWideFiles; ++i) {
+        const QByteArray path = base + QFile::encodeName(wideFileName(i));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return makeDir(root + "/d.x") && makeFile(root + "/d.x/inner.txt");
+}
