@@ -1,34 +1,31 @@
-// Times a listing of a large tree from its start to its last line in the
-// editor, against `find ROOT > /dev/null` on the same tree, while a 10 ms
-// timer on the UI thread notes the longest gap between its ticks; then
-// times one resize of the window holding the full listing.
+// Times a listing of a large tree on the real main window, from the click
+// on "フォルダー選択" to the moment its last line is in the text box, against
+// `find ROOT > /dev/null` on the same tree, while a 10 ms timer on the UI
+// thread notes the longest gap between its ticks; then times one resize of
+// the window holding the full listing.
 //
 // Usage: fill_bench ROOT [RUNS]
-// Every fill runs in a fresh process (this program with --fill), as the
-// first listing after the program starts: nothing warmed by an earlier
-// fill helps a later one. The window under test comes from makeTarget();
-// the measuring code only sees the top-level widget and the editor.
+// Every fill runs in a fresh process (this program with --fill), started as
+// the program starts (its application object and "Sky" style), as the first
+// listing of its window: nothing warmed by an earlier fill helps a later one.
 
-#include "EditorAppend.h"
 #include "ListingFeed.h"
-#include "ListingJob.h"
+#include "ListingMemo.h"
+#include "RamuletApplication.h"
+#include "SkyStyle.h"
+#include "Unit1.h"
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,47 +39,21 @@ extern char** environ;
 
 namespace {
 
-struct Target {
-    std::unique_ptr<QWidget> window; // owns the editor
-    QsciScintilla* editor = nullptr;
+// The main window with its folder chooser answered at once with the tree.
+class BenchForm : public TForm1 {
+public:
+    explicit BenchForm(QString root) : root_(std::move(root)) {}
+
+protected:
+    bool chooseFolder(QString& path) override
+    {
+        path = root_;
+        return true;
+    }
+
+private:
+    const QString root_;
 };
-
-// QScintilla's own accessible interface works out the caret's character
-// offset from the start of the document after every change, which the
-// listing box avoids by giving itself a plain interface while no assistive
-// technology listens; so does the stand-in.
-QAccessibleInterface* plainInterface(const QString& className, QObject* object)
-{
-    if (className != QLatin1String("QsciScintilla") || QAccessible::isActive())
-        return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
-}
-
-// A top-level window of the main window's size holding an editor set up as
-// the listing box is.
-Target makeTarget()
-{
-    QAccessible::installFactory(plainInterface);
-    Target t;
-    t.window = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(t.window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* e = new QsciScintilla(t.window.get());
-    e->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
-    e->setUtf8(true);
-    e->setEolMode(QsciScintilla::EolUnix);
-    e->setWrapMode(QsciScintilla::WrapNone);
-    e->SendScintilla(QsciScintillaBase::SCI_SETMARGINS, 0UL);
-    e->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
-    e->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
-    e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(e);
-    t.editor = e;
-    t.window->resize(737, 533);
-    t.window->show();
-    return t;
-}
 
 double seconds(const QElapsedTimer& clock)
 {
@@ -143,16 +114,18 @@ struct Fill {
     long lines = 0;
 };
 
-// One listing as the listing command runs it (empty box, root line, walk
-// with tab indent and extensions stripped, the window's defaults), timed
-// from the start to the moment its last line is in the editor.
-void fillOnce(QWidget* window, QsciScintilla* editor, const QString& root, Fill& fill)
+// One listing through the window at its defaults (tab indent, extensions
+// stripped, files and folders), timed from the click on "フォルダー選択"
+// to the feed's word that its last line is in the box.
+void fillOnce(TForm1& form, Fill& fill)
 {
-    Q_UNUSED(window);
-    ListingFeed feed(editor);
-    feed.setStripExtensions(true);
+    auto* feed = form.findChild<ListingFeed*>();
+    if (!feed) {
+        std::fprintf(stderr, "the window has no listing feed\n");
+        std::exit(1);
+    }
     QEventLoop loop;
-    QObject::connect(&feed, &ListingFeed::finished, &loop, &QEventLoop::quit);
+    QObject::connect(feed, &ListingFeed::finished, &loop, &QEventLoop::quit);
 
     QElapsedTimer sinceTick;
     QTimer probe;
@@ -163,17 +136,21 @@ void fillOnce(QWidget* window, QsciScintilla* editor, const QString& root, Fill&
         sinceTick.restart();
     });
 
+    // The click's own work (emptying the box, the root line, starting the
+    // walk) counts towards both the time and the first stall.
     QElapsedTimer clock;
-    clock.start();
-    clearForListing(editor);
-    feed.appendRootLine(root);
-    feed.start(root, makeIndentUnit(true, 4), false);
     sinceTick.start();
     probe.start();
+    clock.start();
+    form.Button1->click();
+    if (!feed->isRunning()) {
+        std::fprintf(stderr, "the click started no listing\n");
+        std::exit(1);
+    }
     loop.exec();
     fill.ms = seconds(clock) * 1000;
     probe.stop();
-    fill.lines = editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1;
+    fill.lines = form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1;
 }
 
 // One resize of the window holding the listing, until it has been laid out
@@ -192,19 +169,27 @@ double resizeOnce(QWidget* window)
 
 int fillChild(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    const QString root = QString::fromLocal8Bit(argv[2]);
-    Target target = makeTarget();
-    QApplication::processEvents();
+    RamuletApplication app(argc, argv);
+    applyStyle(app, QStringLiteral("Sky"));
+    BenchForm form(QString::fromLocal8Bit(argv[2]));
+    Form1 = &form;
+    form.show();
+    // Shown and laid out before the click, as a user would find it.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QSize shown = form.size();
     Fill fill;
-    fillOnce(target.window.get(), target.editor, root, fill);
-    fill.resizeMs = resizeOnce(target.window.get());
+    fillOnce(form, fill);
+    fill.resizeMs = resizeOnce(&form);
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     fill.peakMb = double(self.ru_maxrss) / 1024.0;
-    std::printf("%.1f %.1f %.1f %.1f %ld %dx%d %s\n", fill.ms, fill.maxStallMs, fill.resizeMs,
-                fill.peakMb, fill.lines, target.window->width(), target.window->height(),
+    std::printf("%.1f %.1f %.1f %.1f %ld %dx%d->%dx%d %s\n", fill.ms, fill.maxStallMs, fill.resizeMs,
+                fill.peakMb, fill.lines, shown.width(), shown.height(), form.width(), form.height(),
                 qPrintable(QApplication::platformName()));
+    Form1 = nullptr;
     return 0;
 }
 
@@ -219,7 +204,7 @@ Fill readFill(const char* path, std::string& extra)
         std::exit(1);
     }
     std::fclose(in);
-    extra = std::string("window after resize ") + window + ", platform " + platform;
+    extra = std::string("window ") + window + ", platform " + platform;
     return f;
 }
 
