@@ -3,6 +3,7 @@
 // its text box read byte for byte, its walk waited for, folder trees made on
 // disk, and the engine's own listing of a tree to compare against.
 
+#include "EditorBytes.h"
 #include "FolderWalk.h"
 #include "ListingFeed.h"
 #include "ListingMemo.h"
@@ -25,16 +26,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// The box's text as the editor holds it (UTF-8, LF). QsciScintilla::text()
-// is not used: it drops a leading U+FEFF.
+// The box's text as the editor holds it (UTF-8, LF).
 inline std::string memoBytes(const TForm1& form)
 {
-    const long length = form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1),
-                              static_cast<void*>(text.data()));
-    text.resize(static_cast<std::size_t>(length));
-    return text;
+    return editorBytes(form.Memo1);
 }
 
 inline long memoLength(const TForm1& form)
@@ -83,12 +78,6 @@ inline bool pumpUntilFirstLines(TestForm& form, int timeoutMs = 20000)
         QCoreApplication::processEvents();
     }
     return true;
-}
-
-inline std::string nativeBytes(const QString& path)
-{
-    const QByteArray b = QFile::encodeName(path);
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
 // The engine's listing body of root, collected synchronously, in the form

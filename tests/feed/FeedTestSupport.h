@@ -2,6 +2,8 @@
 // Shared by the feed tests: an editor set up like the window's, reading its
 // bytes, and building folder trees.
 
+#include "EditorBytes.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
@@ -25,16 +27,6 @@ inline std::unique_ptr<QsciScintilla> makeListingEditor()
     return e;
 }
 
-inline std::string editorBytes(QsciScintilla* e)
-{
-    const long length = e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    e->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1),
-                     static_cast<void*>(text.data()));
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
 inline long editorLength(QsciScintilla* e)
 {
     return e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
@@ -49,12 +41,6 @@ inline void makeFile(const QString& path)
 inline void makeDir(const QString& path)
 {
     QVERIFY2(QDir().mkpath(path), qPrintable(path));
-}
-
-inline std::string nativeBytes(const QString& path)
-{
-    const QByteArray b = QFile::encodeName(path);
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
 // The root line as the feed writes it (test roots are plain ASCII paths).
