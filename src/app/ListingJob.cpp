@@ -1,8 +1,11 @@
 #include "ListingJob.h"
 
+#include "BatchChannel.h"
 #include "FolderWalk.h"
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 
 std::string makeIndentUnit(bool tabChecked, int spinValue)
 {
@@ -67,49 +70,99 @@ private:
 
 } // namespace
 
+struct ListingJob::State {
+    State(std::string root, std::string indentUnit, Mode mode,
+          std::shared_ptr<const std::atomic<bool>> strip, const Tuning& tuning)
+        : root(std::move(root)), indentUnit(std::move(indentUnit)), mode(mode),
+          strip(std::move(strip)), tuning(tuning), channel(tuning.maxBatches)
+    {
+    }
+
+    const std::string root;
+    const std::string indentUnit;
+    const Mode mode;
+    const std::shared_ptr<const std::atomic<bool>> strip;
+    const Tuning tuning;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::string failure; // written by the walk before failed is set
+    listing::BatchChannel channel;
+
+    // Set by the thread as its very last act on the job.
+    std::mutex endMutex;
+    std::condition_variable endSignal;
+    bool ended = false;
+};
+
 ListingJob::ListingJob(std::string root, std::string indentUnit, Mode mode,
                        std::shared_ptr<const std::atomic<bool>> stripExtensions,
                        Tuning tuning)
-    : root_(std::move(root)),
-      indentUnit_(std::move(indentUnit)),
-      mode_(mode),
-      strip_(std::move(stripExtensions)),
-      tuning_(tuning),
-      channel_(tuning.maxBatches)
+    : state_(std::make_shared<State>(std::move(root), std::move(indentUnit), mode,
+                                     std::move(stripExtensions), tuning))
 {
-    thread_ = std::thread(&ListingJob::run, this);
+    thread_ = std::thread(&ListingJob::run, state_);
 }
 
 ListingJob::~ListingJob()
 {
-    stop_.store(true, std::memory_order_relaxed);
-    channel_.close();
-    if (thread_.joinable())
+    state_->stop.store(true, std::memory_order_relaxed);
+    state_->channel.close();
+    if (!thread_.joinable())
+        return;
+    bool ended;
+    {
+        std::unique_lock lock(state_->endMutex);
+        ended = state_->endSignal.wait_for(lock, state_->tuning.joinWait,
+                                           [this] { return state_->ended; });
+    }
+    if (ended)
         thread_.join();
+    else
+        thread_.detach();
+}
+
+bool ListingJob::takeBatch(std::string& out)
+{
+    return state_->channel.tryPop(out);
+}
+
+std::size_t ListingJob::nextBatchSize() const
+{
+    return state_->channel.frontSize();
+}
+
+bool ListingJob::done() const
+{
+    return state_->channel.drained();
+}
+
+bool ListingJob::failed() const
+{
+    return state_->failed.load(std::memory_order_acquire);
 }
 
 std::string ListingJob::failure() const
 {
-    return failed() ? failure_ : std::string();
+    return failed() ? state_->failure : std::string();
 }
 
-void ListingJob::run()
+void ListingJob::run(const std::shared_ptr<State>& state)
 {
     // The walk's settings live on this thread's stack for the whole walk;
     // the strip flag is shared with the window, which may toggle it.
     listing::WalkSettings settings;
-    settings.indentUnit = indentUnit_;
-    settings.stripExtensions = strip_.get();
-    settings.stop = &stop_;
+    settings.indentUnit = state->indentUnit;
+    settings.stripExtensions = state->strip.get();
+    settings.stop = &state->stop;
 
     std::string failure;
     try {
-        BatchingSink sink(channel_, stop_, tuning_);
+        BatchingSink sink(state->channel, state->stop, state->tuning);
         try {
-            if (mode_ == Mode::FoldersOnly)
-                listing::ListFoldersOnly(root_, settings, sink);
+            if (state->mode == Mode::FoldersOnly)
+                listing::ListFoldersOnly(state->root, settings, sink);
             else
-                listing::ListFilesAndFolders(root_, settings, sink);
+                listing::ListFilesAndFolders(state->root, settings, sink);
         } catch (const std::exception& e) {
             failure = e.what();
             if (failure.empty())
@@ -125,8 +178,13 @@ void ListingJob::run()
             failure = "out of memory";
     }
     if (!failure.empty()) {
-        failure_ = std::move(failure);
-        failed_.store(true, std::memory_order_release);
+        state->failure = std::move(failure);
+        state->failed.store(true, std::memory_order_release);
     }
-    channel_.close();
+    state->channel.close();
+    {
+        std::lock_guard lock(state->endMutex);
+        state->ended = true;
+    }
+    state->endSignal.notify_all();
 }

@@ -3,8 +3,6 @@
 // UTF-8 batches ("indent + name + '\n'" each) and handed to the UI thread
 // through a bounded channel; the UI thread takes them with takeBatch().
 
-#include "BatchChannel.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -29,6 +27,9 @@ public:
         std::chrono::milliseconds maxDelay{10};
         // Batches the channel holds before the walk waits for the UI.
         std::size_t maxBatches = 32;
+        // How long the destructor waits for the walk's thread before leaving
+        // it to end on its own (see ~ListingJob).
+        std::chrono::milliseconds joinWait{500};
     };
 
     // Starts the walk of root (native bytes). Throws std::system_error when
@@ -41,34 +42,34 @@ public:
         : ListingJob(std::move(root), std::move(indentUnit), mode,
                      std::move(stripExtensions), Tuning{}) {}
     // Stops the walk and waits for its thread; a walk blocked on a full
-    // channel is woken. Lines not yet taken are dropped.
+    // channel is woken. Lines not yet taken are dropped. The walk checks for
+    // the stop before every entry, so the wait is short, unless the walk is
+    // inside a directory read that the file system answers slowly (a
+    // network mount that stopped answering): after joinWait the thread is
+    // left to end on its own, so that neither a new listing nor closing the
+    // window waits for it. It touches nothing but its own state then.
     ~ListingJob();
     ListingJob(const ListingJob&) = delete;
     ListingJob& operator=(const ListingJob&) = delete;
 
     // Takes the oldest ready batch; never blocks.
-    bool takeBatch(std::string& out) { return channel_.tryPop(out); }
+    bool takeBatch(std::string& out);
     // Bytes of the batch takeBatch() would return next, 0 if none is ready.
-    std::size_t nextBatchSize() const { return channel_.frontSize(); }
+    std::size_t nextBatchSize() const;
 
     // The walk has ended (normally, by stop or by a failure) and every
     // batch it produced has been taken.
-    bool done() const { return channel_.drained(); }
+    bool done() const;
     // The walk ended by an exception; its lines up to then were kept.
-    bool failed() const { return failed_.load(std::memory_order_acquire); }
+    bool failed() const;
     std::string failure() const;
 
 private:
-    void run();
+    // Everything the walk's thread reads or writes. The thread holds a share
+    // of it, so it stays valid for a thread that outlives its job.
+    struct State;
+    static void run(const std::shared_ptr<State>& state);
 
-    const std::string root_;
-    const std::string indentUnit_;
-    const Mode mode_;
-    const std::shared_ptr<const std::atomic<bool>> strip_;
-    const Tuning tuning_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> failed_{false};
-    std::string failure_; // written by the walk before failed_ is set
-    listing::BatchChannel channel_;
-    std::thread thread_; // last: started once everything above exists
+    std::shared_ptr<State> state_;
+    std::thread thread_;
 };

@@ -383,9 +383,13 @@ void TestListingFeed::destroyingDuringWalk_data()
 {
     QTest::addColumn<int>("drainMs");
     QTest::addColumn<bool>("editorFirst");
-    QTest::newRow("walk waiting on a full channel") << 0 << false;
-    QTest::newRow("walk being drained") << 200 << false;
-    QTest::newRow("editor gone before the feed") << 200 << true;
+    QTest::addColumn<int>("joinWaitMs");
+    QTest::newRow("walk waiting on a full channel") << 0 << false << 500;
+    QTest::newRow("walk being drained") << 200 << false << 500;
+    QTest::newRow("editor gone before the feed") << 200 << true << 500;
+    // As for a walk inside a directory read that never answers: its thread
+    // is left to end on its own and must touch nothing of the feed's.
+    QTest::newRow("thread left to end on its own") << 200 << false << 0;
 }
 
 // Closing the window mid-walk: the feed goes at once, and nothing reaches
@@ -394,6 +398,7 @@ void TestListingFeed::destroyingDuringWalk()
 {
     QFETCH(int, drainMs);
     QFETCH(bool, editorFirst);
+    QFETCH(int, joinWaitMs);
 
     static QTemporaryDir dir;
     static bool made = false;
@@ -409,7 +414,9 @@ void TestListingFeed::destroyingDuringWalk()
     QVERIFY(!QTest::currentTestFailed());
 
     auto editor = makeListingEditor();
-    auto feed = std::make_unique<ListingFeed>(editor.get(), narrow());
+    ListingFeed::Tuning tuning = narrow();
+    tuning.job.joinWait = std::chrono::milliseconds(joinWaitMs);
+    auto feed = std::make_unique<ListingFeed>(editor.get(), tuning);
     listInto(*feed, editor.get(), dir.path(), "\t", false);
     if (drainMs)
         QTest::qWait(drainMs);
