@@ -4,7 +4,7 @@
 // disk, and the engine's own listing of a tree to compare against.
 
 #include "EditorBytes.h"
-#include "FolderWalk.h"
+#include "ListingText.h"
 #include "ListingFeed.h"
 #include "ListingMemo.h"
 #include "TestForm.h"
@@ -78,44 +78,6 @@ inline bool pumpUntilFirstLines(TestForm& form, int timeoutMs = 20000)
         QCoreApplication::processEvents();
     }
     return true;
-}
-
-// The engine's listing body of root, collected synchronously, in the form
-// the box holds it.
-inline std::string engineBody(const QString& root, const std::string& unit, bool foldersOnly, bool strip)
-{
-    struct Sink final : listing::LineSink {
-        void line(std::string_view indent, std::string_view name) override
-        {
-            text.append(indent);
-            text.append(name);
-            text.push_back('\n');
-        }
-        std::string text;
-    } sink;
-    std::atomic<bool> stripFlag{strip};
-    listing::WalkSettings settings;
-    settings.indentUnit = unit;
-    settings.stripExtensions = &stripFlag;
-    if (foldersOnly)
-        listing::ListFoldersOnly(nativeBytes(root), settings, sink);
-    else
-        listing::ListFilesAndFolders(nativeBytes(root), settings, sink);
-    return sink.text;
-}
-
-inline std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
 }
 
 inline bool makeFile(const QString& path, const QByteArray& content = {})

@@ -4,13 +4,12 @@
 // what a thread's stack needs. This runs in a process of its own, before any
 // thread has ended (a finished thread's stack would be reused).
 
+#include "AddressSpace.h"
 #include "CommandTest.h"
 #include "WindowTest.h"
 
 #include <QMessageBox>
 #include <QTemporaryDir>
-
-#include <fstream>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,15 +17,6 @@
 namespace {
 
 void noPreparation(QApplication&) {}
-
-long mappedBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    statm >> pages;
-    return pages * sysconf(_SC_PAGESIZE);
-}
-
 } // namespace
 
 class ThreadFailureWindowTest : public QObject {

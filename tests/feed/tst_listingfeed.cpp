@@ -4,7 +4,7 @@
 #include "FeedTestSupport.h"
 
 #include "EditorAppend.h"
-#include "FolderWalk.h"
+#include "ListingText.h"
 #include "ListingFeed.h"
 #include "ListingJob.h"
 
@@ -18,50 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The walk's own output, collected synchronously, in the text form the
-// editor should end up holding.
-class CollectingSink final : public listing::LineSink {
-public:
-    void line(std::string_view indent, std::string_view name) override
-    {
-        text.append(indent);
-        text.append(name);
-        text.push_back('\n');
-    }
-    std::string text;
-};
-
-std::string synchronousListing(const QString& root, const std::string& unit, bool foldersOnly,
-                               bool strip)
-{
-    std::atomic<bool> stripFlag{strip};
-    listing::WalkSettings settings;
-    settings.indentUnit = unit;
-    settings.stripExtensions = &stripFlag;
-    CollectingSink sink;
-    if (foldersOnly)
-        listing::ListFoldersOnly(nativeBytes(root), settings, sink);
-    else
-        listing::ListFilesAndFolders(nativeBytes(root), settings, sink);
-    return sink.text;
-}
-
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(at));
-            break;
-        }
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
 
 // Small batches, a small channel and a fast tick: many hand-overs, and a
 // walk that soon waits for the UI.
@@ -255,7 +211,7 @@ void TestListingFeed::orderMatchesWalk()
     QVERIFY(!QTest::currentTestFailed());
 
     const std::string unit = "\t";
-    const std::string body = synchronousListing(root, unit, foldersOnly, strip);
+    const std::string body = engineBody(root, unit, foldersOnly, strip);
     QVERIFY(std::count(body.begin(), body.end(), '\n') >= (foldersOnly ? 150 : 3000));
 
     auto editor = makeListingEditor();
@@ -353,8 +309,8 @@ void TestListingFeed::relistingDropsEarlierWalk()
     makeDir(second.path() + "/sub");
     makeFile(second.path() + "/sub/b.txt");
     QVERIFY(!QTest::currentTestFailed());
-    const std::string firstBody = synchronousListing(first.path(), "\t", false, false);
-    const std::string secondBody = synchronousListing(second.path(), "\t", false, false);
+    const std::string firstBody = engineBody(first.path(), "\t", false, false);
+    const std::string secondBody = engineBody(second.path(), "\t", false, false);
 
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get(), narrow());
@@ -456,7 +412,7 @@ void TestListingFeed::typingDuringWalk()
     QVERIFY(dir.isValid());
     makeWideFolder(dir.path(), "f", 5000);
     QVERIFY(!QTest::currentTestFailed());
-    const std::string whole = rootLine(dir.path()) + synchronousListing(dir.path(), "\t", false, false);
+    const std::string whole = rootLine(dir.path()) + engineBody(dir.path(), "\t", false, false);
 
     auto editor = makeListingEditor();
     editor->setFocus();

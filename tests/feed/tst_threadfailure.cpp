@@ -5,6 +5,7 @@
 // in a process of its own, before any thread has been created and ended
 // (a finished thread's stack would be reused without a new mapping).
 
+#include "AddressSpace.h"
 #include "FeedTestSupport.h"
 
 #include "ListingFeed.h"
@@ -13,23 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
 #include <system_error>
 
 #include <sys/resource.h>
 #include <unistd.h>
-
-namespace {
-
-long mappedBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    statm >> pages;
-    return pages * sysconf(_SC_PAGESIZE);
-}
-
-} // namespace
 
 class TestThreadFailure : public QObject {
     Q_OBJECT

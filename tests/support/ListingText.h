@@ -1,0 +1,48 @@
+#pragma once
+// The engine's own listing of a tree, collected synchronously in the form the
+// text box holds it, to compare the window's and the feed's results against.
+
+#include "EditorBytes.h"
+#include "FolderWalk.h"
+
+#include <QString>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+inline std::string engineBody(const QString& root, const std::string& unit, bool foldersOnly, bool strip)
+{
+    struct Sink final : listing::LineSink {
+        void line(std::string_view indent, std::string_view name) override
+        {
+            text.append(indent);
+            text.append(name);
+            text.push_back('\n');
+        }
+        std::string text;
+    } sink;
+    std::atomic<bool> stripFlag{strip};
+    listing::WalkSettings settings;
+    settings.indentUnit = unit;
+    settings.stripExtensions = &stripFlag;
+    if (foldersOnly)
+        listing::ListFoldersOnly(nativeBytes(root), settings, sink);
+    else
+        listing::ListFilesAndFolders(nativeBytes(root), settings, sink);
+    return sink.text;
+}
+
+inline std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
