@@ -213,6 +213,9 @@ void clearForListing(QsciScintilla* e)
 {
     e->setProperty(reservedProperty, QVariant());
     e->setProperty(preparedProperty, QVariant());
+    // The horizontal scroll range only ever grows with the text; a new
+    // listing starts it afresh.
+    send(e, QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
 
     // Document pointers travel through Scintilla's long-sized results; where
     // long cannot hold one, the document is emptied in place instead.

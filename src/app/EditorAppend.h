@@ -17,7 +17,8 @@ class QsciScintilla;
 // a thread of its own; that keeps large blocks on the process's heap.
 void appendAtEnd(QsciScintilla* editor, std::string_view utf8);
 
-// Empties the document and its undo history, as a fresh listing starts.
+// Empties the document and its undo history and resets the horizontal
+// scroll range, as a fresh listing starts.
 void clearForListing(QsciScintilla* editor);
 
 // Hands memory made ready for growths that did not come back to the system;

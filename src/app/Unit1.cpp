@@ -144,7 +144,6 @@ void TForm1::Button1Click()
     // The earlier walk, if any, ends here: none of its lines arrive later.
     feed_->stop();
     clearForListing(Memo1);
-    Memo1->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
 
     const std::string unit = makeIndentUnit(RadioButton1->isChecked(), SpinEdit1->value());
     Aspace = QString::fromStdString(unit);
