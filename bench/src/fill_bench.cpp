@@ -67,12 +67,12 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-std::string list(const std::vector<double>& v, const char* format)
+std::string list(const std::vector<double>& v, int decimals)
 {
     std::string out;
     char buf[32];
     for (double x : v) {
-        std::snprintf(buf, sizeof buf, format, x);
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
         out += (out.empty() ? "" : " ") + std::string(buf);
     }
     return out;
@@ -252,11 +252,11 @@ int main(int argc, char** argv)
 
     const double fillMedian = median(fills);
     const double findMedian = median(finds);
-    std::printf("fill runs (ms): %s\n", list(fills, "%.0f").c_str());
-    std::printf("find runs (ms): %s\n", list(finds, "%.0f").c_str());
-    std::printf("max stall runs (ms): %s\n", list(stalls, "%.1f").c_str());
-    std::printf("resize runs (ms): %s\n", list(resizes, "%.1f").c_str());
-    std::printf("peak runs (MB): %s\n", list(peaks, "%.0f").c_str());
+    std::printf("fill runs (ms): %s\n", list(fills, 0).c_str());
+    std::printf("find runs (ms): %s\n", list(finds, 0).c_str());
+    std::printf("max stall runs (ms): %s\n", list(stalls, 1).c_str());
+    std::printf("resize runs (ms): %s\n", list(resizes, 1).c_str());
+    std::printf("peak runs (MB): %s\n", list(peaks, 0).c_str());
     std::printf("fill median: %.0f ms, find median: %.0f ms\n", fillMedian, findMedian);
     // The window's figures are the worst run's; speed is compared by medians.
     std::printf("resize ms: %.1f\n", *std::max_element(resizes.begin(), resizes.end()));

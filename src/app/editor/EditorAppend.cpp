@@ -75,11 +75,11 @@ void prepareHeap(std::size_t bytes)
     void* block = std::malloc(bytes);
     if (!block)
         return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
     // Freed at once: the block joins the heap's free top, where the next
     // large allocations are carved.
     std::free(block);
 
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t hugeFrom = (start + hugePage - 1) & ~(hugePage - 1);
     const std::uintptr_t hugeTo = (start + bytes) & ~(hugePage - 1);
     if (hugeTo > hugeFrom)

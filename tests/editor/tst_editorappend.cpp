@@ -2,7 +2,7 @@
 // what happens to the caret, the selection and the view, and the undo
 // history around appended text.
 
-#include "FeedTestSupport.h"
+#include "EditorTestSupport.h"
 
 #include "EditorAppend.h"
 

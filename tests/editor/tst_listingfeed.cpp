@@ -1,7 +1,7 @@
 // The listing feed end to end: the real walk on real temporary trees,
 // batches handed to a real editor on the UI thread.
 
-#include "FeedTestSupport.h"
+#include "EditorTestSupport.h"
 
 #include "EditorAppend.h"
 #include "ListingText.h"

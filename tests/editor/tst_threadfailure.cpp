@@ -6,7 +6,7 @@
 // (a finished thread's stack would be reused without a new mapping).
 
 #include "AddressSpace.h"
-#include "FeedTestSupport.h"
+#include "EditorTestSupport.h"
 
 #include "ListingFeed.h"
 
