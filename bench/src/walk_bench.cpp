@@ -28,7 +28,7 @@ struct NullSink : listing::LineSink {
     unsigned long long bytes = 0;
     unsigned long long lines = 0;
     unsigned char mix = 0;
-    void line(std::string_view indent, std::string_view name) override
+    void line(std::string_view indent, std::string_view name, listing::EntryKind) override
     {
         bytes += indent.size() + name.size();
         ++lines;

@@ -134,7 +134,7 @@ public:
             const size_t len = recordLength(m_arena, record);
             frame.next += sizeof(uint16_t) + len + 1;
 
-            if (!writeLine(m_stack.size(), std::string_view(recordName(m_arena, record), len)))
+            if (!writeLine(m_stack.size(), std::string_view(recordName(m_arena, record), len), EntryKind::Folder))
                 return;
 
             const int parentFd = heldDescriptor(top);
@@ -194,11 +194,11 @@ private:
         return std::string_view(m_indent.data(), want);
     }
 
-    bool writeLine(size_t level, std::string_view rawName)
+    bool writeLine(size_t level, std::string_view rawName, EntryKind kind)
     {
         if (stopRequested())
             return false;
-        m_sink.line(indent(level), displayName(rawName, m_scratch));
+        m_sink.line(indent(level), displayName(rawName, m_scratch), kind);
         return true;
     }
 
@@ -208,7 +208,7 @@ private:
             return false;
         if (m_settings.stripExtensions && m_settings.stripExtensions->load(std::memory_order_relaxed))
             rawName = withoutExtension(rawName);
-        m_sink.line(indent(level), displayName(rawName, m_scratch));
+        m_sink.line(indent(level), displayName(rawName, m_scratch), EntryKind::File);
         return true;
     }
 

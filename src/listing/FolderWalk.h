@@ -1,19 +1,57 @@
 #pragma once
 // The folder walk: writes the body of a listing (everything below the root
-// line) as indented lines, in the file system's enumeration order.
+// line) as indented lines, in the file system's enumeration order unless a
+// name order is asked for.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace listing {
 
-// Receives the walk's lines in order. A line is indent + name; neither part
-// holds a line break. Both views are valid only during the call.
+enum class EntryKind : std::uint8_t { File, Folder };
+
+// Why a folder that was listed was not entered.
+enum class SkipReason : std::uint8_t {
+    AccessDenied, // EACCES, EPERM
+    NotFound,     // vanished since its parent was read, or a link whose target is gone
+    NotAFolder,   // no longer a folder
+    Loop,         // one of its own ancestors (device and inode), or a link loop
+    Unreachable,  // a deep folder that cannot be reached again (moved meanwhile)
+    Failed,       // any other error; SkippedFolder::error says which
+};
+
+struct SkippedFolder {
+    // The folder's path as the listing shows it: the root as given, then the
+    // names below it joined with the native separator, made safe for one
+    // line. Valid only during the call.
+    std::string_view path;
+    SkipReason reason;
+    // The system's error number (errno; GetLastError on Windows), 0 where the
+    // walk itself decided (Loop found by identity, Unreachable).
+    int error = 0;
+};
+
+// Receives the walk's output in order. A line is indent + name; neither part
+// holds a line break. Views are valid only during the call.
 class LineSink {
 public:
     virtual ~LineSink() = default;
-    virtual void line(std::string_view indent, std::string_view name) = 0;
+    virtual void line(std::string_view indent, std::string_view name, EntryKind kind) = 0;
+    // A folder whose line has been written (or the root, whose line the
+    // caller writes) and whose contents are not listed. Comes after the
+    // folder's own line and before the next line.
+    virtual void skipped(const SkippedFolder& folder) { (void)folder; }
+    // The walk is about to wait for a folder read that may take long (a slow
+    // or hung share): a sink that holds lines back should hand them on now.
+    virtual void idle() {}
+};
+
+enum class NameOrder : std::uint8_t {
+    Enumeration, // as the file system returns them (the default; costs nothing)
+    Natural,     // case-insensitive, digits by value, as a file manager shows names
 };
 
 struct WalkSettings {
@@ -26,6 +64,14 @@ struct WalkSettings {
     // Checked before every line; once set, no further line is written and
     // the walk returns promptly. Null means the walk is never stopped.
     const std::atomic<bool>* stop = nullptr;
+    // Per folder: files in this order, then sub-folders in this order.
+    NameOrder order = NameOrder::Enumeration;
+    // Glob patterns (*, ?, [...]) matched against entry names: a matching
+    // file is not listed, a matching folder neither listed nor entered.
+    std::vector<std::string> excludes;
+    // 0: no limit. N: N levels below the root are listed; folders on level N
+    // are listed but not entered.
+    unsigned maxDepth = 0;
 };
 
 // Root paths are native (on Linux: the path's bytes, "/" as separator).

@@ -22,17 +22,28 @@ using Clock = std::chrono::steady_clock;
 
 // Packs lines into batches on the walk's thread. A push that fails means
 // the consumer has gone, so the walk is told to stop.
+// Counts and skipped folders, written by the walk's thread and read by any.
+struct WalkReport {
+    std::atomic<std::uint64_t> folders{0};
+    std::atomic<std::uint64_t> files{0};
+    std::atomic<std::uint64_t> skipped{0};
+    mutable std::mutex skippedMutex;
+    std::vector<SkippedRecord> skippedKept;
+};
+
 class BatchingSink final : public listing::LineSink {
 public:
     BatchingSink(listing::BatchChannel& channel, std::atomic<bool>& stop,
-                 const ListingJob::Tuning& tuning)
-        : channel_(channel), stop_(stop), tuning_(tuning)
+                 const ListingJob::Tuning& tuning, WalkReport& report)
+        : channel_(channel), stop_(stop), tuning_(tuning), report_(report)
     {
         fresh();
     }
 
-    void line(std::string_view indent, std::string_view name) override
+    void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
     {
+        auto& counter = kind == listing::EntryKind::Folder ? report_.folders : report_.files;
+        counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         const auto now = Clock::now();
         if (batch_.empty())
             firstLineAt_ = now;
@@ -42,6 +53,17 @@ public:
         if (batch_.size() >= tuning_.batchBytes || now - firstLineAt_ >= tuning_.maxDelay)
             flush();
     }
+
+    void skipped(const listing::SkippedFolder& folder) override
+    {
+        report_.skipped.store(report_.skipped.load(std::memory_order_relaxed) + 1,
+                              std::memory_order_relaxed);
+        std::lock_guard lock(report_.skippedMutex);
+        if (report_.skippedKept.size() < ListingJob::kSkippedKept)
+            report_.skippedKept.push_back(SkippedRecord{std::string(folder.path), folder.reason, folder.error});
+    }
+
+    void idle() override { flush(); }
 
     void flush()
     {
@@ -64,6 +86,7 @@ private:
     listing::BatchChannel& channel_;
     std::atomic<bool>& stop_;
     const ListingJob::Tuning& tuning_;
+    WalkReport& report_;
     std::string batch_;
     Clock::time_point firstLineAt_{};
 };
@@ -71,22 +94,21 @@ private:
 } // namespace
 
 struct ListingJob::State {
-    State(std::string root, std::string indentUnit, Mode mode,
-          std::shared_ptr<const std::atomic<bool>> strip, const Tuning& tuning)
-        : root(std::move(root)), indentUnit(std::move(indentUnit)), mode(mode),
-          strip(std::move(strip)), tuning(tuning), channel(tuning.maxBatches)
+    State(ListingRequest request, std::shared_ptr<const std::atomic<bool>> strip,
+          const Tuning& tuning)
+        : request(std::move(request)), strip(std::move(strip)), tuning(tuning),
+          channel(tuning.maxBatches)
     {
     }
 
-    const std::string root;
-    const std::string indentUnit;
-    const Mode mode;
+    const ListingRequest request;
     const std::shared_ptr<const std::atomic<bool>> strip;
     const Tuning tuning;
     std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
     std::string failure; // written by the walk before failed is set
     listing::BatchChannel channel;
+    WalkReport report;
 
     // Set by the thread as its very last act on the job.
     std::mutex endMutex;
@@ -94,11 +116,10 @@ struct ListingJob::State {
     bool ended = false;
 };
 
-ListingJob::ListingJob(std::string root, std::string indentUnit, Mode mode,
+ListingJob::ListingJob(ListingRequest request,
                        std::shared_ptr<const std::atomic<bool>> stripExtensions,
                        Tuning tuning)
-    : state_(std::make_shared<State>(std::move(root), std::move(indentUnit), mode,
-                                     std::move(stripExtensions), tuning))
+    : state_(std::make_shared<State>(std::move(request), std::move(stripExtensions), tuning))
 {
     thread_ = std::thread(&ListingJob::run, state_);
 }
@@ -146,23 +167,41 @@ std::string ListingJob::failure() const
     return failed() ? state_->failure : std::string();
 }
 
+ListingProgress ListingJob::progress() const
+{
+    const WalkReport& r = state_->report;
+    return ListingProgress{r.folders.load(std::memory_order_relaxed),
+                           r.files.load(std::memory_order_relaxed),
+                           r.skipped.load(std::memory_order_relaxed)};
+}
+
+std::vector<SkippedRecord> ListingJob::skippedFolders() const
+{
+    std::lock_guard lock(state_->report.skippedMutex);
+    return state_->report.skippedKept;
+}
+
 void ListingJob::run(const std::shared_ptr<State>& state)
 {
     // The walk's settings live on this thread's stack for the whole walk;
     // the strip flag is shared with the window, which may toggle it.
     listing::WalkSettings settings;
-    settings.indentUnit = state->indentUnit;
+    const ListingRequest& request = state->request;
+    settings.indentUnit = request.indentUnit;
     settings.stripExtensions = state->strip.get();
     settings.stop = &state->stop;
+    settings.order = request.order;
+    settings.excludes = request.excludes;
+    settings.maxDepth = request.maxDepth;
 
     std::string failure;
     try {
-        BatchingSink sink(state->channel, state->stop, state->tuning);
+        BatchingSink sink(state->channel, state->stop, state->tuning, state->report);
         try {
-            if (state->mode == Mode::FoldersOnly)
-                listing::ListFoldersOnly(state->root, settings, sink);
+            if (request.foldersOnly)
+                listing::ListFoldersOnly(request.root, settings, sink);
             else
-                listing::ListFilesAndFolders(state->root, settings, sink);
+                listing::ListFilesAndFolders(request.root, settings, sink);
         } catch (const std::exception& e) {
             failure = e.what();
             if (failure.empty())

@@ -3,21 +3,51 @@
 // UTF-8 batches ("indent + name + '\n'" each) and handed to the UI thread
 // through a bounded channel; the UI thread takes them with takeBatch().
 
+#include "FolderWalk.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // The indent unit for one listing level: one tab when the tab option is
 // chosen, otherwise spinValue + 1 spaces, and none for a negative value.
 std::string makeIndentUnit(bool tabChecked, int spinValue);
 
+// What one listing lists, fixed when it starts.
+struct ListingRequest {
+    std::string root;       // native path, as the root line shows it
+    std::string indentUnit; // see makeIndentUnit
+    bool foldersOnly = false;
+    listing::NameOrder order = listing::NameOrder::Enumeration;
+    std::vector<std::string> excludes;
+    unsigned maxDepth = 0;
+};
+
+// Counts of what the walk has written below the root so far.
+struct ListingProgress {
+    std::uint64_t folders = 0;
+    std::uint64_t files = 0;
+    // Folders listed but not entered (all of them, not only those kept).
+    std::uint64_t skipped = 0;
+};
+
+struct SkippedRecord {
+    std::string path; // UTF-8 as far as the name allows, one line
+    listing::SkipReason reason;
+    int error = 0;
+};
+
 class ListingJob {
 public:
-    enum class Mode { FilesAndFolders, FoldersOnly };
+    // Skipped folders kept for the user to look at; the count goes on.
+    static constexpr std::size_t kSkippedKept = 1000;
 
     struct Tuning {
         // A batch is handed over once it holds this many bytes...
@@ -34,13 +64,12 @@ public:
 
     // Starts the walk of root (native bytes). Throws std::system_error when
     // the thread cannot be created; nothing is left running then.
-    ListingJob(std::string root, std::string indentUnit, Mode mode,
+    ListingJob(ListingRequest request,
                std::shared_ptr<const std::atomic<bool>> stripExtensions,
                Tuning tuning);
-    ListingJob(std::string root, std::string indentUnit, Mode mode,
+    ListingJob(ListingRequest request,
                std::shared_ptr<const std::atomic<bool>> stripExtensions)
-        : ListingJob(std::move(root), std::move(indentUnit), mode,
-                     std::move(stripExtensions), Tuning{}) {}
+        : ListingJob(std::move(request), std::move(stripExtensions), Tuning{}) {}
     // Stops the walk and waits for its thread; a walk blocked on a full
     // channel is woken. Lines not yet taken are dropped. The walk checks for
     // the stop before every entry, so the wait is short, unless the walk is
@@ -63,6 +92,12 @@ public:
     // The walk ended by an exception; its lines up to then were kept.
     bool failed() const;
     std::string failure() const;
+
+    // Any thread, at any time; counts what the walk has written, which may
+    // be ahead of what has been taken.
+    ListingProgress progress() const;
+    // The first kSkippedKept folders listed but not entered, in walk order.
+    std::vector<SkippedRecord> skippedFolders() const;
 
 private:
     // Everything the walk's thread reads or writes. The thread holds a share

@@ -151,7 +151,7 @@ struct Recorder : listing::LineSink {
     // Called after a line is recorded, with its index.
     std::function<void(size_t)> onLine;
 
-    void line(std::string_view indent, std::string_view name) override
+    void line(std::string_view indent, std::string_view name, listing::EntryKind) override
     {
         lines.push_back(std::string(indent) + std::string(name));
         indents.emplace_back(indent);

@@ -14,7 +14,7 @@
 inline std::string engineBody(const QString& root, const std::string& unit, bool foldersOnly, bool strip)
 {
     struct Sink final : listing::LineSink {
-        void line(std::string_view indent, std::string_view name) override
+        void line(std::string_view indent, std::string_view name, listing::EntryKind) override
         {
             text.append(indent);
             text.append(name);

@@ -49,11 +49,11 @@ void ListingFeed::start(const QString& root, const std::string& indentUnit, bool
     // The earlier walk ends here, with whatever it had not handed over.
     endJob();
     const QByteArray native = QFile::encodeName(root);
-    job_ = std::make_unique<ListingJob>(
-        std::string(native.constData(), static_cast<std::size_t>(native.size())),
-        indentUnit,
-        foldersOnly ? ListingJob::Mode::FoldersOnly : ListingJob::Mode::FilesAndFolders,
-        strip_, tuning_.job);
+    ListingRequest request;
+    request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
+    request.indentUnit = indentUnit;
+    request.foldersOnly = foldersOnly;
+    job_ = std::make_unique<ListingJob>(std::move(request), strip_, tuning_.job);
     timer_.start();
 }
 
