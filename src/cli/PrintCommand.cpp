@@ -275,6 +275,10 @@ int runPrint(const std::vector<std::string>& args)
         settings.stop = &stopRequested;
         settings.order = options.order;
         settings.excludes = options.excludes;
+        // A named temporary file of -o may lie inside the tree; it is not
+        // part of what is listed.
+        if (file && !file->temporaryName().empty())
+            settings.excludes.push_back(file->temporaryName()); // letters and digits: no pattern characters
         settings.maxDepth = options.maxDepth;
         try {
             if (options.foldersOnly)

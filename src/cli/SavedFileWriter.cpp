@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,27 @@ namespace cli {
 namespace {
 
 constexpr std::size_t kBufferBytes = 512 * 1024;
+constexpr const char* kTempPrefix = ".ramulet-";
+
+// Gives the unnamed file fd the name folder/.ramulet-XXXXXX (a new one);
+// returns it, or an empty string with errno set.
+std::string nameUnnamedFile(int fd, const std::string& folder)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + "/" + kTempPrefix;
+        for (int i = 0; i < 6; ++i)
+            name.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
 
 // Writes all of data; 0 or the errno of the failure (-1 when the system took
 // nothing twice in a row without naming an error).
@@ -117,16 +139,29 @@ bool SavedFileWriter::open()
     // ignored, the write fails with EFBIG and is reported like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // A short name, so that a target name near the length limit still fits.
-    std::string temp = folder + "/.ramulet-XXXXXX";
-    errno = 0;
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return failCreation(errno);
-    fd_ = fd;
-    temp_ = temp;
+    // Where the file system allows it the text goes to a file without a
+    // name (O_TMPFILE), which a walk of a tree holding this folder never
+    // meets; it is named only when complete. Elsewhere a named one, whose
+    // name the caller can leave out of the listing.
+#ifdef O_TMPFILE
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            fd_ = fd;
+    }
+#endif
+    if (fd_ < 0) {
+        // A short name, so that a target name near the length limit still fits.
+        std::string temp = folder + "/" + kTempPrefix + "XXXXXX";
+        errno = 0;
+        const int fd = ::mkstemp(temp.data());
+        if (fd < 0)
+            return failCreation(errno);
+        fd_ = fd;
+        temp_ = temp;
+    }
     // The new file gets the old one's permissions, or the usual ones for a
-    // new file (mkstemp's are owner-only).
+    // new file (a temporary file's are owner-only).
     mode_t mode = 0;
     if (exists) {
         mode = st.st_mode & 07777;
@@ -142,6 +177,11 @@ bool SavedFileWriter::open()
     buffer_[used_++] = char(0xFF);
     buffer_[used_++] = char(0xFE);
     return true;
+}
+
+std::string SavedFileWriter::temporaryName() const
+{
+    return nameOf(temp_);
 }
 
 bool SavedFileWriter::flushBuffer()
@@ -218,6 +258,11 @@ bool SavedFileWriter::commit()
     // crash could leave neither.
     if (::fdatasync(fd_) != 0 && errno != EINVAL)
         return failWrite(errno);
+    if (temp_.empty()) {
+        temp_ = nameUnnamedFile(fd_, folderOf(target_));
+        if (temp_.empty())
+            return failWrite(errno);
+    }
     if (::close(fd_) != 0) {
         fd_ = -1;
         return failWrite(errno);

@@ -30,6 +30,10 @@ public:
     // Removes the temporary file; the file keeps its old content.
     void discard();
 
+    // The name of the temporary file while it is being written, when it has
+    // one (it has none where the file system can write unnamed files).
+    std::string temporaryName() const;
+
     // After a failure: the message, without the error report's final ".".
     const std::string& message() const { return message_; }
 

@@ -77,6 +77,7 @@ private slots:
     void windowProgramForwardsWithoutDisplay();
     void outputReplacesAtomicallyAndKeepsMode();
     void outputFollowsALink();
+    void outputInsideTheTreeIsNotListedHalfWritten();
     void outputFailures_data();
     void outputFailures();
 
@@ -333,6 +334,20 @@ void PrintCommandTest::outputFollowsALink()
     QCOMPARE(run.exitCode, 0);
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readFile(target), savedFormOf(runPrint({tree_}).out));
+}
+
+// `ramulet-print -o out.txt .`: the file being written lies in the tree being
+// walked; the listing shows no temporary file.
+void PrintCommandTest::outputInsideTheTreeIsNotListedHalfWritten()
+{
+    const QString root = dir_.path() + "/self";
+    QVERIFY(makeDir(root + "/sub"));
+    QVERIFY(writeFile(root + "/sub/a.txt"));
+    const PrintRun run = runPrint({"--keep-extensions", "-o", "listing.txt", "."}, root);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray expected = (root + "\n\tsub\n\t\ta.txt\n").toUtf8();
+    QCOMPARE(readFile(root + "/listing.txt"), savedFormOf(expected));
 }
 
 void PrintCommandTest::outputFailures_data()
