@@ -76,22 +76,17 @@ NaturalOrder& NaturalOrder::operator=(const NaturalOrder& other)
 NaturalOrder::NaturalOrder(NaturalOrder&& other) noexcept = default;
 NaturalOrder& NaturalOrder::operator=(NaturalOrder&& other) noexcept = default;
 
-void NaturalOrder::toUtf16(std::string_view name, std::u16string& out)
-{
-    // Each ill-formed UTF-8 sequence becomes U+FFFD, so every byte string
-    // has a text and a name's text never depends on what follows it.
-    out.resize(name.size() + 1); // UTF-16 never needs more units than UTF-8 bytes
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), int32_t(out.size()), &length, name.data(), int32_t(name.size()), 0xFFFD,
-                         nullptr, &status);
-    out.resize(U_FAILURE(status) ? 0 : std::size_t(length)); // cannot fail with this room
-}
-
 void NaturalOrder::appendKey(std::string_view name, std::string& out) const
 {
-    toUtf16(name, text_);
-    const int32_t length = int32_t(text_.size());
+    // UTF-8 to UTF-16, each ill-formed sequence becoming U+FFFD, so every
+    // byte string has a key and a name's key never depends on what follows.
+    text_.resize(name.size() + 1); // UTF-16 never needs more units than UTF-8 bytes
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(text_.data(), int32_t(text_.size()), &length, name.data(), int32_t(name.size()),
+                         0xFFFD, nullptr, &status);
+    if (U_FAILURE(status))
+        length = 0; // cannot happen with the buffer above; the byte tie-break still orders
     const std::size_t start = out.size();
     std::size_t room = std::max<std::size_t>(32, std::size_t(length) * 3 + 16);
     for (;;) {
@@ -112,13 +107,12 @@ void NaturalOrder::appendKey(std::string_view name, std::string& out) const
 
 bool NaturalOrder::less(std::string_view a, std::string_view b) const
 {
-    // Comparing directly stops at the first difference, which is cheaper
-    // than two whole sort keys; ICU orders strings exactly as their keys.
-    toUtf16(a, text_);
-    toUtf16(b, otherText_);
-    const UCollationResult c = ucol_strcoll(collator_.get(), text_.data(), int32_t(text_.size()),
-                                            otherText_.data(), int32_t(otherText_.size()));
-    return c != UCOL_EQUAL ? c == UCOL_LESS : a < b;
+    keyA_.clear();
+    keyB_.clear();
+    appendKey(a, keyA_);
+    appendKey(b, keyB_);
+    const int c = compareBytes(keyA_, keyB_);
+    return c != 0 ? c < 0 : a < b;
 }
 
 void NaturalOrder::sort(std::vector<std::string_view>& names) const

@@ -41,14 +41,14 @@ private:
     struct CollatorClose {
         void operator()(UCollator* collator) const noexcept;
     };
-    static void toUtf16(std::string_view name, std::u16string& out);
     // Appends name's sort key (without its terminating zero) to out.
     void appendKey(std::string_view name, std::string& out) const;
 
     std::unique_ptr<UCollator, CollatorClose> collator_;
     // Scratch, reused between calls.
     mutable std::u16string text_;
-    mutable std::u16string otherText_;
+    mutable std::string keyA_;
+    mutable std::string keyB_;
     mutable std::string keys_;
 };
 
