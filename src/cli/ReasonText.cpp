@@ -15,31 +15,33 @@ namespace {
 const char* japaneseText(int error)
 {
     switch (error) {
-    case EACCES:
-    case EPERM: return "アクセスが拒否されました";
-    case ENOENT: return "見つかりません";
+    case EACCES: return "アクセスが拒否されました";
+    case EPERM: return "この操作は許可されていません";
+    case ENOENT: return "ファイルまたはフォルダーが見つかりません";
     case ENOTDIR: return "フォルダーではありません";
     case EISDIR: return "フォルダーです";
-    case ELOOP: return "シンボリックリンクのループです";
-    case ENAMETOOLONG: return "名前が長すぎます";
+    case ELOOP: return "シンボリックリンクの階層が多すぎます";
+    case ENAMETOOLONG: return "ファイル名が長すぎます";
     case ENOSPC: return "ディスクの空き領域が足りません";
 #ifdef EDQUOT
     case EDQUOT: return "ディスク使用量の上限を超えました";
 #endif
     case EROFS: return "読み取り専用のファイルシステムです";
     case EFBIG: return "ファイルが大きすぎます";
-    case EIO: return "入出力エラーです";
-    case EMFILE:
-    case ENFILE: return "開いているファイルが多すぎます";
+    case EIO: return "入出力エラーが発生しました";
+    case EMFILE: return "開いているファイルが多すぎます";
+    case ENFILE: return "システム全体で開いているファイルが多すぎます";
     case ENOMEM: return "メモリが足りません";
-    case EBUSY: return "使用中です";
-    case EEXIST: return "既に存在します";
+    case EBUSY: return "デバイスまたはリソースが使用中です";
+    case EEXIST: return "ファイルがすでに存在します";
     case EINVAL: return "引数が無効です";
 #ifdef ESTALE
-    case ESTALE: return "ファイルハンドルが古くなっています";
+    case ESTALE: return "ネットワーク上のファイルの参照が無効になりました";
 #endif
     case ETIMEDOUT: return "接続がタイムアウトしました";
     case ENOTCONN: return "接続されていません";
+    case EBADF: return "ファイル記述子が無効です";
+    case EPIPE: return "パイプが切断されました";
     default: return nullptr;
     }
 }
@@ -71,11 +73,11 @@ std::string skipReasonText(listing::SkipReason reason, int error)
     case SkipReason::NotFound: return "見つかりません";
     case SkipReason::NotAFolder: return "フォルダーではなくなりました";
     case SkipReason::Loop: return "ループのため開きません";
-    case SkipReason::Unreachable: return "移動されたためたどれません";
+    case SkipReason::Unreachable: return "もう一度たどれません";
     case SkipReason::Failed: break;
     }
     std::string text = errorText(error);
-    return text.empty() ? std::string("開けません") : text;
+    return text.empty() ? std::string("開けませんでした") : text;
 }
 
 std::string withReportStop(std::string message)

@@ -173,7 +173,7 @@ void PrintCommandTest::badRoot_data()
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("message");
     const QString d = dir_.path();
-    QTest::newRow("missing") << d + "/missing" << "ramulet: " + d + "/missing: 見つかりません\n";
+    QTest::newRow("missing") << d + "/missing" << "ramulet: " + d + "/missing: ファイルまたはフォルダーが見つかりません\n";
     QTest::newRow("a file") << d + "/tree/f.txt" << "ramulet: " + d + "/tree/f.txt: フォルダーではありません\n";
     QTest::newRow("below a file") << d + "/tree/f.txt/x" << "ramulet: " + d + "/tree/f.txt/x: フォルダーではありません\n";
 }
@@ -357,15 +357,15 @@ void PrintCommandTest::outputFailures_data()
     const QString d = dir_.path();
     QTest::newRow("folder missing")
         << d + "/no-such-folder/out.txt"
-        << "ramulet: ファイル \"" + d + "/no-such-folder/out.txt\" を作成できません。見つかりません.\n";
+        << "ramulet: ファイル \"" + d + "/no-such-folder/out.txt\" を作成できません。ファイルまたはフォルダーが見つかりません.\n";
     QTest::newRow("a folder")
         << d + "/tree" << "ramulet: ファイル \"" + d + "/tree\" を作成できません。フォルダーです.\n";
     QTest::newRow("name too long")
         << d + '/' + QString(300, 'x') << "ramulet: ファイル \"" + d + '/' + QString(300, 'x')
-               + "\" を作成できません。名前が長すぎます.\n";
+               + "\" を作成できません。ファイル名が長すぎます.\n";
     QTest::newRow("relative, shown absolute")
         << "no-such-folder/out.txt"
-        << "ramulet: ファイル \"" + d + "/no-such-folder/out.txt\" を作成できません。見つかりません.\n";
+        << "ramulet: ファイル \"" + d + "/no-such-folder/out.txt\" を作成できません。ファイルまたはフォルダーが見つかりません.\n";
 }
 
 void PrintCommandTest::outputFailures()
