@@ -17,8 +17,16 @@ namespace {
 
 void noPreparation(QApplication&) {}
 
+// A file whose name is not valid UTF-8 (shown with U+FFFD).
+bool makeRawFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
 // A tree with what the options change: extensions (double, none, leading
-// dot), Japanese names, a name with a line break, numbers, nesting.
+// dot), Japanese names, a character outside the BMP, a name with a line
+// break, a name that is not UTF-8, nesting.
 bool makeOptionsTree(const QString& root)
 {
     return makeFile(root + "/a.tar.gz") && makeFile(root + "/README") && makeFile(root + "/.profile")
@@ -26,7 +34,8 @@ bool makeOptionsTree(const QString& root)
         && makeDir(root + "/sub.d/deeper/deepest") && makeFile(root + "/sub.d/b.txt")
         && makeFile(root + "/sub.d/deeper/c.txt") && makeFile(root + "/sub.d/deeper/deepest/d")
         && makeDir(root + "/node_modules/pkg") && makeFile(root + "/node_modules/pkg/index.js")
-        && makeDir(root + QStringLiteral("/フォルダー"));
+        && makeDir(root + QStringLiteral("/フォルダー")) && makeFile(root + QStringLiteral("/sub.d/\U0001D11E clef.txt"))
+        && makeRawFile(QFile::encodeName(root) + "/sub.d/caf\xe9.bin");
 }
 
 // What the engine does with the options that only the menu bar will have.
@@ -85,6 +94,7 @@ class PrintWindowTest : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void sameAsTheWindow_data();
     void sameAsTheWindow();
     void menuOptions_data();
@@ -104,6 +114,12 @@ void PrintWindowTest::initTestCase()
     QVERIFY(tree_.isValid() && out_.isValid());
     QVERIFY(makeOptionsTree(tree_.path()));
     engine_ = probeEngine();
+}
+
+void PrintWindowTest::cleanupTestCase()
+{
+    // Qt cannot name a file whose name is not UTF-8, so it could not remove it.
+    ::unlink((QFile::encodeName(tree_.path()) + "/sub.d/caf\xe9.bin").constData());
 }
 
 QByteArray PrintWindowTest::windowSaved(TestForm& form, const QString& name)
@@ -197,7 +213,7 @@ void PrintWindowTest::menuOptions_data()
     QTest::newRow("--exclude folder not entered, files by pattern")
         << QStringList{"--exclude", "node_modules", "--exclude=*.txt", "--exclude", ".*", "--sort=name"}
         << "excludes,order"
-        << QStringList{"\ta.tar", "\tREADME", QStringLiteral("\t資料 2"), "\tsub.d", "\t\tdeeper",
+        << QStringList{"\ta.tar", "\tREADME", QStringLiteral("\t資料 2"), "\tsub.d", QStringLiteral("\t\tcaf\uFFFD"), "\t\tdeeper",
                        "\t\t\tdeepest", "\t\t\t\td", QStringLiteral("\tフォルダー")};
     QTest::newRow("--sort=name, extensions kept")
         << QStringList{"--sort=name", "--keep-extensions", "--max-depth=1"} << "order,depth"
