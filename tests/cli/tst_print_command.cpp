@@ -5,8 +5,10 @@
 
 #include "FolderWalk.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -74,6 +76,7 @@ private slots:
     void unreadableFolderGivesOne();
     void loopGivesOne();
     void closedPipeEndsQuietly();
+    void terminatedWhileBlockedOnOutput();
     void windowProgramForwardsWithoutDisplay();
     void outputReplacesAtomicallyAndKeepsMode();
     void outputFollowsALink();
@@ -82,6 +85,9 @@ private slots:
     void outputFailures();
 
 private:
+    // A folder whose listing is about 1 MB: far more than a pipe holds.
+    QString manyFiles();
+
     QTemporaryDir dir_;
     QString tree_; // holds one file, "f.txt"
 };
@@ -94,6 +100,23 @@ void PrintCommandTest::initTestCase()
     tree_ = dir_.path() + "/tree";
     QVERIFY(makeDir(tree_ + "/sub"));
     QVERIFY(writeFile(tree_ + "/f.txt"));
+}
+
+QString PrintCommandTest::manyFiles()
+{
+    const QString root = dir_.path() + "/many";
+    if (QFileInfo(root).isDir())
+        return root;
+    if (!makeDir(root))
+        return {};
+    const QByteArray base = QFile::encodeName(root) + '/' + QByteArray(150, 'n');
+    for (int i = 0; i < 6000; ++i) {
+        const int fd = ::open((base + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0)
+            return {};
+        ::close(fd);
+    }
+    return root;
 }
 
 void PrintCommandTest::rootLineIsAbsolute_data()
@@ -255,14 +278,8 @@ void PrintCommandTest::loopGivesOne()
 // command stops without a message and without waiting for the whole walk.
 void PrintCommandTest::closedPipeEndsQuietly()
 {
-    const QString root = dir_.path() + "/many";
-    QVERIFY(makeDir(root));
-    const QByteArray base = QFile::encodeName(root) + '/' + QByteArray(150, 'n');
-    for (int i = 0; i < 6000; ++i) {
-        const int fd = ::open((base + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
-        QVERIFY(fd >= 0);
-        ::close(fd);
-    }
+    const QString root = manyFiles();
+    QVERIFY(!root.isEmpty());
     for (const QString& program : {printProgram(), windowProgram()}) {
         const PrintRun run = runProgram(
             "/bin/bash",
@@ -272,6 +289,25 @@ void PrintCommandTest::closedPipeEndsQuietly()
         QCOMPARE(QString::fromUtf8(run.out), root + '\n');
         QCOMPARE(run.exitCode, 0);
     }
+}
+
+// A reader that stops reading without closing the pipe holds the command in
+// a write; SIGTERM still ends it at once, by that signal.
+void PrintCommandTest::terminatedWhileBlockedOnOutput()
+{
+    const QString root = manyFiles();
+    QVERIFY(!root.isEmpty());
+    QProcess process;
+    process.start(printProgram(), {root});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForReadyRead());
+    // The listing (about 1 MB) fills the pipe and the command's buffer.
+    QThread::msleep(300);
+    QCOMPARE(process.state(), QProcess::Running);
+    process.terminate();
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
 }
 
 // `ramulet --print` is the command line too, and needs no display.
