@@ -10,6 +10,7 @@ packages=(
   qt6-translations-l10n
   fonts-noto-cjk
   xvfb xauth
+  pkg-config fuse3 libfuse3-dev
 )
 
 missing=()
