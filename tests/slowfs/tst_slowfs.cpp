@@ -372,6 +372,57 @@ private slots:
         QVERIFY2(got == expected, (describe(got) + "--- expected ---\n" + describe(expected)).c_str());
     }
 
+    // Many threads through slowfs at once, over more inodes than it may keep
+    // descriptors for, with no delay so that requests overlap as much as
+    // they can: every reader still sees the source exactly.
+    void manyReadersAtOnce()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string source = dir.filePath("wide").toStdString();
+        QVERIFY(::mkdir(source.c_str(), 0755) == 0);
+        for (int f = 0; f < 40; ++f) {
+            const std::string folder = source + "/folder " + std::to_string(f);
+            QVERIFY(::mkdir(folder.c_str(), 0755) == 0);
+            for (int i = 0; i < 25; ++i)
+                std::ofstream(folder + "/file " + std::to_string(i)) << f << ' ' << i;
+            QVERIFY(::symlink("../folder 0", (folder + "/up").c_str()) == 0);
+        }
+        const std::vector<Entry> expected = walk(source);
+
+        SlowFs share(source, {.delayMs = 0, .cachedDescriptors = 8});
+        QVERIFY2(share.ok(), share.error().c_str());
+        struct Result {
+            std::vector<Entry> entries;
+            int wrong = 0;
+        };
+        std::vector<Result> results(4);
+        std::vector<std::thread> readers;
+        for (Result& r : results) {
+            readers.emplace_back([&share, &source, &r] {
+                for (int round = 0; round < 2; ++round) {
+                    r.entries = walk(share.mountPoint());
+                    for (const Entry& e : r.entries) {
+                        const std::string rel = "/" + e.name;
+                        struct stat st;
+                        if (::lstat((share.mountPoint() + rel).c_str(), &st) != 0)
+                            ++r.wrong;
+                        else if (e.type == DT_REG && contents(share.mountPoint() + rel) != contents(source + rel))
+                            ++r.wrong;
+                        else if (e.type == DT_LNK && linkTarget(share.mountPoint() + rel) != "../folder 0")
+                            ++r.wrong;
+                    }
+                }
+            });
+        }
+        for (std::thread& t : readers)
+            t.join();
+        for (const Result& r : results) {
+            QCOMPARE(r.wrong, 0);
+            QVERIFY2(r.entries == expected, describe(r.entries).c_str());
+        }
+    }
+
     void isReadOnly()
     {
         SlowFs share(m_source, {.delayMs = 0});

@@ -18,6 +18,7 @@
 #define FUSE_USE_VERSION 312
 #include <fuse_lowlevel.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,6 +38,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -60,6 +63,7 @@ struct Options {
     std::vector<NameError> failRead;
     std::string statsFile;
     unsigned maxThreads = 64;
+    size_t cachedFds = 0; // 0: half the descriptor limit
     bool debug = false;
 };
 
@@ -82,6 +86,8 @@ void usage(FILE* out)
         "  --stats-file PATH      SIGUSR2 makes slowfs write its request counters to PATH\n"
         "                         (replaced atomically; 'seq' counts the writes)\n"
         "  --threads N            most requests handled at once (default 64)\n"
+        "  --cached-fds N         most descriptors kept open for inodes the kernel knows\n"
+        "                         (default: half the process's limit; others are reopened)\n"
         "  --debug                libfuse's trace of every request on stderr\n"
         "Runs in the foreground. Unmount with 'fusermount3 -u -z MOUNTPOINT' or 'umount -l',\n"
         "or end it with SIGTERM; both work while a request is held.\n",
@@ -163,6 +169,11 @@ void parseOptions(int argc, char** argv)
             if (n < 1 || n > 10000)
                 die("--threads wants 1..10000");
             opt.maxThreads = unsigned(n);
+        } else if (a == "--cached-fds") {
+            const long n = std::atol(value().c_str());
+            if (n < 1)
+                die("--cached-fds wants a positive number");
+            opt.cachedFds = size_t(n);
         } else if (a == "--debug") {
             opt.debug = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "--") {
@@ -322,22 +333,36 @@ void* statsWriter(void*)
 }
 
 // ------------------------------------------------------------------- inodes
+//
+// An inode is known by its parent and the name it was first found under;
+// its O_PATH descriptor is a cache, not a must. The kernel may keep far more
+// inodes than a process may hold descriptors, so descriptors not in use are
+// closed, oldest first, past a bound, and opened again from the parent's
+// when needed. All of it is guarded by tableLock.
 
 struct Inode {
-    int fd = -1; // O_PATH, never followed
     dev_t dev = 0;
     ino_t ino = 0;
-    uint64_t lookups = 0; // under tableLock
-    std::string name;     // the name it was first found under: what holds and failures match
+    Inode* parent = nullptr;  // keeps its parent alive (children)
+    std::string name;         // also what holds and failures match
+    uint64_t lookups = 0;     // the kernel's references
+    uint64_t children = 0;    // inodes whose parent this is
+    unsigned fdUsers = 0;     // requests using fd right now
+    int fd = -1;              // O_PATH, never followed; -1 when not cached
+    bool idle = false;        // fd open and on the idle list
+    std::list<Inode*>::iterator idleAt;
 };
 
 Inode root;
 std::mutex tableLock;
 std::map<std::pair<dev_t, ino_t>, Inode*> table;
+std::list<Inode*> idleFds; // least recently used first
+size_t openFds = 0;
+size_t maxFds = 64;
 
-Inode& inode(fuse_ino_t ino)
+Inode* inode(fuse_ino_t ino)
 {
-    return ino == FUSE_ROOT_ID ? root : *reinterpret_cast<Inode*>(uintptr_t(ino));
+    return ino == FUSE_ROOT_ID ? &root : reinterpret_cast<Inode*>(uintptr_t(ino));
 }
 
 fuse_ino_t idOf(Inode* in)
@@ -345,17 +370,115 @@ fuse_ino_t idOf(Inode* in)
     return in == &root ? FUSE_ROOT_ID : fuse_ino_t(uintptr_t(in));
 }
 
-void unref(Inode* in, uint64_t n)
+void closeFd(Inode* in)
+{
+    if (in->idle) {
+        idleFds.erase(in->idleAt);
+        in->idle = false;
+    }
+    if (in->fd >= 0) {
+        ::close(in->fd);
+        in->fd = -1;
+        --openFds;
+    }
+}
+
+void trimFds()
+{
+    while (openFds > maxFds && !idleFds.empty())
+        closeFd(idleFds.front());
+}
+
+// Deletes in, and then its parent, ... as long as nothing refers to them.
+void dropIfUnused(Inode* in)
+{
+    while (in && in != &root && in->lookups == 0 && in->children == 0 && in->fdUsers == 0) {
+        Inode* parent = in->parent;
+        closeFd(in);
+        table.erase({in->dev, in->ino});
+        delete in;
+        if (parent)
+            --parent->children;
+        in = parent;
+    }
+}
+
+// The inode's descriptor, opened (from its parent's) if it is not cached,
+// and kept open until unpin(). -1 with errno on failure.
+int pin(Inode* in)
+{
+    if (in->fd < 0) {
+        const int parentFd = pin(in->parent);
+        if (parentFd < 0)
+            return -1;
+        const int fd = ::openat(parentFd, in->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        --in->parent->fdUsers; // no unpin: the parent stays cached a little longer
+        if (!in->parent->fdUsers && in->parent != &root) {
+            in->parent->idleAt = idleFds.insert(idleFds.end(), in->parent);
+            in->parent->idle = true;
+        }
+        if (fd < 0) {
+            errno = err;
+            return -1;
+        }
+        in->fd = fd;
+        ++openFds;
+    } else if (in->idle) {
+        idleFds.erase(in->idleAt);
+        in->idle = false;
+    }
+    ++in->fdUsers;
+    return in->fd;
+}
+
+void unpin(Inode* in)
+{
+    if (--in->fdUsers == 0 && in != &root) {
+        in->idleAt = idleFds.insert(idleFds.end(), in);
+        in->idle = true;
+        dropIfUnused(in);
+    }
+    trimFds();
+}
+
+// An inode's descriptor for the length of one request.
+class PathFd {
+public:
+    explicit PathFd(Inode* in) : m_in(in)
+    {
+        std::lock_guard<std::mutex> g(tableLock);
+        m_fd = pin(in);
+        m_error = errno;
+        if (m_fd < 0)
+            trimFds();
+    }
+    ~PathFd()
+    {
+        if (m_fd >= 0) {
+            std::lock_guard<std::mutex> g(tableLock);
+            unpin(m_in);
+        }
+    }
+    PathFd(const PathFd&) = delete;
+    PathFd& operator=(const PathFd&) = delete;
+
+    int fd() const { return m_fd; }
+    int error() const { return m_error; }
+
+private:
+    Inode* m_in;
+    int m_fd;
+    int m_error;
+};
+
+void forget(Inode* in, uint64_t n)
 {
     if (in == &root)
         return;
     std::lock_guard<std::mutex> g(tableLock);
     in->lookups -= std::min(n, in->lookups);
-    if (in->lookups == 0) {
-        table.erase({in->dev, in->ino});
-        ::close(in->fd);
-        delete in;
-    }
+    dropIfUnused(in);
 }
 
 bool released()
@@ -403,11 +526,19 @@ void doInit(void*, fuse_conn_info* conn)
 void doLookup(fuse_req_t req, fuse_ino_t parent, const char* name)
 {
     enter(kLookup);
-    Inode& p = inode(parent);
+    Inode* p = inode(parent);
     fuse_entry_param e = entryTemplate();
     // A lookup of ".." at the top must not leave the source.
-    const char* at = (&p == &root && std::strcmp(name, "..") == 0) ? "." : name;
-    const int fd = ::openat(p.fd, at, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool self = p == &root && std::strcmp(name, "..") == 0;
+    int fd;
+    {
+        const PathFd at(p);
+        if (at.fd() < 0) {
+            fuse_reply_err(req, at.error());
+            return;
+        }
+        fd = ::openat(at.fd(), self ? "." : name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) {
@@ -430,33 +561,46 @@ void doLookup(fuse_req_t req, fuse_ino_t parent, const char* name)
         auto found = table.find({e.attr.st_dev, e.attr.st_ino});
         if (found != table.end()) {
             in = found->second;
-            ::close(fd);
+            if (in->fd < 0) {
+                in->fd = fd;
+                ++openFds;
+                in->idleAt = idleFds.insert(idleFds.end(), in);
+                in->idle = true;
+            } else {
+                ::close(fd);
+            }
         } else {
             in = new Inode;
-            in->fd = fd;
             in->dev = e.attr.st_dev;
             in->ino = e.attr.st_ino;
+            in->parent = p;
+            ++p->children;
             in->name = name;
+            in->fd = fd;
+            ++openFds;
+            in->idleAt = idleFds.insert(idleFds.end(), in);
+            in->idle = true;
             table.emplace(std::make_pair(in->dev, in->ino), in);
         }
         if (in != &root)
             ++in->lookups;
+        trimFds();
     }
     e.ino = idOf(in);
     if (fuse_reply_entry(req, &e) != 0)
-        unref(in, 1); // the kernel never saw it, so it will not forget it
+        forget(in, 1); // the kernel never saw it, so it will not forget it
 }
 
 void doForget(fuse_req_t req, fuse_ino_t ino, uint64_t n)
 {
-    unref(&inode(ino), n);
+    forget(inode(ino), n);
     fuse_reply_none(req);
 }
 
 void doForgetMulti(fuse_req_t req, size_t count, fuse_forget_data* forgets)
 {
     for (size_t i = 0; i < count; ++i)
-        unref(&inode(forgets[i].ino), forgets[i].nlookup);
+        forget(inode(forgets[i].ino), forgets[i].nlookup);
     fuse_reply_none(req);
 }
 
@@ -464,7 +608,12 @@ void doGetattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*)
 {
     enter(kGetattr);
     struct stat st;
-    if (::fstatat(inode(ino).fd, "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
+    const PathFd at(inode(ino));
+    if (at.fd() < 0) {
+        fuse_reply_err(req, at.error());
+        return;
+    }
+    if (::fstatat(at.fd(), "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
         fuse_reply_err(req, errno);
         return;
     }
@@ -475,7 +624,12 @@ void doReadlink(fuse_req_t req, fuse_ino_t ino)
 {
     enter(kReadlink);
     std::vector<char> buf(PATH_MAX + 1);
-    const ssize_t n = ::readlinkat(inode(ino).fd, "", buf.data(), buf.size());
+    const PathFd at(inode(ino));
+    if (at.fd() < 0) {
+        fuse_reply_err(req, at.error());
+        return;
+    }
+    const ssize_t n = ::readlinkat(at.fd(), "", buf.data(), buf.size());
     if (n < 0) {
         fuse_reply_err(req, errno);
         return;
@@ -492,7 +646,12 @@ void doStatfs(fuse_req_t req, fuse_ino_t ino)
 {
     enter(kStatfs);
     struct statvfs st;
-    if (::fstatvfs(inode(ino).fd, &st) != 0) {
+    const PathFd at(inode(ino));
+    if (at.fd() < 0) {
+        fuse_reply_err(req, at.error());
+        return;
+    }
+    if (::fstatvfs(at.fd(), &st) != 0) {
         fuse_reply_err(req, errno);
         return;
     }
@@ -510,20 +669,28 @@ struct DirHandle {
 void doOpendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
 {
     enter(kOpendir);
-    Inode& in = inode(ino);
-    holdIfNamed(in);
-    if (const int err = errorFor(opt.failOpen, in.name)) {
+    Inode* in = inode(ino);
+    holdIfNamed(*in);
+    if (const int err = errorFor(opt.failOpen, in->name)) {
         countFailure();
         fuse_reply_err(req, err);
         return;
     }
-    const int fd = ::openat(in.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd;
+    {
+        const PathFd at(in);
+        if (at.fd() < 0) {
+            fuse_reply_err(req, at.error());
+            return;
+        }
+        fd = ::openat(at.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (fd < 0) {
         fuse_reply_err(req, errno);
         return;
     }
     auto* d = new DirHandle;
-    d->in = &in;
+    d->in = in;
     d->dir = ::fdopendir(fd);
     if (!d->dir) {
         const int err = errno;
@@ -551,45 +718,51 @@ void doReaddir(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_
         fuse_reply_err(req, err);
         return;
     }
-    std::lock_guard<std::mutex> g(d->lock);
-    if (offset != d->offset) {
-        ::seekdir(d->dir, offset);
-        d->pending = nullptr;
-        d->offset = offset;
-    }
     std::vector<char> buf(size);
     size_t used = 0;
-    for (;;) {
-        if (!d->pending) {
-            errno = 0;
-            d->pending = ::readdir(d->dir);
+    int error = 0;
+    {
+        // Unlocked before the answer leaves: once it has, the kernel may
+        // close the folder and another thread delete d.
+        std::lock_guard<std::mutex> g(d->lock);
+        if (offset != d->offset) {
+            ::seekdir(d->dir, offset);
+            d->pending = nullptr;
+            d->offset = offset;
+        }
+        for (;;) {
             if (!d->pending) {
-                if (errno && used == 0) {
-                    fuse_reply_err(req, errno);
-                    return;
+                errno = 0;
+                d->pending = ::readdir(d->dir);
+                if (!d->pending) {
+                    if (errno && used == 0)
+                        error = errno;
+                    break;
                 }
-                break;
             }
+            dirent* e = d->pending;
+            struct stat st;
+            std::memset(&st, 0, sizeof st);
+            st.st_ino = e->d_ino;
+            if (e->d_type != DT_UNKNOWN) {
+                st.st_mode = mode_t(DTTOIF(e->d_type));
+            } else {
+                struct stat full;
+                if (::fstatat(::dirfd(d->dir), e->d_name, &full, AT_SYMLINK_NOFOLLOW) == 0)
+                    st.st_mode = full.st_mode & S_IFMT;
+            }
+            const size_t need = fuse_add_direntry(req, buf.data() + used, size - used, e->d_name, &st, e->d_off);
+            if (need > size - used)
+                break; // keeps e pending for the next request
+            used += need;
+            d->offset = e->d_off;
+            d->pending = nullptr;
         }
-        dirent* e = d->pending;
-        struct stat st;
-        std::memset(&st, 0, sizeof st);
-        st.st_ino = e->d_ino;
-        if (e->d_type != DT_UNKNOWN) {
-            st.st_mode = mode_t(DTTOIF(e->d_type));
-        } else {
-            struct stat full;
-            if (::fstatat(::dirfd(d->dir), e->d_name, &full, AT_SYMLINK_NOFOLLOW) == 0)
-                st.st_mode = full.st_mode & S_IFMT;
-        }
-        const size_t need = fuse_add_direntry(req, buf.data() + used, size - used, e->d_name, &st, e->d_off);
-        if (need > size - used)
-            break; // keeps e pending for the next request
-        used += need;
-        d->offset = e->d_off;
-        d->pending = nullptr;
     }
-    fuse_reply_buf(req, buf.data(), used);
+    if (error)
+        fuse_reply_err(req, error);
+    else
+        fuse_reply_buf(req, buf.data(), used);
 }
 
 void doReleasedir(fuse_req_t req, fuse_ino_t, fuse_file_info* fi)
@@ -610,8 +783,13 @@ void doOpen(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
     }
     // An O_PATH descriptor cannot be read; /proc gives a real open of the
     // same file without a path from the source's root.
+    const PathFd at(inode(ino));
+    if (at.fd() < 0) {
+        fuse_reply_err(req, at.error());
+        return;
+    }
     char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", inode(ino).fd);
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", at.fd());
     const int flags = (fi->flags & ~(O_NOFOLLOW | O_CREAT | O_EXCL | O_TRUNC | O_APPEND)) | O_CLOEXEC;
     const int fd = ::open(self, flags);
     if (fd < 0) {
@@ -654,6 +832,21 @@ void doRelease(fuse_req_t req, fuse_ino_t, fuse_file_info* fi)
 int main(int argc, char** argv)
 {
     parseOptions(argc, argv);
+
+    // Every inode the kernel knows holds a descriptor here, so a large tree
+    // needs far more than the usual soft limit of 1024.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    // The rest is for folders and files open through the mount.
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        maxFds = std::max<size_t>(64, size_t(files.rlim_cur) / 2);
+    else
+        maxFds = 100000;
+    if (opt.cachedFds)
+        maxFds = opt.cachedFds;
 
     root.fd = ::open(opt.source.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root.fd < 0)
