@@ -180,7 +180,9 @@ private:
         std::filesystem::create_directories(empty, ec);
         std::string reason;
         {
-            SlowFs trial(empty.string(), SlowFsOptions{.delayMs = 0});
+            SlowFsOptions quick;
+            quick.delayMs = 0;
+            SlowFs trial(empty.string(), quick);
             if (!trial.ok())
                 reason = "FUSE mounts are not permitted here: " + trial.error();
         }
