@@ -406,6 +406,10 @@ const SaveResult& SavedFile::commitInPlace()
             return result_;
         }
         offset += got;
+        if (offset - handedToDisk_ >= kWritebackStep) {
+            platform::startWriteback(targetFd_, handedToDisk_, offset - handedToDisk_);
+            handedToDisk_ = offset;
+        }
     }
     if (const int error = platform::flushFileData(targetFd_)) {
         fail(writeFailure(platform::errorText(error)));
