@@ -198,6 +198,8 @@ private slots:
     void specialFilesAreRefused_data();
     void specialFilesAreRefused();
     void nearlyFullFileSystem();
+    void longestNames_data();
+    void longestNames();
     void piecesDoNotMatter();
 };
 
@@ -495,6 +497,34 @@ void TestSavedFile::nearlyFullFileSystem()
     QCOMPARE(saved.status, SaveStatus::Saved);
     QVERIFY(readFile(other) == savedForm(fits));
     QCOMPARE(statOf(path).st_nlink, nlink_t(2));
+}
+
+void TestSavedFile::longestNames_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("existing");
+    // The temporary file's name is short, so every name the folder takes
+    // can be saved to, new or old.
+    for (const int bytes : {249, 254, 255})
+        for (const bool existing : {false, true})
+            QTest::addRow("%d bytes, %s", bytes, existing ? "existing" : "new") << bytes << existing;
+}
+
+void TestSavedFile::longestNames()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QString(bytes, u'n'));
+    if (existing)
+        QVERIFY(writeFile(path, "old"));
+
+    const SaveResult result = save(native(path), "x\n");
+
+    QCOMPARE(QString::fromStdString(result.message), QString());
+    QCOMPARE(readFile(path), savedForm("x\n"));
+    QCOMPARE(entries(dir.path()).size(), 1);
 }
 
 // The same bytes whatever the pieces the text comes in, in both ways of
