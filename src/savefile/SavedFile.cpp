@@ -164,6 +164,10 @@ void SavedFile::discard()
 
 bool SavedFile::open()
 {
+    if (path_.empty()) {
+        fail(creationFailure(path_, platform::errorText(ENOENT)));
+        return false;
+    }
     // Follow links one by one: a dangling link names the file to create.
     Target target;
     target.path = path_;

@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -115,7 +116,7 @@ struct ChildSave {
 // -1, and gives up on it after a few seconds: a save that waits on a FIFO
 // shows as a child that never finishes, not as a hung test.
 ChildSave saveInChild(const std::string& path, const std::string& text, uid_t uid = uid_t(-1),
-                      gid_t gid = gid_t(-1))
+                      gid_t gid = gid_t(-1), rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -126,6 +127,9 @@ ChildSave saveInChild(const std::string& path, const std::string& text, uid_t ui
         if (uid != uid_t(-1)
             && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
             ::_exit(3);
+        const rlimit limit = {fileSizeLimit, fileSizeLimit};
+        if (fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(5);
         const SaveResult result = save(path, text);
         const std::string report = char('0' + int(result.status)) + result.message;
         if (::write(fds[1], report.data(), report.size()) != ssize_t(report.size()))
@@ -198,6 +202,7 @@ private slots:
     void specialFilesAreRefused_data();
     void specialFilesAreRefused();
     void nearlyFullFileSystem();
+    void fileSizeLimitInPlace();
     void longestNames_data();
     void longestNames();
     void piecesDoNotMatter();
@@ -525,6 +530,29 @@ void TestSavedFile::longestNames()
     QCOMPARE(QString::fromStdString(result.message), QString());
     QCOMPARE(readFile(path), savedForm("x\n"));
     QCOMPARE(entries(dir.path()).size(), 1);
+}
+
+// A process limit on file size below the new text: an in-place save fails
+// before truncating, and the process is not ended by SIGXFSZ.
+void TestSavedFile::fileSizeLimitInPlace()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("listing.txt"));
+    const QByteArray old(50000, 'o');
+    QVERIFY(writeFile(path, old));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + QStringLiteral(".2")).constData()), 0);
+    std::string text;
+    while (text.size() < 60000)
+        text += "\tname.txt\n";
+
+    const ChildSave result = saveInChild(native(path), text, uid_t(-1), gid_t(-1), 100000);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.message, QStringLiteral("ストリームへの書き込みエラー: ファイルが大きすぎます"));
+    QCOMPARE(result.status, SaveStatus::Failed);
+    QVERIFY(readFile(path) == old);
+    QCOMPARE(statOf(path).st_nlink, nlink_t(2));
 }
 
 // The same bytes whatever the pieces the text comes in, in both ways of
