@@ -81,14 +81,15 @@ char* SavedFormatEncoder::byteOrderMark(char* out)
     return put(out, 0xFEFF);
 }
 
-char* SavedFormatEncoder::completePending(const unsigned char*& in, const unsigned char* end, char* out)
+SavedFormatEncoder::Progress SavedFormatEncoder::completePending(const unsigned char* in, const unsigned char* end,
+                                                                 char* out)
 {
     const std::size_t length = sequenceLength(pending_[0]);
     while (pendingCount_ < length && in != end && isContinuation(*in))
         pending_[pendingCount_++] = *in++;
     if (pendingCount_ < length) {
         if (in == end)
-            return out; // still cut short: wait for the next piece
+            return {in, out}; // still cut short: wait for the next piece
         // Cut by a byte that does not continue it: the lead is invalid,
         // and so is each continuation byte after it.
         out = putReplacements(out, pendingCount_);
@@ -98,33 +99,32 @@ char* SavedFormatEncoder::completePending(const unsigned char*& in, const unsign
         out = putReplacements(out, length);
     }
     pendingCount_ = 0;
-    return out;
+    return {in, out};
 }
 
-char* SavedFormatEncoder::encodeMultiByte(const unsigned char*& in, const unsigned char* end, char* out)
+SavedFormatEncoder::Progress SavedFormatEncoder::encodeMultiByte(const unsigned char* in, const unsigned char* end,
+                                                                 char* out)
 {
-    const unsigned char* lead = in++;
-    const std::size_t length = sequenceLength(*lead);
+    const unsigned char lead = *in++;
+    const std::size_t length = sequenceLength(lead);
     if (length == 0)
-        return put(out, kReplacement);
+        return {in, put(out, kReplacement)};
     const std::size_t available = std::size_t(end - in);
     const std::size_t checked = available < length - 1 ? available : length - 1;
     for (std::size_t i = 0; i < checked; ++i)
         if (!isContinuation(in[i]))
-            return put(out, kReplacement); // only the lead is taken
+            return {in, put(out, kReplacement)}; // only the lead is taken
     if (checked < length - 1) {
         // The piece ends inside the character.
-        pending_[0] = *lead;
+        pending_[0] = lead;
         std::memcpy(pending_ + 1, in, checked);
         pendingCount_ = 1 + checked;
-        in = end;
-        return out;
+        return {end, out};
     }
-    const std::int32_t c = decodeSequence(lead, length);
+    const std::int32_t c = decodeSequence(in - 1, length);
     if (c < 0)
-        return put(out, kReplacement);
-    in += length - 1;
-    return putCodePoint(out, std::uint32_t(c));
+        return {in, put(out, kReplacement)};
+    return {in + length - 1, putCodePoint(out, std::uint32_t(c))};
 }
 
 char* SavedFormatEncoder::encode(std::string_view utf8, char* out)
@@ -132,17 +132,43 @@ char* SavedFormatEncoder::encode(std::string_view utf8, char* out)
     auto in = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* const end = in + utf8.size();
     if (pendingCount_ > 0) {
-        out = completePending(in, end, out);
+        const Progress progress = completePending(in, end, out);
+        in = progress.in;
+        out = progress.out;
         if (pendingCount_ > 0)
             return out;
     }
     while (in != end) {
+        const unsigned char b = *in;
+        if (b >= 0x80) {
+            afterCr_ = false;
+            const Progress progress = encodeMultiByte(in, end, out);
+            in = progress.in;
+            out = progress.out;
+            continue;
+        }
+        if (b == '\n') {
+            ++in;
+            if (!afterCr_)
+                out = putLineBreak(out);
+            afterCr_ = false;
+            continue;
+        }
+        if (b == '\r') {
+            ++in;
+            out = putLineBreak(out);
+            afterCr_ = true;
+            continue;
+        }
+        afterCr_ = false;
 #if defined(__SSE2__)
-        // Names hold no line break for dozens of bytes and are mostly ASCII:
-        // sixteen bytes at a time until one of them needs a closer look.
+        // A plain ASCII byte: names hold no line break for dozens of bytes
+        // and are mostly ASCII, so sixteen bytes at a time until one of them
+        // needs a closer look.
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i zero = _mm_setzero_si128();
+        const unsigned char* const runStart = in;
         while (end - in >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
             const int special = _mm_movemask_epi8(
@@ -153,37 +179,18 @@ char* SavedFormatEncoder::encode(std::string_view utf8, char* out)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(bytes, zero));
             if (special != 0) {
                 const int plain = std::countr_zero(unsigned(special));
-                if (plain > 0)
-                    afterCr_ = false;
                 in += plain;
                 out += 2 * plain;
                 break;
             }
-            afterCr_ = false;
             in += 16;
             out += 32;
         }
-        if (in == end)
-            break;
-#endif
-        const unsigned char b = *in;
-        if (b < 0x80) {
-            ++in;
-            if (b == '\n') {
-                if (!afterCr_)
-                    out = putLineBreak(out);
-                afterCr_ = false;
-            } else if (b == '\r') {
-                out = putLineBreak(out);
-                afterCr_ = true;
-            } else {
-                out = put(out, b);
-                afterCr_ = false;
-            }
+        if (in != runStart)
             continue;
-        }
-        afterCr_ = false;
-        out = encodeMultiByte(in, end, out);
+#endif
+        out = put(out, b);
+        ++in;
     }
     return out;
 }

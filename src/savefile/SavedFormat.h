@@ -35,8 +35,14 @@ public:
     char* finish(char* out);
 
 private:
-    char* encodeMultiByte(const unsigned char*& in, const unsigned char* end, char* out);
-    char* completePending(const unsigned char*& in, const unsigned char* end, char* out);
+    // Where encoding goes on; returned by value so that both stay in
+    // registers in the hot loop.
+    struct Progress {
+        const unsigned char* in;
+        char* out;
+    };
+    Progress encodeMultiByte(const unsigned char* in, const unsigned char* end, char* out);
+    Progress completePending(const unsigned char* in, const unsigned char* end, char* out);
 
     unsigned char pending_[4] = {};
     std::size_t pendingCount_ = 0;
