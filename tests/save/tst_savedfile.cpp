@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -185,6 +186,17 @@ bool openToOthers(const QTemporaryDir& dir)
     return ::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0;
 }
 
+// Whether others can pass through every folder above path.
+bool othersCanReach(const QString& path)
+{
+    for (QDir folder(QFileInfo(path).absolutePath());; ) {
+        if (!(statOf(folder.path()).st_mode & S_IXOTH))
+            return false;
+        if (folder.isRoot() || !folder.cdUp())
+            return true;
+    }
+}
+
 } // namespace
 
 class TestSavedFile : public QObject {
@@ -359,6 +371,8 @@ void TestSavedFile::unprivileged()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(openToOthers(dir));
+    if (!othersCanReach(dir.path()))
+        QSKIP("the temporary folder lies in a folder closed to others (set TMPDIR)");
     const QString folder = dir.filePath(QStringLiteral("shared"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
     const QString path = folder + QStringLiteral("/f.txt");
