@@ -1,12 +1,13 @@
 #include "PrintCommand.h"
 
 #include "DisplayName.h"
+#include "ErrorText.h"
 #include "FolderWalk.h"
 #include "ListingJob.h"
 #include "PrintOptions.h"
-#include "ReasonText.h"
 #include "RootPath.h"
-#include "SavedFileWriter.h"
+#include "SavedFile.h"
+#include "SkipReasonText.h"
 
 #include <atomic>
 #include <cerrno>
@@ -83,6 +84,25 @@ int writeAll(int fd, const char* data, std::size_t size)
     return 0;
 }
 
+// The text the window's error report shows for a message: a final "." added
+// when the last character's code is above that of "." ("。" included).
+std::string withReportStop(std::string message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message.push_back('.');
+    return message;
+}
+
+// The message of a failed save; a path too long for the system, which the
+// window's dialog never hands over, is named like any file that cannot be
+// created.
+std::string saveMessage(const savefile::SavedFile& file, const std::string& path)
+{
+    if (file.result().status == savefile::SaveStatus::PathTooLong)
+        return withReportStop(savefile::creationFailure(path, platform::errorText(ENAMETOOLONG)).message);
+    return withReportStop(file.result().message);
+}
+
 void writeError(std::string_view text)
 {
     std::string line = "ramulet: ";
@@ -94,7 +114,7 @@ void writeError(std::string_view text)
 // Where the lines go: standard output as they are, or the saved format.
 class Destination {
 public:
-    explicit Destination(SavedFileWriter* file) : file_(file) {}
+    explicit Destination(savefile::SavedFile* file) : file_(file) {}
 
     // False once writing has failed; the failure is kept.
     bool write(std::string_view utf8)
@@ -102,7 +122,7 @@ public:
         if (error_ != 0)
             return false;
         if (file_) {
-            if (!file_->write(utf8)) {
+            if (!file_->append(utf8)) {
                 error_ = -1;
                 return false;
             }
@@ -117,7 +137,7 @@ public:
     int error() const { return error_; }
 
 private:
-    SavedFileWriter* file_;
+    savefile::SavedFile* file_;
     int error_ = 0;
 };
 
@@ -160,7 +180,7 @@ public:
         flush();
         std::string message(folder.path);
         message += ": ";
-        message += skipReasonText(folder.reason, folder.error);
+        message += listing::skipReasonText(folder.reason, folder.error);
         writeError(message);
     }
 
@@ -200,6 +220,18 @@ std::optional<int> rootReadError(const std::string& root)
         return errno;
     ::close(fd);
     return std::nullopt;
+}
+
+// name as a glob pattern that matches name alone.
+std::string escapedForGlob(std::string_view name)
+{
+    std::string pattern;
+    for (const char c : name) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
+            pattern.push_back('\\');
+        pattern.push_back(c);
+    }
+    return pattern;
 }
 
 std::string shown(const std::string& path)
@@ -243,19 +275,19 @@ int runPrint(const std::vector<std::string>& args)
     const std::string rootShown = shown(root);
     struct stat st = {};
     if (::stat(root.c_str(), &st) != 0) {
-        writeError(rootShown + ": " + errorText(errno));
+        writeError(rootShown + ": " + platform::errorText(errno));
         return kExitFailure;
     }
     if (!S_ISDIR(st.st_mode)) {
-        writeError(rootShown + ": " + errorText(ENOTDIR));
+        writeError(rootShown + ": " + platform::errorText(ENOTDIR));
         return kExitFailure;
     }
 
-    std::optional<SavedFileWriter> file;
+    std::optional<savefile::SavedFile> file;
     if (options.output) {
         file.emplace(*options.output);
-        if (!file->open()) {
-            writeError(withReportStop(file->message()));
+        if (!file->ok()) {
+            writeError(saveMessage(*file, *options.output));
             return kExitFailure;
         }
     }
@@ -277,8 +309,10 @@ int runPrint(const std::vector<std::string>& args)
         settings.excludes = options.excludes;
         // A named temporary file of -o may lie inside the tree; it is not
         // part of what is listed.
-        if (file && !file->temporaryName().empty())
-            settings.excludes.push_back(file->temporaryName()); // letters and digits: no pattern characters
+        if (file && !file->temporaryPath().empty()) {
+            const std::string& temporary = file->temporaryPath();
+            settings.excludes.push_back(escapedForGlob(temporary.substr(temporary.rfind('/') + 1)));
+        }
         settings.maxDepth = options.maxDepth;
         try {
             if (options.foldersOnly)
@@ -288,7 +322,7 @@ int runPrint(const std::vector<std::string>& args)
         } catch (const std::exception& e) {
             sink.flush();
             if (file)
-                file->discard();
+                file.reset(); // the file keeps its old content
             writeError(rootShown + ": " + e.what());
             return kExitFailure;
         }
@@ -296,21 +330,20 @@ int runPrint(const std::vector<std::string>& args)
     sink.flush();
 
     if (stopSignal != 0) {
-        if (file)
-            file->discard();
+        file.reset(); // the file keeps its old content
         endBySignal(stopSignal);
     }
     if (destination.readerGone())
         return kExitOk; // the reader stopped reading on purpose (`| head`)
     if (destination.failed()) {
         if (file)
-            writeError(withReportStop(file->message()));
+            writeError(saveMessage(*file, *options.output));
         else
-            writeError("標準出力への書き込みエラー: " + errorText(destination.error()));
+            writeError("標準出力への書き込みエラー: " + platform::errorText(destination.error()));
         return kExitFailure;
     }
-    if (file && !file->commit()) {
-        writeError(withReportStop(file->message()));
+    if (file && file->commit().status != savefile::SaveStatus::Saved) {
+        writeError(saveMessage(*file, *options.output));
         return kExitFailure;
     }
     return sink.skippedCount() > 0 ? kExitSomeFoldersUnread : kExitOk;

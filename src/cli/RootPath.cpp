@@ -61,16 +61,6 @@ std::string cleanAbsolutePath(const std::string& path)
     return out.empty() ? std::string("/") : out;
 }
 
-std::string absolutePathAsGiven(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    std::string folder = currentFolder();
-    if (folder.back() != '/')
-        folder.push_back('/');
-    return folder + path;
-}
-
 std::string absoluteRoot(const std::string& given)
 {
     if (!given.empty() && given[0] == '/')

@@ -14,10 +14,6 @@ namespace cli {
 // the current folder, else against the resolved one (getcwd).
 std::string absoluteRoot(const std::string& given);
 
-// path made absolute against the current folder and otherwise left as it is
-// (as a file name in a message shows it).
-std::string absolutePathAsGiven(const std::string& path);
-
 // The cleaning above on an absolute path.
 std::string cleanAbsolutePath(const std::string& path);
 
