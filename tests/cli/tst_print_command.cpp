@@ -2,6 +2,7 @@
 // a reader that goes away, and -o's file replacement and failures.
 
 #include "PrintRun.h"
+#include "SlowFs.h"
 
 #include "FolderWalk.h"
 
@@ -93,6 +94,7 @@ private slots:
     void loopGivesOne();
     void closedPipeEndsQuietly();
     void terminatedWhileBlockedOnOutput();
+    void rootLineShowsWhileAFolderReadHangs();
     void windowProgramForwardsWithoutDisplay();
     void outputReplacesAtomicallyAndKeepsMode();
     void outputFollowsALink();
@@ -325,6 +327,37 @@ void PrintCommandTest::terminatedWhileBlockedOnOutput()
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+// Over a share that stopped answering in a sub-folder, the root line is on
+// standard output at once; the rest follows when the share answers again.
+void PrintCommandTest::rootLineShowsWhileAFolderReadHangs()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    const QString source = dir_.path() + "/share";
+    QVERIFY(makeDir(source + "/stuck/inner"));
+    QVERIFY(writeFile(source + "/stuck/inner/late.txt"));
+    QVERIFY(writeFile(source + "/early.txt"));
+    SlowFs share(native(source), {.delayMs = 0, .hold = {"stuck"}});
+    QVERIFY2(share.ok(), share.error().c_str());
+    const QString root = QFile::decodeName(QByteArray::fromStdString(share.mountPoint()));
+
+    QProcess process;
+    process.start(printProgram(), {"--keep-extensions", "--sort=name", root});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(share.waitUntilHeld(1));
+    QByteArray out;
+    while (!out.contains('\n') && process.waitForReadyRead(20000))
+        out += process.readAllStandardOutput();
+    QVERIFY(out.startsWith(QFile::encodeName(root) + '\n'));
+    QCOMPARE(process.state(), QProcess::Running);
+
+    share.release();
+    QVERIFY(process.waitForFinished(30000));
+    out += process.readAllStandardOutput();
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(out), root + "\n\tearly.txt\n\tstuck\n\t\tinner\n\t\t\tlate.txt\n");
 }
 
 // `ramulet --print` is the command line too, and needs no display.
