@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,16 +33,24 @@ volatile std::sig_atomic_t stopSignal = 0;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
+// The thread that walks and writes; a signal that lands on one of the walk's
+// reader threads is passed on to it, so that a write blocked on a full pipe
+// returns at once.
+pthread_t mainThread;
+
 extern "C" void onStopSignal(int signal)
 {
     stopSignal = signal;
     stopRequested.store(true, std::memory_order_relaxed);
+    if (!pthread_equal(pthread_self(), mainThread))
+        pthread_kill(mainThread, signal);
 }
 
 void installSignalHandlers()
 {
     // A reader that went away (`| head`) is seen as EPIPE from write().
     std::signal(SIGPIPE, SIG_IGN);
+    mainThread = pthread_self();
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
