@@ -11,6 +11,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -115,7 +116,20 @@ MainMenu::MainMenu(TForm1& form)
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     for (QMenu* menu : {fileMenu, editMenu, viewMenu})
         connect(menu, &QMenu::aboutToShow, this, &MainMenu::refresh);
+    // The text box would take Esc for itself (it cancels its own pop-ups);
+    // while a listing runs, Esc is 中止 there too.
+    form_.Memo1->installEventFilter(this);
     refresh();
+}
+
+bool MainMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && cancelAction->isEnabled()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (QKeySequence(key->keyCombination()) == cancelAction->shortcut())
+            return true; // not taken by the box: the shortcut runs
+    }
+    return QMenuBar::eventFilter(watched, event);
 }
 
 QAction* MainMenu::addCommand(QMenu* menu, const QString& name, const QString& text,

@@ -43,6 +43,9 @@ public:
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr; // バージョン情報
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QAction* addCommand(QMenu* menu, const QString& name, const QString& text,
                         const QKeySequence& shortcut = {});

@@ -172,8 +172,12 @@ void TForm1::Button1Click()
 
 void TForm1::openFolder(const QString& folder)
 {
-    if (!QFileInfo(folder).isDir())
-        throw UserError(QStringLiteral("フォルダー \"%1\" が見つかりません").arg(QDir::toNativeSeparators(folder)));
+    const QFileInfo info(folder);
+    if (!info.isDir()) {
+        const QString shown = QDir::toNativeSeparators(folder);
+        throw UserError(info.exists() ? QStringLiteral("\"%1\" はフォルダーではありません").arg(shown)
+                                      : QStringLiteral("フォルダー \"%1\" が見つかりません").arg(shown));
+    }
     if (!confirmDiscardEdits())
         return;
     listFolder(folder);

@@ -1,0 +1,85 @@
+// The menu bar on a real X server: a menu opened from the keyboard by its
+// access key, shown over the window, left as a screenshot for people to look
+// at (with a short listing in the box, so that its scroll bars show).
+
+#include "ListingMemo.h"
+#include "MainMenu.h"
+#include "RamuletApplication.h"
+#include "SkyStyle.h"
+#include "TestForm.h"
+#include "Unit1.h"
+
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+QString screenshotPath(const char* name)
+{
+    const QString dir = qEnvironmentVariable("RAMULET_SCREENSHOT_DIR", QStringLiteral("."));
+    return dir + '/' + QString::fromLatin1(name);
+}
+
+} // namespace
+
+class MenuX11Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuOpensFromItsAccessKey()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        TestForm form;
+        QString text;
+        for (int i = 0; i < 12; ++i)
+            text += QStringLiteral("\tline %1 ").arg(i) + QString(i == 3 ? 160 : 8, u'x') + u'\n';
+        form.Memo1->setText(text);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.ClientArea->size(), QSize(737, 533));
+
+        // Alt+V opens 表示, then its first item's sub-menu (並び順).
+        QTest::keyClick(form.windowHandle(), Qt::Key_V, Qt::AltModifier);
+        QTRY_VERIFY(form.MainMenu1->viewMenu->isVisible());
+        QMenu* view = form.MainMenu1->viewMenu;
+        QVERIFY(view->geometry().top() >= form.mapToGlobal(QPoint(0, form.MainMenu1->height() - 2)).y());
+        QTest::keyClick(view->windowHandle(), Qt::Key_Right);
+        QTRY_VERIFY(form.MainMenu1->orderMenu->isVisible());
+        QTest::qWait(300);
+
+        // What the X server shows: the window and the open menus over it.
+        const QRect frame = form.frameGeometry().united(view->geometry()).united(form.MainMenu1->orderMenu->geometry());
+        const QPixmap shot = form.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        const QString path = screenshotPath("ramulet-menu.png");
+        QVERIFY2(shot.save(path), qPrintable(path));
+        qInfo("screenshot: %s", qPrintable(path));
+
+        // The menu's items are drawn: its area is not one flat colour.
+        const QImage image = shot.toImage();
+        const QRect inShot = view->geometry().translated(-frame.topLeft());
+        QSet<QRgb> colours;
+        for (int y = inShot.top() + 2; y < inShot.bottom() - 2; y += 2) {
+            for (int x = inShot.left() + 2; x < inShot.right() - 2; x += 2)
+                colours.insert(image.pixel(x, y));
+        }
+        QVERIFY2(colours.size() > 8, qPrintable(QString::number(colours.size())));
+
+        QTest::keyClick(form.MainMenu1->orderMenu->windowHandle(), Qt::Key_Escape);
+        QTest::keyClick(view->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!view->isVisible());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    RamuletApplication app(argc, argv);
+    applyStyle(app, QStringLiteral("Sky"));
+    MenuX11Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_menu_x11.moc"
