@@ -10,6 +10,8 @@
 #include "Unit1.h"
 
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -71,6 +73,46 @@ private slots:
         QTest::keyClick(form.MainMenu1->orderMenu->windowHandle(), Qt::Key_Escape);
         QTest::keyClick(view->windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(!view->isVisible());
+
+        // The scroll bar of the short listing: its handle stands apart from
+        // its groove and from the white box.
+        QTest::qWait(200);
+        QScrollBar* bar = form.Memo1->horizontalScrollBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() > bar->minimum());
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        option.upsideDown = bar->invertedAppearance();
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        QVERIFY(handle.width() < groove.width());
+        const QPoint barAt = bar->mapTo(&form, QPoint(0, 0));
+        const QImage window = form.screen()->grabWindow(form.winId()).toImage();
+        const QPoint handleCentre = barAt + handle.center();
+        const QPoint emptyGroove = barAt + QPoint(handle.left() > groove.left() + 6 ? groove.left() + 3 : handle.right() + 4,
+                                                  groove.center().y());
+        const QColor h = window.pixelColor(handleCentre);
+        const QColor g = window.pixelColor(emptyGroove);
+        const auto apart = [](const QColor& a, const QColor& b) {
+            return qAbs(a.lightness() - b.lightness()) >= 40;
+        };
+        QVERIFY2(apart(h, g), qPrintable(h.name() + " on " + g.name()));
+        QVERIFY2(apart(h, Qt::white), qPrintable(h.name()));
+        QVERIFY2(g.lightness() > h.lightness(), "the handle is the deeper of the two");
+
+        // A close-up for people to look at.
+        const QRect strip(barAt.x() + groove.left(), barAt.y(), groove.width(), bar->height());
+        const QImage closeUp = window.copy(strip).scaled(strip.size() * 2);
+        const QString closeUpPath = screenshotPath("ramulet-scrollbar.png");
+        QVERIFY2(closeUp.save(closeUpPath), qPrintable(closeUpPath));
+        qInfo("close-up: %s", qPrintable(closeUpPath));
     }
 };
 
