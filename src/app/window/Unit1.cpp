@@ -4,10 +4,10 @@
 #include "EditorAppend.h"
 #include "ErrorReport.h"
 #include "FolderChooser.h"
+#include "FolderDrop.h"
 #include "ListingFeed.h"
 #include "ListingJob.h"
 #include "ListingMemo.h"
-#include "FolderDrop.h"
 #include "ListingSaver.h"
 #include "MainMenu.h"
 #include "RamuletApplication.h"
@@ -332,7 +332,8 @@ int TForm1::menuHeight() const
 {
     if (!MainMenu1 || MainMenu1->isNativeMenuBar())
         return 0;
-    const int forWidth = MainMenu1->heightForWidth(qMax(width(), kClientWidth));
+    // A menu bar too narrow for its menus wraps them onto more rows.
+    const int forWidth = MainMenu1->heightForWidth(width());
     return forWidth > 0 ? forWidth : MainMenu1->sizeHint().height();
 }
 
