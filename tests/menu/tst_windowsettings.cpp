@@ -169,6 +169,18 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.ClientArea->size(), QSize(737, 533));
+
+        // What this run leaves is read by the next one.
+        if (!readable)
+            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        form.DirOnly->setChecked(true);
+        form.listingPreferences().maxDepth = 5;
+        storeWindowSettings(form, settings);
+        TForm1 next;
+        QSettings again(file, QSettings::IniFormat);
+        restoreWindowSettings(next, again);
+        QVERIFY(next.DirOnly->isChecked());
+        QCOMPARE(next.listingPreferences().maxDepth, 5u);
     }
 
     void onScreen_data()
