@@ -276,6 +276,21 @@ private slots:
         QCOMPARE(form.folderAsks, 0);
     }
 
+    // File managers offer the program for a folder and pass it on; the
+    // entry claims no default.
+    void desktopEntryTakesAFolder()
+    {
+        QFile file(QStringLiteral(RAMULET_DESKTOP_FILE));
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        QStringList lines;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            lines << QString::fromUtf8(line).trimmed();
+        QVERIFY(lines.contains(QStringLiteral("Exec=ramulet %f")));
+        QVERIFY(lines.contains(QStringLiteral("MimeType=inode/directory;")));
+        for (const QString& line : lines)
+            QVERIFY2(!line.startsWith(QLatin1String("InitialPreference")), qPrintable(line));
+    }
+
     void folderArgumentThatIsNoFolderIsReported()
     {
         QTemporaryDir dir;
