@@ -3,6 +3,7 @@
 #include "CountOccurrences.h"
 #include "EditorAppend.h"
 #include "ErrorReport.h"
+#include "ErrorText.h"
 #include "FolderChooser.h"
 #include "FolderDrop.h"
 #include "ListingFeed.h"
@@ -212,7 +213,7 @@ void TForm1::listFolder(const QString& folder)
         feed_->start(std::move(request));
     } catch (const std::system_error& e) {
         throw UserError(QStringLiteral("スレッド作成エラー: %1")
-                            .arg(trimmedErrorDescription(QString::fromLocal8Bit(e.code().message()))));
+                            .arg(QString::fromStdString(platform::errorText(e.code().value()))));
     }
 }
 
@@ -250,6 +251,8 @@ bool TForm1::saveWithDialog()
     const SaveResult result = saveListing(*Memo1, path);
     if (result.status == SaveStatus::Failed)
         throw UserError(result.message);
+    if (result.status != SaveStatus::Saved)
+        return false;
     // What the user typed is on disk now.
     Memo1->setModified(false);
     return true;
