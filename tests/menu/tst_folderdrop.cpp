@@ -8,9 +8,11 @@
 #include "ErrorReport.h"
 #include "FolderDrop.h"
 #include "SkyStyle.h"
+#include "SpinEdit.h"
 #include "StartupArguments.h"
 
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -64,6 +66,8 @@ QMimeData* urlsOf(const QStringList& paths)
     for (const QString& p : paths)
         urls << QUrl::fromLocalFile(p);
     data->setUrls(urls);
+    // File managers offer the paths as text as well.
+    data->setText(paths.join(u'\n'));
     return data;
 }
 
@@ -119,6 +123,7 @@ private slots:
         QTest::newRow("on a button") << "Button3";
         QTest::newRow("on the text box") << "Memo1";
         QTest::newRow("on the menu bar") << "MainMenu1";
+        QTest::newRow("on the spin box") << "SpinEdit1";
     }
 
     void droppedFolderIsListedAsIfChosen()
@@ -138,6 +143,9 @@ private slots:
         QVERIFY(target);
         if (target == form.Memo1)
             target = form.Memo1->viewport();
+        if (where == QLatin1String("SpinEdit1"))
+            target = target->findChild<QLineEdit*>();
+        QVERIFY(target);
         QSignalSpy finished(feedOf(form), &ListingFeed::finished);
         std::unique_ptr<QMimeData> data(urlsOf({dir.path()}));
         const DropResult r = dragAndDrop(target, QPoint(10, 10), data.get());
@@ -148,6 +156,7 @@ private slots:
         QCOMPARE(memoBytes(form), listedRoot(dir.path()) + engineBody(dir.path(), "\t", false, true));
         QCOMPARE(form.lastListedFolder(), dir.path());
         QCOMPARE(form.folderAsks, 0);
+        QCOMPARE(form.SpinEdit1->text(), QStringLiteral("4"));
         // The chooser opens on it next time, as on a chosen folder.
         form.folderAnswer.clear();
         clickButton(form.Button1);
