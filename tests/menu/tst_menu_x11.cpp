@@ -9,7 +9,9 @@
 #include "TestForm.h"
 #include "Unit1.h"
 
+#include <QInputDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QScreen>
@@ -113,6 +115,28 @@ private slots:
         const QString closeUpPath = screenshotPath("ramulet-scrollbar.png");
         QVERIFY2(closeUp.save(closeUpPath), qPrintable(closeUpPath));
         qInfo("close-up: %s", qPrintable(closeUpPath));
+    }
+
+    // The exclusions dialog as the user meets it, left as a screenshot.
+    void exclusionsDialogShows()
+    {
+        TestForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.listingPreferences().setExcludeLine(QStringLiteral(".git;node_modules"));
+        bool shot = false;
+        QTimer::singleShot(0, &form, [&] {
+            QTRY_VERIFY(qobject_cast<QInputDialog*>(QApplication::activeModalWidget()));
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QTest::qWait(200);
+            const QPixmap pixmap = dialog->screen()->grabWindow(dialog->winId());
+            shot = pixmap.save(screenshotPath("ramulet-exclusions.png"));
+            QCOMPARE(dialog->textValue(), QStringLiteral(".git;node_modules"));
+            dialog->reject();
+        });
+        form.MainMenu1->excludesAction->trigger();
+        QVERIFY(shot);
     }
 };
 
