@@ -164,7 +164,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
     if (folders.empty()) {
         result.error = "フォルダーを指定してください";
     } else if (folders.size() > 1) {
-        result.error = "フォルダーは一つだけ指定してください: " + folders[1];
+        result.error = "フォルダーは一つだけ指定できます: " + folders[1];
     } else if (folders[0].empty()) {
         result.error = "フォルダーの名前が空です";
     } else {

@@ -180,7 +180,7 @@ void PrintCommandTest::badArguments_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     QTest::newRow("no folder") << QStringList{} << "フォルダーを指定してください";
-    QTest::newRow("two folders") << QStringList{"a", "b"} << "フォルダーは一つだけ指定してください: b";
+    QTest::newRow("two folders") << QStringList{"a", "b"} << "フォルダーは一つだけ指定できます: b";
     QTest::newRow("unknown option") << QStringList{"--bogus", "x"} << "不明なオプションです: --bogus";
     QTest::newRow("unknown short option") << QStringList{"-z", "x"} << "不明なオプションです: -z";
     QTest::newRow("--spaces without value") << QStringList{"x", "--spaces"} << "オプション --spaces には値が必要です";
