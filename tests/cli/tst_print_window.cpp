@@ -7,6 +7,7 @@
 #include "WindowTest.h"
 
 #include "FolderWalk.h"
+#include "ListingPreferences.h"
 #include "SpinEdit.h"
 
 #include <QCheckBox>
@@ -193,30 +194,40 @@ void PrintWindowTest::sameAsTheWindow()
 }
 
 // Options the window takes from its menu bar: the command line's text is
-// checked line by line, and its -o file against the window's save of that
-// same text.
+// checked line by line, and against the real window listing with the same
+// options; its -o file against the window's save.
 void PrintWindowTest::menuOptions_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("needs");
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<bool>("foldersOnly");
+    QTest::addColumn<bool>("byName");
+    QTest::addColumn<QString>("excludeLine");
+    QTest::addColumn<uint>("maxDepth");
     QTest::addColumn<QStringList>("expected"); // the body, indented with tabs
 
-    QTest::newRow("--max-depth 1") << QStringList{"--max-depth", "1", "--folders-only", "--sort=name"} << "depth,order"
-                                   << QStringList{"\tnode_modules", "\tsub.d", QStringLiteral("\tフォルダー")};
+    QTest::newRow("--max-depth 1")
+        << QStringList{"--max-depth", "1", "--folders-only", "--sort=name"} << "depth,order" << true << true << true
+        << QString() << 1u << QStringList{"\tnode_modules", "\tsub.d", QStringLiteral("\tフォルダー")};
     QTest::newRow("--max-depth 2")
-        << QStringList{"--max-depth=2", "--folders-only", "--sort=name"} << "depth,order"
+        << QStringList{"--max-depth=2", "--folders-only", "--sort=name"} << "depth,order" << true << true << true
+        << QString() << 2u
         << QStringList{"\tnode_modules", "\t\tpkg", "\tsub.d", "\t\tdeeper", QStringLiteral("\tフォルダー")};
     QTest::newRow("--max-depth 0: no limit")
-        << QStringList{"--max-depth", "0", "--folders-only", "--sort=name"} << "order"
+        << QStringList{"--max-depth", "0", "--folders-only", "--sort=name"} << "order" << true << true << true
+        << QString() << 0u
         << QStringList{"\tnode_modules", "\t\tpkg", "\tsub.d", "\t\tdeeper", "\t\t\tdeepest",
                        QStringLiteral("\tフォルダー")};
     QTest::newRow("--exclude folder not entered, files by pattern")
         << QStringList{"--exclude", "node_modules", "--exclude=*.txt", "--exclude", ".*", "--sort=name"}
-        << "excludes,order"
-        << QStringList{"\ta.tar", "\tREADME", QStringLiteral("\t資料 2"), "\tsub.d", QStringLiteral("\t\tcaf\uFFFD"), "\t\tdeeper",
-                       "\t\t\tdeepest", "\t\t\t\td", QStringLiteral("\tフォルダー")};
+        << "excludes,order" << true << false << true << "node_modules;*.txt;.*" << 0u
+        << QStringList{"\ta.tar", "\tREADME", QStringLiteral("\t資料 2"), "\tsub.d",
+                       QStringLiteral("\t\tcaf\uFFFD"), "\t\tdeeper", "\t\t\tdeepest", "\t\t\t\td",
+                       QStringLiteral("\tフォルダー")};
     QTest::newRow("--sort=name, extensions kept")
-        << QStringList{"--sort=name", "--keep-extensions", "--max-depth=1"} << "order,depth"
+        << QStringList{"--sort=name", "--keep-extensions", "--max-depth=1"} << "order,depth" << false << false
+        << true << QString() << 1u
         << QStringList{"\t.profile", "\ta.tar.gz", QStringLiteral("\tline\u240Abreak.txt"), "\tREADME",
                        QStringLiteral("\t資料 2.docx"), "\tnode_modules", "\tsub.d", QStringLiteral("\tフォルダー")};
 }
@@ -225,6 +236,11 @@ void PrintWindowTest::menuOptions()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, needs);
+    QFETCH(bool, strip);
+    QFETCH(bool, foldersOnly);
+    QFETCH(bool, byName);
+    QFETCH(QString, excludeLine);
+    QFETCH(uint, maxDepth);
     QFETCH(QStringList, expected);
     const QStringList needed = needs.split(',');
     if ((needed.contains("depth") && !engine_.maxDepth) || (needed.contains("excludes") && !engine_.excludes)
@@ -243,8 +259,16 @@ void PrintWindowTest::menuOptions()
 
     TestForm form;
     form.show();
-    form.Memo1->setText(QString::fromUtf8(printed.out));
+    form.CheckBox1->setChecked(strip);
+    form.DirOnly->setChecked(foldersOnly);
+    ListingPreferences& preferences = form.listingPreferences();
+    preferences.order = byName ? listing::NameOrder::Natural : listing::NameOrder::Enumeration;
+    preferences.setExcludeLine(excludeLine);
+    preferences.maxDepth = maxDepth;
+    QVERIFY(listAndWait(form, root));
+    QCOMPARE(QString::fromStdString(memoBytes(form)), QString::fromUtf8(printed.out));
     const QByteArray saved = windowSaved(form, "menu-" + QString::number(qHash(args.join('|'))));
+
     const QString file = out_.path() + "/cli-menu";
     const PrintRun toFile = runPrint(args + QStringList{"-o", file, root});
     QCOMPARE(toFile.exitCode, 0);
