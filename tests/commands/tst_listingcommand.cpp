@@ -15,19 +15,12 @@
 
 namespace {
 
-void noPreparation(QApplication&) {}
-
 void showActive(TForm1& form)
 {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-}
-
-std::string rootLine(const QString& root)
-{
-    return nativeBytes(root) + '\n';
 }
 
 } // namespace
@@ -347,7 +340,8 @@ void ListingCommandTest::typingDuringWalk_data()
 
 // Keys typed into the box while lines arrive: the text stays where it was
 // typed, the lines keep arriving at the end. A caret inside the text stays
-// there with the view; a caret at the end follows the end.
+// there with the view; so does a caret that typed at the end, so that what
+// is typed next joins what was typed.
 void ListingCommandTest::typingDuringWalk()
 {
     QFETCH(bool, atEnd);
@@ -373,8 +367,7 @@ void ListingCommandTest::typingDuringWalk()
     std::string text = memoBytes(form);
     QCOMPARE(text.substr(std::size_t(typedAt), 3), std::string("XYZ"));
     if (atEnd) {
-        QCOMPARE(memoCaret(form), memoLength(form));
-        QVERIFY(form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) > kWideFiles / 2);
+        QCOMPARE(memoCaret(form), typedAt + 3);
         // The next line starts on a line of its own.
         QCOMPARE(text[std::size_t(typedAt) + 3], '\n');
         text.erase(std::size_t(typedAt), 4);

@@ -16,7 +16,6 @@
 
 namespace {
 
-void noPreparation(QApplication&) {}
 } // namespace
 
 class ThreadFailureWindowTest : public QObject {

@@ -1,24 +1,26 @@
 #include "Unit1.h"
 
-#include "CountOccurrences.h"
-#include "EditorAppend.h"
 #include "ErrorReport.h"
 #include "FolderChooser.h"
 #include "ListingFeed.h"
 #include "ListingJob.h"
 #include "ListingMemo.h"
 #include "ListingSaver.h"
+#include "ListingStatus.h"
 #include "RamuletApplication.h"
+#include "SkippedFoldersDialog.h"
 #include "SpinEdit.h"
 
 #include <QCheckBox>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include <system_error>
@@ -35,6 +37,19 @@ constexpr int kRadioButton1Width = 57;
 constexpr int kRadioButton2Width = 73;
 constexpr int kCheckBox1Width = 97;
 constexpr int kDirOnlyWidth = 97;
+
+// Lines a save of the editor's text writes: a last line without its line
+// break counts, the empty "line" after a final break does not.
+qint64 savedLineCount(QsciScintilla* editor)
+{
+    const long length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (length == 0)
+        return 0;
+    const long lines = editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    const char last = static_cast<char>(
+        editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(length - 1)));
+    return last == '\n' ? lines - 1 : lines;
+}
 
 } // namespace
 
@@ -122,6 +137,25 @@ TForm1::TForm1(QWidget* parent)
     feed_ = new ListingFeed(Memo1, this);
     feed_->setStripExtensions(CheckBox1->isChecked());
     connect(CheckBox1, &QCheckBox::toggled, feed_, &ListingFeed::setStripExtensions);
+    connect(feed_, &ListingFeed::finished, this, &TForm1::listingEnded);
+    connect(feed_, &ListingFeed::cancelled, this, &TForm1::listingEnded);
+
+    // The status line takes no focus, so the designed tab order stays; its
+    // link opens the list of folders not entered.
+    statusLine_ = new QLabel(this);
+    statusLine_->setObjectName(QStringLiteral("StatusLine"));
+    statusLine_->setTextFormat(Qt::RichText);
+    statusLine_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    statusLine_->setFocusPolicy(Qt::NoFocus);
+    statusLine_->setIndent(4);
+    connect(statusLine_, &QLabel::linkActivated, this, [this] { showSkippedFolders(); });
+    statusTimer_.setInterval(250);
+    connect(&statusTimer_, &QTimer::timeout, this, &TForm1::updateStatus);
+
+    // Esc stops a running listing; a dialog of its own takes Esc first.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &TForm1::cancelListing);
 
     // Qt's event delivery is not exception-safe: failures of the commands
     // are reported before they could unwind through it.
@@ -140,28 +174,119 @@ void TForm1::Button1Click()
         APath.clear();
     if (!chooseFolder(APath))
         return;
+    listFolder(APath);
+}
 
-    // The earlier walk, if any, ends here: none of its lines arrive later.
-    feed_->stop();
-    clearForListing(Memo1);
+void TForm1::listFolder(const QString& folder)
+{
+    APath = folder;
+    Aspace = QString::fromStdString(makeIndentUnit(RadioButton1->isChecked(), SpinEdit1->value()));
 
-    const std::string unit = makeIndentUnit(RadioButton1->isChecked(), SpinEdit1->value());
-    Aspace = QString::fromStdString(unit);
-    // The base depth. The walk counts levels from the root itself, which
-    // gives every line the same indent as counting each folder's separators
-    // against this would.
-    const QString separator = QDir::separator();
-    index = listing::CountOccurrences(
-        std::u16string_view(reinterpret_cast<const char16_t*>(APath.utf16()), size_t(APath.size())),
-        std::u16string_view(reinterpret_cast<const char16_t*>(separator.utf16()), size_t(separator.size())));
+    ListingRequest request;
+    const QByteArray native = QFile::encodeName(APath);
+    request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
+    request.indentUnit = Aspace.toStdString();
+    request.foldersOnly = DirOnly->isChecked();
+    // Name order, excluded names and the depth limit keep their defaults
+    // until the window has listing preferences.
 
-    feed_->appendRootLine(APath);
+    saveNote_.clear();
+    startFailure_.clear();
+    if (skippedDialog_)
+        skippedDialog_->hide();
     try {
-        feed_->start(APath, unit, DirOnly->isChecked());
+        feed_->begin(request);
     } catch (const std::system_error& e) {
-        throw UserError(QStringLiteral("スレッド作成エラー: %1")
-                            .arg(trimmedErrorDescription(QString::fromLocal8Bit(e.code().message()))));
+        startFailure_ = QStringLiteral("スレッド作成エラー: %1")
+                            .arg(trimmedErrorDescription(QString::fromLocal8Bit(e.code().message())));
+        statusTimer_.stop();
+        updateStatus();
+        throw UserError(startFailure_);
     }
+    statusTimer_.start();
+    updateStatus();
+}
+
+void TForm1::cancelListing()
+{
+    feed_->cancel();
+}
+
+void TForm1::listingEnded()
+{
+    statusTimer_.stop();
+    updateStatus();
+    if (skippedDialog_ && skippedDialog_->isVisible())
+        showSkippedFolders();
+    if (feed_->state() == ListingFeed::State::Failed) {
+        // Shown once the feed has finished its own work; the lines so far stay.
+        const QString reason = status::failureReason(feed_->failure());
+        QTimer::singleShot(0, this, [reason] { showErrorReport(reason); });
+    }
+}
+
+void TForm1::updateStatus()
+{
+    QString text;
+    switch (feed_->state()) {
+    case ListingFeed::State::Idle:
+        if (!startFailure_.isEmpty())
+            text = status::failed(startFailure_);
+        break;
+    case ListingFeed::State::Running:
+        text = status::running(feed_->progress(), feed_->elapsedMs());
+        break;
+    case ListingFeed::State::Finished:
+        text = status::finished(feed_->progress(), feed_->elapsedMs());
+        break;
+    case ListingFeed::State::Cancelled:
+        text = status::cancelled(feed_->linesShown(), feed_->elapsedMs());
+        break;
+    case ListingFeed::State::Failed:
+        text = status::failed(status::failureReason(feed_->failure()));
+        break;
+    }
+    QString html = text.toHtmlEscaped();
+    const auto addPart = [&](const QString& plain, const QString& markup) {
+        if (!text.isEmpty()) {
+            text += QStringLiteral("　");
+            html += QStringLiteral("　");
+        }
+        text += plain;
+        html += markup;
+    };
+    if (feed_->state() != ListingFeed::State::Idle) {
+        if (const std::uint64_t skipped = feed_->progress().skipped) {
+            const QString part = status::skipped(skipped);
+            addPart(part, QStringLiteral("<a href=\"skipped\">%1</a>").arg(part.toHtmlEscaped()));
+        }
+    }
+    if (!saveNote_.isEmpty())
+        addPart(saveNote_, saveNote_.toHtmlEscaped());
+    if (text == statusText_)
+        return;
+    statusText_ = text;
+    statusLine_->setText(html);
+    // The whole text, for when the line is too narrow for it.
+    statusLine_->setToolTip(text);
+}
+
+SkippedFoldersDialog* TForm1::skippedFoldersDialog() const
+{
+    return skippedDialog_;
+}
+
+void TForm1::showSkippedFolders()
+{
+    if (!skippedDialog_) {
+        skippedDialog_ = new SkippedFoldersDialog(this);
+        skippedDialog_->setWindowFlag(Qt::Window);
+        skippedDialog_->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    skippedDialog_->setFolders(feed_->skippedFolders(), feed_->progress().skipped);
+    skippedDialog_->show();
+    skippedDialog_->raise();
+    skippedDialog_->activateWindow();
 }
 
 void TForm1::Button3Click()
@@ -173,9 +298,16 @@ void TForm1::Button3Click()
 
     // The text is taken now, once: lines a running walk appended while the
     // dialog was open are saved, later ones are not.
+    const bool listing = feed_->isRunning();
+    const qint64 lines = savedLineCount(Memo1);
     const SaveResult result = saveListing(*Memo1, path);
     if (result.status == SaveStatus::Failed)
         throw UserError(result.message);
+    if (result.status != SaveStatus::Saved)
+        return;
+    // A save taken while the listing still grows must not look complete.
+    saveNote_ = listing ? status::savedDuringListing(path, lines) : status::saved(path, lines);
+    updateStatus();
 }
 
 bool TForm1::chooseFolder(QString& path)
@@ -196,7 +328,9 @@ void TForm1::layOut()
 {
     const int w = width();
     Panel1->setGeometry(0, 0, w, kPanelHeight);
-    Memo1->setGeometry(0, kPanelHeight, w, qMax(0, height() - kPanelHeight));
+    Memo1->setGeometry(0, kPanelHeight, w, qMax(0, height() - kPanelHeight - kStatusHeight));
+    if (statusLine_)
+        statusLine_->setGeometry(0, qMax(kPanelHeight, height() - kStatusHeight), w, kStatusHeight);
     Button3->move(w - kButton3Right - Button3->width(), Button3->y());
 }
 

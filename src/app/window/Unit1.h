@@ -4,17 +4,19 @@
 
 #include "SaveDialog.h"
 
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
-
-#include <cstdint>
 
 class QCheckBox;
 class QFrame;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class ListingFeed;
 class ListingMemo;
+class SkippedFoldersDialog;
 class SpinEdit;
 
 class TForm1 : public QWidget {
@@ -40,12 +42,29 @@ public:
     static constexpr int kClientWidth = 737;
     static constexpr int kClientHeight = 533;
     static constexpr int kPanelHeight = 57;
+    // The status line at the bottom of the client area; the text box gives
+    // up this much of its designed height.
+    static constexpr int kStatusHeight = 20;
+
+    // Starts a listing of folder with the options the window shows: the
+    // settings are fixed, the box emptied, the root line written and the
+    // walk started. Throws UserError when the walk's thread cannot be made.
+    void listFolder(const QString& folder);
+
+    // The status line's text as shown (without its link markup).
+    QString statusText() const { return statusText_; }
+    // The list of folders not entered, once the status line has opened it.
+    SkippedFoldersDialog* skippedFoldersDialog() const;
 
 public slots:
     // "フォルダー選択": starts a listing.
     void Button1Click();
     // "保存": saves the listing.
     void Button3Click();
+    // Stops a running listing; the lines so far stay. Esc in the window.
+    void cancelListing();
+    // Opens (or raises) the list of folders the listing did not enter.
+    void showSkippedFolders();
 
 protected:
     // Asks the user for a folder, starting from path; on confirm writes the
@@ -63,16 +82,32 @@ protected:
 private:
     void layOut();
     void fitCaptions();
+    void updateStatus();
+    void listingEnded();
 
-    // The settings of the current listing. The walk gets its own copies when
-    // it starts, so a new start may rewrite these at any time.
+    // The settings of the current listing: the root and the indent unit the
+    // walk is given. The walk gets its own copies when it starts, so a new
+    // start may rewrite these at any time. (The walk counts levels from the
+    // root itself, so no base depth is kept.)
     QString APath;
     QString Aspace;
-    int32_t index = 0;
 
     // Runs one walk at a time and brings its lines into Memo1; destroyed with
     // the window, which stops the walk first.
     ListingFeed* feed_ = nullptr;
+
+    // Not a designed control: says what the listing is doing and what the
+    // last save wrote.
+    QLabel* statusLine_ = nullptr;
+    QString statusText_;
+    // Refreshes the counts while a walk runs.
+    QTimer statusTimer_;
+    // What the last save wrote, shown beside the listing's state until the
+    // next listing starts.
+    QString saveNote_;
+    // Why the latest listing could not start, if it could not.
+    QString startFailure_;
+    QPointer<SkippedFoldersDialog> skippedDialog_;
 
     bool placed_ = false;
 };

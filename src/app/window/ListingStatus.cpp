@@ -1,0 +1,88 @@
+#include "ListingStatus.h"
+
+#include <QLocale>
+
+#include <cstring>
+
+namespace status {
+
+QString count(std::uint64_t n)
+{
+    // Digits grouped by three with commas, as Japanese text writes them,
+    // whatever the user's locale.
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    return japanese.toString(static_cast<qulonglong>(n));
+}
+
+QString seconds(qint64 ms)
+{
+    return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1) + QStringLiteral(" 秒");
+}
+
+QString running(const ListingProgress& p, qint64 elapsedMs)
+{
+    return QStringLiteral("一覧を作成中… %1 件（フォルダー %2）%3")
+        .arg(count(p.folders + p.files), count(p.folders), seconds(elapsedMs));
+}
+
+QString finished(const ListingProgress& p, qint64 elapsedMs)
+{
+    return QStringLiteral("完了: %1 件（フォルダー %2、ファイル %3）%4")
+        .arg(count(p.folders + p.files), count(p.folders), count(p.files), seconds(elapsedMs));
+}
+
+QString cancelled(std::uint64_t linesShown, qint64 elapsedMs)
+{
+    return QStringLiteral("中止: %1 件 %2").arg(count(linesShown), seconds(elapsedMs));
+}
+
+QString failed(const QString& reason)
+{
+    return QStringLiteral("失敗: %1").arg(reason);
+}
+
+QString skipped(std::uint64_t n)
+{
+    return QStringLiteral("開けなかったフォルダー %1 件").arg(count(n));
+}
+
+QString saved(const QString& path, qint64 lines)
+{
+    return QStringLiteral("保存しました: %1（%2 行）").arg(path, count(static_cast<std::uint64_t>(lines)));
+}
+
+QString savedDuringListing(const QString& path, qint64 lines)
+{
+    return QStringLiteral("一覧の作成中に保存しました: ここまで %1 行（%2）")
+        .arg(count(static_cast<std::uint64_t>(lines)), path);
+}
+
+QString failureReason(const QString& walkFailure)
+{
+    if (walkFailure == QLatin1String("std::bad_alloc") || walkFailure == QLatin1String("out of memory"))
+        return QStringLiteral("メモリが足りません");
+    return walkFailure;
+}
+
+QString skipReason(listing::SkipReason reason, int error)
+{
+    switch (reason) {
+    case listing::SkipReason::AccessDenied:
+        return QStringLiteral("アクセスが拒否されました");
+    case listing::SkipReason::NotFound:
+        return QStringLiteral("見つかりません");
+    case listing::SkipReason::NotAFolder:
+        return QStringLiteral("フォルダーではなくなりました");
+    case listing::SkipReason::Loop:
+        return QStringLiteral("ループのため開きません");
+    case listing::SkipReason::Unreachable:
+        return QStringLiteral("もう一度たどれません");
+    case listing::SkipReason::Failed:
+        break;
+    }
+    // Stand-in until the shared table of error texts is in: the system's
+    // own words.
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace status
