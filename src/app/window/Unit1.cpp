@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +62,11 @@ QPoint centredOnDesktop(const QRect& desktop, const QSize& frameSize)
 }
 
 TForm1::TForm1(QWidget* parent)
+    : TForm1(ListingFeed::Tuning{}, parent)
+{
+}
+
+TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Ramulet"));
@@ -134,7 +140,7 @@ TForm1::TForm1(QWidget* parent)
 
     // The walk reads "拡張子を除く" for every file line; it sees the box
     // through this flag, never through the widget.
-    feed_ = new ListingFeed(Memo1, this);
+    feed_ = new ListingFeed(Memo1, feedTuning, this);
     feed_->setStripExtensions(CheckBox1->isChecked());
     connect(CheckBox1, &QCheckBox::toggled, feed_, &ListingFeed::setStripExtensions);
     connect(feed_, &ListingFeed::finished, this, &TForm1::listingEnded);
@@ -152,10 +158,12 @@ TForm1::TForm1(QWidget* parent)
     statusTimer_.setInterval(250);
     connect(&statusTimer_, &QTimer::timeout, this, &TForm1::updateStatus);
 
-    // Esc stops a running listing; a dialog of its own takes Esc first.
+    // Esc stops a running listing; a dialog of its own takes Esc first. The
+    // text box keeps Esc for itself, so there it is looked at before.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &TForm1::cancelListing);
+    Memo1->installEventFilter(this);
 
     // Qt's event delivery is not exception-safe: failures of the commands
     // are reported before they could unwind through it.
@@ -205,6 +213,18 @@ void TForm1::listFolder(const QString& folder)
     }
     statusTimer_.start();
     updateStatus();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Memo1 && event->type() == QEvent::KeyPress && feed_->isRunning()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            cancelListing();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::cancelListing()

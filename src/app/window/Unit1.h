@@ -2,6 +2,7 @@
 // The main window: the option row with the two command buttons above the
 // text box that shows the listing.
 
+#include "ListingFeed.h"
 #include "SaveDialog.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class ListingFeed;
 class ListingMemo;
 class SkippedFoldersDialog;
 class SpinEdit;
@@ -67,6 +67,10 @@ public slots:
     void showSkippedFolders();
 
 protected:
+    // A window whose listings are handed over in other proportions, for
+    // tests that need a walk held back or batches of a given size.
+    TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent);
+
     // Asks the user for a folder, starting from path; on confirm writes the
     // choice into path and returns true.
     virtual bool chooseFolder(QString& path);
@@ -75,6 +79,7 @@ protected:
     // true.
     virtual bool chooseSaveFile(QString& path);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
