@@ -306,7 +306,10 @@ void ListingStatusTest::linesBeforeAHungReadShowAtOnce()
     QVERIFY(makeDir(source.path() + "/stuck"));
     QVERIFY(makeFile(source.path() + "/stuck/inside.txt"));
 
-    SlowFs share(nativeBytes(source.path()), {.delayMs = 0, .hold = {"stuck"}});
+    SlowFsOptions options;
+    options.delayMs = 0;
+    options.hold = {"stuck"};
+    SlowFs share(nativeBytes(source.path()), options);
     QVERIFY2(share.ok(), share.error().c_str());
     const QString root = QFile::decodeName(share.mountPoint().c_str());
 
@@ -319,10 +322,11 @@ void ListingStatusTest::linesBeforeAHungReadShowAtOnce()
     QVERIFY(share.waitUntilHeld(1));
     // Ten files and the folder's own line, while the read inside it hangs.
     QTRY_COMPARE_WITH_TIMEOUT(bodyLines(form), 11, 5000);
+    // The status line counts them too, a few times a second.
+    QTRY_VERIFY2_WITH_TIMEOUT(form.statusText().startsWith(QStringLiteral("一覧を作成中… 11 件（フォルダー 1）")),
+                              qPrintable(form.statusText()), 5000);
     QVERIFY(share.stats()["held"] >= 1);
     QVERIFY(feedOf(form)->isRunning());
-    QVERIFY2(form.statusText().startsWith(QStringLiteral("一覧を作成中… 11 件（フォルダー 1）")),
-             qPrintable(form.statusText()));
 
     QTest::keyClick(form.Memo1, Qt::Key_Escape);
     QVERIFY(!feedOf(form)->isRunning());
