@@ -42,6 +42,7 @@ private slots:
     void extensionOptionToggledDuringWalk();
     void typingDuringWalk_data();
     void typingDuringWalk();
+    void typingInTwoGoesStaysTogether();
 
 private:
     QTemporaryDir wide_;
@@ -377,6 +378,41 @@ void ListingCommandTest::typingDuringWalk()
         text.erase(std::size_t(typedAt), 3);
     }
     QVERIFY(text == wideListing_);
+}
+
+// Typed at the end, then more lines arrive, then more typed: what was typed
+// stays one piece, and the lines go on arriving after it.
+void ListingCommandTest::typingInTwoGoesStaysTogether()
+{
+    ListingFeed::Tuning heldBack;
+    heldBack.budgetMs = 0;
+    heldBack.job.batchBytes = 4096;
+    heldBack.job.maxBatches = 2;
+    TestForm form(heldBack);
+    showActive(form);
+    if (QTest::currentTestFailed())
+        return;
+    form.Memo1->setFocus();
+    ListingFeed* feed = feedOf(form);
+    form.folderAnswer = wide_.path();
+    clickButton(form.Button1);
+    QVERIFY(pumpUntilFirstLines(form));
+
+    const long typedAt = memoLength(form);
+    form.Memo1->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(typedAt));
+    QTest::keyClicks(form.Memo1, "TYPED");
+    const int linesThen = form.Memo1->lines();
+    QTRY_VERIFY_WITH_TIMEOUT(form.Memo1->lines() > linesThen + 50, 20000);
+    QTest::keyClicks(form.Memo1, "XYZ");
+    QVERIFY(feed->isRunning());
+    QCOMPARE(memoCaret(form), typedAt + 8);
+    form.cancelListing();
+
+    std::string text = memoBytes(form);
+    QCOMPARE(text.substr(std::size_t(typedAt), 9), std::string("TYPEDXYZ\n"));
+    text.erase(std::size_t(typedAt), 9);
+    QVERIFY(text.size() < wideListing_.size());
+    QVERIFY(text == wideListing_.substr(0, text.size()));
 }
 
 RAMULET_WINDOW_TEST_MAIN(ListingCommandTest, noPreparation)
