@@ -13,12 +13,23 @@
 
 #include <sys/resource.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RAMULET_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define RAMULET_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
 class WalkFailureWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void reportsAndKeepsTheLines()
     {
+#if RAMULET_SANITIZED_ALLOCATOR
+        QSKIP("a sanitizer's allocator ends the process when memory runs out instead of throwing");
+#endif
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         for (int i = 0; i < 50; ++i)
