@@ -2,6 +2,7 @@
 
 #include "ListingMemo.h"
 #include "RamuletApplication.h"
+#include "SkippedFoldersDialog.h"
 #include "SkyStyle.h"
 #include "TestForm.h"
 #include "TestTree.h"
@@ -126,6 +127,14 @@ private slots:
         // The option row and the text box keep their places.
         QCOMPARE(form.size(), QSize(737, 533));
         QCOMPARE(form.Memo1->geometry(), QRect(0, 57, 737, 456));
+
+        // The list of folders not entered, as the status line's link opens it.
+        form.showSkippedFolders();
+        QWidget* list = form.skippedFoldersDialog();
+        QVERIFY(list);
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        QTest::qWait(200);
+        QVERIFY(list->screen()->grabWindow(list->winId()).save(screenshotPath(QStringLiteral("ramulet-skipped.png"))));
     }
 };
 
