@@ -2,7 +2,9 @@
 
 #include <atomic>
 
-#if defined(__linux__) && defined(__GLIBC__)
+// Only where glibc's allocator is the one in use: a sanitizer brings its own.
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) \
+    && !defined(__SANITIZE_THREAD__)
 #include <malloc.h>
 #define RAMULET_GLIBC_HEAP 1
 #endif
