@@ -11,6 +11,7 @@ packages=(
   fonts-noto-cjk
   xvfb xauth
   ccache
+  pkg-config fuse3 libfuse3-dev
 )
 
 missing=()

@@ -1,8 +1,8 @@
 #include "ListingStatus.h"
 
-#include <QLocale>
+#include "SkipReasonText.h"
 
-#include <cstring>
+#include <QLocale>
 
 namespace status {
 
@@ -66,23 +66,7 @@ QString failureReason(const QString& walkFailure)
 
 QString skipReason(listing::SkipReason reason, int error)
 {
-    switch (reason) {
-    case listing::SkipReason::AccessDenied:
-        return QStringLiteral("アクセスが拒否されました");
-    case listing::SkipReason::NotFound:
-        return QStringLiteral("見つかりません");
-    case listing::SkipReason::NotAFolder:
-        return QStringLiteral("フォルダーではなくなりました");
-    case listing::SkipReason::Loop:
-        return QStringLiteral("ループのため開きません");
-    case listing::SkipReason::Unreachable:
-        return QStringLiteral("もう一度たどれません");
-    case listing::SkipReason::Failed:
-        break;
-    }
-    // Stand-in until the shared table of error texts is in: the system's
-    // own words.
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromStdString(listing::skipReasonText(reason, error));
 }
 
 } // namespace status

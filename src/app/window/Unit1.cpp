@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "ErrorReport.h"
+#include "ErrorText.h"
 #include "FolderChooser.h"
 #include "ListingFeed.h"
 #include "ListingJob.h"
@@ -206,7 +207,7 @@ void TForm1::listFolder(const QString& folder)
         feed_->begin(request);
     } catch (const std::system_error& e) {
         startFailure_ = QStringLiteral("スレッド作成エラー: %1")
-                            .arg(trimmedErrorDescription(QString::fromLocal8Bit(e.code().message())));
+                            .arg(QString::fromStdString(platform::errorText(e.code().value())));
         statusTimer_.stop();
         updateStatus();
         throw UserError(startFailure_);
