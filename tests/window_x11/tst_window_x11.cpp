@@ -1,6 +1,7 @@
 // The real window under a real X server.
 
 #include "ListingMemo.h"
+#include "MainMenu.h"
 #include "RamuletApplication.h"
 #include "SkippedFoldersDialog.h"
 #include "SkyStyle.h"
@@ -49,7 +50,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowHandle()->title(), QStringLiteral("Ramulet"));
-        QCOMPARE(form.size(), QSize(737, 533));
+        // The designed client area, the menu bar above it.
+        QCOMPARE(form.ClientArea->size(), QSize(737, 533));
+        QCOMPARE(form.ClientArea->y(), form.MainMenu1->height());
 
         // Placed on the desktop, never left of or above its corner.
         const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
@@ -67,15 +70,15 @@ private slots:
         // What the X server shows, not only what the widgets painted.
         QTest::qWait(200);
         const QPixmap shot = form.screen()->grabWindow(form.winId());
-        QCOMPARE(shot.size(), QSize(737, 533) * shot.devicePixelRatio());
+        QCOMPARE(shot.size(), QSize(737, 533 + form.MainMenu1->height()) * shot.devicePixelRatio());
         const QString path = qEnvironmentVariable("RAMULET_SCREENSHOT", QStringLiteral("ramulet-window.png"));
         QVERIFY2(shot.save(path), qPrintable(path));
         qInfo("screenshot: %s", qPrintable(path));
 
         const QImage image = shot.toImage();
-        const QColor panel = image.pixelColor(5, 5);
+        const QColor panel = image.pixelColor(5, form.ClientArea->y() + 5);
         QVERIFY2(panel.blue() > panel.red(), qPrintable(panel.name())); // sky, not grey
-        const QColor text = image.pixelColor(300, 300);
+        const QColor text = image.pixelColor(300, form.ClientArea->y() + 300);
         QCOMPARE(text, QColor(Qt::white)); // the empty text box
         // No listing yet: the status line is empty.
         QCOMPARE(statusInk(image), 0);
@@ -125,7 +128,7 @@ private slots:
         QVERIFY(form.statusText().startsWith(QStringLiteral("完了: ")));
         QVERIFY(statusInk(done) > 50);
         // The option row and the text box keep their places.
-        QCOMPARE(form.size(), QSize(737, 533));
+        QCOMPARE(form.ClientArea->size(), QSize(737, 533));
         QCOMPARE(form.Memo1->geometry(), QRect(0, 57, 737, 456));
 
         // The list of folders not entered, as the status line's link opens it.

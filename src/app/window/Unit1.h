@@ -3,8 +3,10 @@
 // text box that shows the listing.
 
 #include "ListingFeed.h"
+#include "ListingPreferences.h"
 #include "SaveDialog.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -16,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class ListingMemo;
+class MainMenu;
 class SkippedFoldersDialog;
 class SpinEdit;
 
@@ -38,6 +41,12 @@ public:
     SaveDialog SaveDialog1;
     QCheckBox* DirOnly = nullptr;
 
+    // --- Menu bar, options and edits kept (window extensions) ---
+    // The menu bar sits above the designed client area, which holds Panel1
+    // and Memo1 exactly as designed; the window is taller by the menu only.
+    MainMenu* MainMenu1 = nullptr;
+    QWidget* ClientArea = nullptr;
+
     // Designed client size, in pixels at 96 DPI.
     static constexpr int kClientWidth = 737;
     static constexpr int kClientHeight = 533;
@@ -46,23 +55,46 @@ public:
     // up this much of its designed height.
     static constexpr int kStatusHeight = 20;
 
-    // Starts a listing of folder with the options the window shows: the
-    // settings are fixed, the box emptied, the root line written and the
-    // walk started. Throws UserError when the walk's thread cannot be made.
-    void listFolder(const QString& folder);
-
     // The status line's text as shown (without its link markup).
     QString statusText() const { return statusText_; }
     // The list of folders not entered, once the status line has opened it.
     SkippedFoldersDialog* skippedFoldersDialog() const;
+
+    // Lists folder (an existing folder's full path) as if it had been
+    // chosen in the folder chooser: APath becomes folder, the box is emptied,
+    // the root line written and the walk started with the options the window
+    // shows. Throws UserError when the walk's thread cannot be made.
+    void listFolder(const QString& folder);
+    // Asks about unsaved edits first (see confirmDiscardEdits), then lists
+    // folder, or says that it is not a folder.
+    void openFolder(const QString& folder);
+    bool isListing() const;
+
+    // The options of the next listing.
+    ListingPreferences& listingPreferences() { return preferences_; }
+    const ListingPreferences& listingPreferences() const { return preferences_; }
+    // The folder of the last listing (or the one the folder chooser offers).
+    QString lastListedFolder() const { return APath; }
+    void setLastListedFolder(const QString& folder) { APath = folder; }
+
+    // Places the window before it is first shown, instead of centring it.
+    void setInitialFrame(const QRect& frame);
+
+    // When the user has edited the text since the last listing or save,
+    // asks "変更を保存しますか？". True when the text may go: saved, nothing
+    // to save, or 破棄; false for キャンセル or a save that did not happen.
+    bool confirmDiscardEdits();
 
 public slots:
     // "フォルダー選択": starts a listing.
     void Button1Click();
     // "保存": saves the listing.
     void Button3Click();
-    // Stops a running listing; the lines so far stay. Esc in the window.
+    // Stops a running listing; the lines so far stay and the status line
+    // says so. 中止 in the menu, Esc in the window.
     void cancelListing();
+    // 再作成: lists the last folder again with the current options.
+    void relist();
     // Opens (or raises) the list of folders the listing did not enter.
     void showSkippedFolders();
 
@@ -78,17 +110,24 @@ protected:
     // confirmed choice); on confirm writes the choice into path and returns
     // true.
     virtual bool chooseSaveFile(QString& path);
+    // Asks "変更を保存しますか？"; the answer is Save, Discard or Cancel.
+    virtual QMessageBox::StandardButton askSaveChanges();
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void layOut();
     void fitCaptions();
     void updateStatus();
     void listingEnded();
+    // Menu bar and minimum size (window extensions).
+    int menuHeight() const;
+    void updateMinimumSize();
+    // The save command; false when nothing was saved.
+    bool saveWithDialog();
 
     // The settings of the current listing: the root and the indent unit the
     // walk is given. The walk gets its own copies when it starts, so a new
@@ -115,6 +154,8 @@ private:
     QPointer<SkippedFoldersDialog> skippedDialog_;
 
     bool placed_ = false;
+
+    ListingPreferences preferences_;
 };
 
 // The main window, created at start-up.
