@@ -140,7 +140,8 @@ private slots:
         auto* widget = form.findChild<QWidget*>(control);
         QVERIFY(widget);
         QVERIFY(widget->isVisible());
-        const bool onForm = widget->parentWidget() == &form;
+        // Memo1, Panel1 and the status line sit in the client area itself.
+        const bool onForm = widget->parentWidget() == form.Memo1->parentWidget();
         const QRect inPanel = onForm
             ? widget->geometry()
             : QRect(widget->mapTo(form.Panel1, QPoint(0, 0)), widget->size());
