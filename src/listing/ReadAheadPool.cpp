@@ -57,6 +57,7 @@ struct ListingOrder {
 };
 
 using Clock = std::chrono::steady_clock;
+constexpr auto kSlowRead = std::chrono::milliseconds(1);
 
 } // namespace
 
@@ -79,6 +80,12 @@ struct ReadAheadPool::Shared {
     std::size_t aheadFolders = 0;
     unsigned held = 0;
     unsigned readers = 0;
+    unsigned idleReaders = 0;  // waiting for work
+    // Reads that took over kSlowRead: a sign that the folders come from a
+    // disk or a share rather than from memory, where more reads at once help.
+    std::uint64_t slowReads = 0;
+    std::uint64_t slowReadsAtGrowth = 0;
+    bool writerWaiting = false;
     std::exception_ptr failure; // a reader's, outside any one folder
     WalkStats stats;
 
@@ -146,10 +153,18 @@ struct ReadAheadPool::Shared {
                     stats.peakHeldDescriptors = std::max(stats.peakHeldDescriptors, std::size_t(held));
                 }
                 cursors.insert(Cursor{&node, 0});
-                work.notify_all();
+                wakeReader();
             }
         }
-        done.notify_all();
+        if (writerWaiting)
+            done.notify_all();
+    }
+
+    // Only when one sleeps: a wake costs a system call.
+    void wakeReader()
+    {
+        if (idleReaders)
+            work.notify_one();
     }
 
     // Empties the queue, drops every folder not on a reader's hands and
@@ -290,13 +305,18 @@ void readerMain(std::shared_ptr<ReadAheadPool::Shared> s)
         while (!s->closed.load(std::memory_order_relaxed)) {
             std::shared_ptr<FolderNode> node = s->claimForReader();
             if (!node) {
+                ++s->idleReaders;
                 s->work.wait(lock);
+                --s->idleReaders;
                 continue;
             }
             std::shared_ptr<UniqueFd> parentFd = node->parent ? node->parent->fd : nullptr;
             lock.unlock();
+            const auto started = Clock::now();
             UniqueFd fd = readFolder(*s, *node, std::move(parentFd), reader, order.get());
+            const bool slow = Clock::now() - started > kSlowRead;
             lock.lock();
+            s->slowReads += slow;
             s->finish(*node, std::move(fd));
         }
     } catch (...) {
@@ -372,7 +392,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeRoot(LineSink& sink)
         ++shared_->aheadFolders;
         if (shared_->readers) {
             shared_->urgent.push_back(node);
-            shared_->work.notify_one();
+            shared_->wakeReader();
         }
     }
     return waitFor(std::move(node), sink);
@@ -387,7 +407,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSin
             node = shared_->claimChild(parent);
             if (shared_->readers) {
                 shared_->urgent.push_back(node);
-                shared_->work.notify_one();
+                shared_->wakeReader();
             }
         }
         node = std::move(parent.claimed.front());
@@ -420,24 +440,31 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
         s.finish(*node, std::move(fd));
     }
     if (!node->read) {
+        s.writerWaiting = true;
         const auto waitedFrom = Clock::now();
         s.done.wait_for(lock, std::chrono::milliseconds(1), [&] { return node->read || s.failure; });
         bool handedOver = false;
         while (!node->read && !s.failure) {
-            if (stopped())
+            if (stopped()) {
+                s.writerWaiting = false;
                 return nullptr;
-            if (!handedOver && Clock::now() - waitedFrom >= std::chrono::milliseconds(1)) {
-                // The read is slow: let the lines so far go, and read more
-                // folders at once.
+            }
+            if (!handedOver && Clock::now() - waitedFrom >= kSlowRead) {
+                // The read is slow: let the lines so far go, and, when reads
+                // have been slow lately, read more folders at once.
                 handedOver = true;
+                const bool grow = s.slowReads > s.slowReadsAtGrowth;
+                s.slowReadsAtGrowth = s.slowReads;
                 lock.unlock();
-                addReader();
+                if (grow)
+                    addReader();
                 sink.idle();
                 lock.lock();
                 continue;
             }
             s.done.wait_for(lock, std::chrono::milliseconds(5));
         }
+        s.writerWaiting = false;
     }
     if (s.failure)
         std::rethrow_exception(s.failure);
@@ -452,7 +479,8 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
         node->onPath = true;
         s.path.push_back(node);
     }
-    s.work.notify_all();
+    if (!s.cursors.empty() && s.withinBudget())
+        s.wakeReader();
     return node;
 }
 
