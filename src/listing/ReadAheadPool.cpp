@@ -16,6 +16,7 @@ namespace listing {
 namespace {
 
 std::atomic<unsigned> liveReaders{0};
+std::atomic<unsigned> readerCap{ReadAheadPool::kMaxReaderThreads};
 
 // A folder's sub-folders still to be taken up: the next one is number `next`.
 struct Cursor {
@@ -355,7 +356,7 @@ bool ReadAheadPool::addReader()
         if (shared_->readers >= shared_->settings.readers || shared_->settings.readers <= 1)
             return false;
     }
-    if (liveReaders.fetch_add(1, std::memory_order_acq_rel) >= kMaxReaderThreads) {
+    if (liveReaders.fetch_add(1, std::memory_order_acq_rel) >= readerCap.load(std::memory_order_relaxed)) {
         liveReaders.fetch_sub(1, std::memory_order_acq_rel);
         return false;
     }
@@ -369,6 +370,11 @@ bool ReadAheadPool::addReader()
     ++shared_->readers;
     shared_->stats.readers = std::max(shared_->stats.readers, shared_->readers);
     return true;
+}
+
+unsigned ReadAheadPool::setMaxReaderThreads(unsigned cap)
+{
+    return readerCap.exchange(cap);
 }
 
 unsigned ReadAheadPool::liveReaderThreads()

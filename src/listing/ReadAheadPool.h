@@ -87,6 +87,9 @@ public:
     // behind in hung reads by walks that have ended. Past it a walk starts
     // with fewer readers, down to none (its own thread reads).
     static constexpr unsigned kMaxReaderThreads = 128;
+    // Changes that cap for the whole process (tests reach it without
+    // hanging 128 threads); returns the one before.
+    static unsigned setMaxReaderThreads(unsigned cap);
     // Readers a walk starts with; it adds one each time the writer has had to
     // wait for a read for over a millisecond, up to PoolSettings::readers.
     static constexpr unsigned kInitialReaders = 2;

@@ -72,6 +72,7 @@ private slots:
     void destroyedMidWalkAtOnce();
     void handOverBeforeHungRead();
     void stopWhileReadHangs();
+    void readerThreadsCapped();
 };
 
 void TestListingJob::countsAndSkipped_data()
@@ -255,7 +256,62 @@ void TestListingJob::stopWhileReadHangs()
     QTRY_VERIFY_WITH_TIMEOUT(listing::ReadAheadPool::liveReaderThreads() <= readersBefore, 10000);
 }
 
+// Listings of a share that hangs leave readers behind in hung reads; past
+// the cap no more are made, a new listing still starts at once (its own
+// thread reads), and closing one still takes no time.
+void TestListingJob::readerThreadsCapped()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    using listing::ReadAheadPool;
+    TempTree tmp;
+    const std::string source = tmp.path + "/source";
+    makeDir(source);
+    for (int i = 0; i < 60; ++i) {
+        makeDir(source + "/a" + std::to_string(i));
+        makeDir(source + "/a" + std::to_string(i) + "/stuck");
+    }
+    makeDir(tmp.path + "/local");
+    makeFile(tmp.path + "/local/x");
+    const unsigned threadsBefore = ReadAheadPool::liveReaderThreads();
+    // A cap a few hung listings reach.
+    const unsigned cap = threadsBefore + 8;
+    const unsigned oldCap = ReadAheadPool::setMaxReaderThreads(cap);
+    {
+        SlowFsOptions options;
+        options.delayMs = 1;
+        options.hold = {"stuck"};
+        SlowFs share(source, options);
+        QVERIFY2(share.ok(), share.error().c_str());
+        for (int round = 0; round < 6; ++round) {
+            auto job = std::make_unique<ListingJob>(request(share.mountPoint()), noStrip());
+            // Let its readers grow and run into the held folders.
+            std::this_thread::sleep_for(300ms);
+            QVERIFY(ReadAheadPool::liveReaderThreads() <= cap);
+            QElapsedTimer clock;
+            clock.start();
+            job.reset();
+            QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+
+            ListingJob next(request(tmp.path + "/local"), noStrip());
+            std::string text;
+            QVERIFY(drain(next, text, 5s));
+            QCOMPARE(text, std::string("\tx\n"));
+        }
+        // Six hung listings would leave more: the cap was reached, and held.
+        QCOMPARE(ReadAheadPool::liveReaderThreads(), cap);
+        share.release();
+    }
+    ReadAheadPool::setMaxReaderThreads(oldCap);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAheadPool::liveReaderThreads() <= threadsBefore, 20000);
+}
+
 #else
+
+void TestListingJob::readerThreadsCapped()
+{
+    QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
+}
 
 void TestListingJob::handOverBeforeHungRead()
 {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,8 @@ private slots:
     void memoryBound();
     void stopWithReaders_data();
     void stopWithReaders();
+    void sinkThrows_data();
+    void sinkThrows();
     void nameOrder_data();
     void nameOrder();
     void exclusions_data();
@@ -554,6 +557,45 @@ void TestParallelWalk::stopWithReaders()
     listing::ListFilesAndFolders(tmp.path, settings, sink);
     QCOMPARE(sink.lines, std::size_t(after));
     QVERIFY(full.starts_with(sink.text));
+}
+
+void TestParallelWalk::sinkThrows_data()
+{
+    QTest::addColumn<unsigned>("readers");
+    QTest::newRow("one reader") << 1u;
+    QTest::newRow("eight readers") << 8u;
+}
+
+// An exception out of the sink ends the walk there and reaches the caller;
+// the readers stop and every descriptor is closed.
+void TestParallelWalk::sinkThrows()
+{
+    QFETCH(unsigned, readers);
+    TempTree tmp;
+    buildFixtures(tmp.path);
+    struct Throwing : TextSink {
+        void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
+        {
+            TextSink::line(indent, name, kind);
+            if (lines == 30)
+                throw std::runtime_error("no room for more lines");
+        }
+    } sink;
+    const int before = openDescriptors();
+    const unsigned threadsBefore = listing::ReadAheadPool::liveReaderThreads();
+    Options o;
+    o.readers = readers;
+    bool caught = false;
+    try {
+        walkText(tmp.path, o, nullptr, &sink);
+    } catch (const std::runtime_error& e) {
+        caught = std::string(e.what()) == "no room for more lines";
+    }
+    QVERIFY(caught);
+    QCOMPARE(sink.lines, std::size_t(30));
+    QVERIFY(walkText(tmp.path, Options{}).starts_with(sink.text));
+    QTRY_COMPARE(openDescriptors(), before);
+    QTRY_VERIFY(listing::ReadAheadPool::liveReaderThreads() <= threadsBefore);
 }
 
 void TestParallelWalk::nameOrder_data()
