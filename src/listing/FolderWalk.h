@@ -55,6 +55,13 @@ enum class NameOrder : std::uint8_t {
     Natural,     // case-insensitive, digits by value, as a file manager shows names
 };
 
+// Reader threads a listing walks with at most (WalkSettings::readers),
+// chosen by measurement: a hot local tree is walked as fast with 2 as with
+// more, a cold disk gains up to about 8, a share answering each request in
+// 1 ms keeps gaining up to 32. A walk starts with 2 and adds readers only
+// while reads are slow, so the figure costs nothing where reads are fast.
+inline constexpr unsigned kListingReaders = 32;
+
 // What a walk used at its peak.
 struct WalkStats {
     std::size_t peakReadAheadBytes = 0;

@@ -60,11 +60,8 @@ public:
         // How long the destructor waits for the walk's thread before leaving
         // it to end on its own (see ~ListingJob).
         std::chrono::milliseconds joinWait{50};
-        // Reader threads at most (see WalkSettings::readers). Measured: a
-        // hot local tree is walked as fast with 2 as with more, a cold disk
-        // gains up to about 8, a share answering each request in 1 ms up to
-        // 32; the walk starts with 2 and adds readers while reads are slow.
-        unsigned readers = 32;
+        // Reader threads at most (see WalkSettings::readers).
+        unsigned readers = listing::kListingReaders;
     };
 
     // Starts the walk of root (native bytes). Throws std::system_error when

@@ -458,12 +458,24 @@ void TestParallelWalk::descriptorBound()
     makeDir(root);
     // Deep (every level with a second sub-folder, so folders stay open for
     // their next one) and wide (many folders open for read-ahead at once).
-    std::string deep = root + "/deep";
-    makeDir(deep);
-    for (int i = 0; i < 150; ++i) {
-        makeDir(deep + "/other");
-        deep += "/d";
-        makeDir(deep);
+    // Deeper than PATH_MAX too, so that folders not held are reached again
+    // in pieces.
+    {
+        std::string name(100, 'd');
+        int fd = ::open((root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(::mkdirat(fd, "deep", 0755) == 0);
+        int next = ::openat(fd, "deep", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        for (int i = 0; i < 150; ++i) {
+            QVERIFY(::mkdirat(fd, "other", 0755) == 0);
+            QVERIFY(::mkdirat(fd, name.c_str(), 0755) == 0);
+            next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            QVERIFY(fd >= 0);
+        }
+        ::close(fd);
     }
     for (int i = 0; i < 100; ++i) {
         const std::string w = root + "/w" + std::to_string(i);
