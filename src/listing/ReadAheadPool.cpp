@@ -401,17 +401,22 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeRoot(LineSink& sink)
             shared_->wakeReader();
         }
     }
-    return waitFor(std::move(node), sink);
+    return waitFor(std::move(node), sink, false);
 }
 
 std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSink& sink)
 {
     std::shared_ptr<FolderNode> node;
+    bool here = false;
     {
         std::lock_guard lock(shared_->mutex);
         if (parent.claimed.empty()) {
             node = shared_->claimChild(parent);
-            if (shared_->readers) {
+            // While every read has been quick (folders in memory), reading
+            // the one the writer needs here costs less than handing it to a
+            // reader and waiting; once reads are slow, readers do all.
+            here = !shared_->readers || shared_->slowReads == 0;
+            if (!here) {
                 shared_->urgent.push_back(node);
                 shared_->wakeReader();
             }
@@ -419,18 +424,21 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSin
         node = std::move(parent.claimed.front());
         parent.claimed.pop_front();
     }
-    return waitFor(std::move(node), sink);
+    return waitFor(std::move(node), sink, here);
 }
 
-std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> node, LineSink& sink)
+std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> node, LineSink& sink,
+                                                  bool here)
 {
     Shared& s = *shared_;
     auto stopped = [this] { return stop_ && stop_->load(std::memory_order_relaxed); };
     std::unique_lock lock(s.mutex);
-    if (!node->read && !s.readers) {
-        // No reader thread: this thread reads the folder at its turn.
+    if (!node->read && (here || !s.readers)) {
+        // This thread reads the folder at its turn.
+        const bool alone = !s.readers;
         lock.unlock();
-        sink.idle();
+        if (alone)
+            sink.idle();
         if (!reader_)
             reader_ = std::make_unique<FolderReader>();
         if (!order_ && s.settings.order == NameOrder::Natural)
@@ -441,8 +449,11 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
             parentFd = node->parent->fd;
             lock.unlock();
         }
+        const auto started = Clock::now();
         UniqueFd fd = readFolder(s, *node, std::move(parentFd), *reader_, order_.get());
+        const bool slow = Clock::now() - started > kSlowRead;
         lock.lock();
+        s.slowReads += slow;
         s.finish(*node, std::move(fd));
     }
     if (!node->read) {

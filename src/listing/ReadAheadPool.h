@@ -115,7 +115,7 @@ public:
     struct Shared;
 
 private:
-    std::shared_ptr<FolderNode> waitFor(std::shared_ptr<FolderNode> node, LineSink& sink);
+    std::shared_ptr<FolderNode> waitFor(std::shared_ptr<FolderNode> node, LineSink& sink, bool here);
     bool addReader();
 
     std::shared_ptr<Shared> shared_;
