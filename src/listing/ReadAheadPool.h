@@ -38,6 +38,18 @@ class NaturalOrder;
 
 // One folder of the walk, from the moment it is taken up for reading.
 struct FolderNode : std::enable_shared_from_this<FolderNode> {
+    FolderNode() = default;
+    // Lets go of the ancestors one by one: a deep chain whose last owner
+    // goes would otherwise be destroyed by one nested call per level.
+    ~FolderNode()
+    {
+        std::shared_ptr<FolderNode> up = std::move(parent);
+        while (up && up.use_count() == 1)
+            up = std::move(up->parent);
+    }
+    FolderNode(const FolderNode&) = delete;
+    FolderNode& operator=(const FolderNode&) = delete;
+
     // Fixed when the folder is taken up.
     std::shared_ptr<FolderNode> parent;
     std::string_view name;   // NUL-terminated, in the parent's entries (the root: its path)
