@@ -412,10 +412,12 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSin
         std::lock_guard lock(shared_->mutex);
         if (parent.claimed.empty()) {
             node = shared_->claimChild(parent);
-            // While every read has been quick (folders in memory), reading
-            // the one the writer needs here costs less than handing it to a
-            // reader and waiting; once reads are slow, readers do all.
-            here = !shared_->readers || shared_->slowReads == 0;
+            // With readers the writer never reads itself, even where reads
+            // are quick: any read may hang (a share that stops answering, a
+            // mount inside the tree), and the writer must stay free to hand
+            // its lines over and to stop at once. Measured on the hot tree,
+            // reading here gained nothing over the hand-over.
+            here = !shared_->readers;
             if (!here) {
                 shared_->urgent.push_back(node);
                 shared_->wakeReader();
