@@ -206,6 +206,7 @@ private slots:
     void skippedReasons();
     void accessDeniedReason();
     void missingRoot();
+    void unreachableAgain();
     void descriptorBound();
     void memoryBound();
     void stopWithReaders_data();
@@ -447,6 +448,46 @@ void TestParallelWalk::missingRoot()
                  "! " + tmp.path + "/plain " + std::to_string(int(listing::SkipReason::NotAFolder)) + " " +
                      std::to_string(ENOTDIR) + "\n");
     }
+}
+
+// A deep folder whose descriptor was not kept is reached again by names from
+// the nearest folder that kept one; when something above it was renamed
+// meanwhile, its next sub-folder is reported as unreachable.
+void TestParallelWalk::unreachableAgain()
+{
+    TempTree tmp;
+    const std::string root = tmp.path + "/r";
+    makeDir(root);
+    std::string path = root;
+    const int levels = int(listing::ReadAheadPool::kHeldDescriptors) + 6;
+    for (int i = 0; i < levels; ++i) {
+        path += "/l" + std::to_string(i);
+        makeDir(path);
+    }
+    makeDir(path + "/a");
+    makeFile(path + "/a/in-a");
+    makeDir(path + "/b");
+    makeFile(path + "/b/in-b");
+    // Renamed once "b" is written, before it is opened.
+    std::string renamed = root;
+    for (int i = 0; i < levels - 3; ++i)
+        renamed += "/l" + std::to_string(i);
+    TextSink sink;
+    sink.onLine = [&](std::size_t) {
+        if (sink.text.ends_with("\tb\n"))
+            QVERIFY(::rename((renamed + "/l" + std::to_string(levels - 3)).c_str(),
+                             (renamed + "/moved").c_str()) == 0);
+    };
+    Options o;
+    o.order = listing::NameOrder::Natural;
+    const std::string text = walkText(root, o, nullptr, &sink);
+    const std::string indent(std::size_t(levels + 1), '\t');
+    std::string shownPath = root;
+    for (int i = 0; i < levels; ++i)
+        shownPath += "/l" + std::to_string(i);
+    QVERIFY2(text.ends_with(indent + "a\n" + indent + "\tin-a|\n" + indent + "b\n! " + shownPath + "/b " +
+                            std::to_string(int(listing::SkipReason::Unreachable)) + " 0\n"),
+             text.c_str());
 }
 
 // Descriptors: at most kHeldDescriptors kept by folders plus three per
