@@ -6,9 +6,8 @@
 #include "ListingJob.h"
 #include "ReadAheadPool.h"
 
-#if __has_include("SlowFs.h")
+#ifdef RAMULET_HAVE_SLOWFS
 #include "SlowFs.h"
-#define HAVE_SLOWFS 1
 #endif
 
 #include <QElapsedTimer>
@@ -169,7 +168,7 @@ void TestListingJob::destroyedMidWalkAtOnce()
     }
 }
 
-#ifdef HAVE_SLOWFS
+#ifdef RAMULET_HAVE_SLOWFS
 
 // A tree of plain files, one folder whose read hangs ("stuck"), and more.
 static void buildHungTree(const std::string& source)
