@@ -12,6 +12,7 @@ packages=(
   fonts-noto-cjk
   xvfb xauth
   ccache
+  pkg-config fuse3 libfuse3-dev
 )
 
 missing=()

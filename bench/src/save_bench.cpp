@@ -167,6 +167,27 @@ int main(int argc, char** argv)
         QFile::remove(copied);
         cpFlushMs.push_back(runCpAndFlush(reference, copied));
     }
+    // The same save over a file with a second name, which is rewritten in
+    // place (spooled, checked to fit, then truncated and written).
+    std::vector<double> inPlaceMs;
+    const QString secondName = folder + QStringLiteral("/second-name.txt");
+    QFile::remove(saved);
+    if (!QFile::copy(reference, saved) || ::link(QFile::encodeName(saved).constData(),
+                                                 QFile::encodeName(secondName).constData()) != 0) {
+        std::fprintf(stderr, "cannot prepare the in-place save\n");
+        return 1;
+    }
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const SaveResult result = saveListing(editor, saved);
+        inPlaceMs.push_back(timer.nsecsElapsed() / 1e6);
+        if (result.status != SaveStatus::Saved) {
+            std::fprintf(stderr, "in-place save failed: %s\n", qPrintable(result.message));
+            return 1;
+        }
+    }
+    QFile::remove(secondName);
     QFile::remove(saved);
     QFile::remove(copied);
     QFile::remove(reference);
@@ -180,10 +201,11 @@ int main(int argc, char** argv)
     std::printf("runs: %d (after one warm-up)\n", runs);
     std::printf("save median: %.1f ms\n", save);
     std::printf("cp median: %.1f ms\n", cp);
-    // The save flushes its file to disk before the rename (QSaveFile does so
-    // on every commit); plain cp leaves its copy in the page cache.
+    // The save flushes its file to disk before the rename; plain cp leaves
+    // its copy in the page cache.
     std::printf("cp + fdatasync median: %.1f ms\n", cpFlush);
     std::printf("save/(cp + fdatasync) ratio: %.2f\n", save / cpFlush);
+    std::printf("in-place save median (file with two names): %.1f ms\n", median(inPlaceMs));
     std::printf("save peak extra memory: %.2f MB\n", peakExtraKiB / 1024.0);
     std::printf("save/cp ratio: %.2f\n", save / cp);
     return 0;

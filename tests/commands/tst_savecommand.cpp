@@ -112,9 +112,9 @@ void SaveCommandTest::creationFailure_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("description");
-    QTest::newRow("missing folder") << "missing/out.txt" << "No such file or directory";
-    QTest::newRow("path through a regular file") << "keep.txt/out.txt" << "Not a directory";
-    QTest::newRow("folder in the way") << "sub" << "Is a directory";
+    QTest::newRow("missing folder") << "missing/out.txt" << "ファイルまたはフォルダーが見つかりません";
+    QTest::newRow("path through a regular file") << "keep.txt/out.txt" << "フォルダーではありません";
+    QTest::newRow("folder in the way") << "sub" << "フォルダーです";
 }
 
 // The report the user sees, from the window: critical, titled after the

@@ -1,4 +1,6 @@
+#include "ErrorText.h"
 #include "ListingSaver.h"
+#include "PathLimits.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -84,11 +86,11 @@ QByteArray bomAndAscii(const char* text)
 }
 
 // Sets or clears the immutable attribute, which stops even root from
-// creating files in a folder. False when the file system or the process's
-// capabilities do not allow it.
+// creating files in a folder or writing a file. False when the file system
+// or the process's capabilities do not allow it.
 bool setImmutable(const QString& path, bool on)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return false;
     int flags = 0;
@@ -287,12 +289,12 @@ void TestSaveListing::creationFailures_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<bool>("lockFolder");
 
-    QTest::newRow("missing folder") << "missing/out.txt" << "No such file or directory" << false;
-    QTest::newRow("path through a file") << "keep.txt/out.txt" << "Not a directory" << false;
-    QTest::newRow("folder in the way") << "sub" << "Is a directory" << false;
-    QTest::newRow("name too long") << QString(256, u'n') << "File name too long" << false;
+    QTest::newRow("missing folder") << "missing/out.txt" << "ファイルまたはフォルダーが見つかりません" << false;
+    QTest::newRow("path through a file") << "keep.txt/out.txt" << "フォルダーではありません" << false;
+    QTest::newRow("folder in the way") << "sub" << "フォルダーです" << false;
+    QTest::newRow("name too long") << QString(256, u'n') << "ファイル名が長すぎます" << false;
     QTest::newRow("no permission") << "keep.txt"
-                                   << (::geteuid() == 0 ? "Operation not permitted" : "Permission denied")
+                                   << (::geteuid() == 0 ? "この操作は許可されていません" : "アクセスが拒否されました")
                                    << true;
 }
 
@@ -310,23 +312,30 @@ void TestSaveListing::creationFailures()
 
     struct Unlock {
         QString folder;
+        QString file;
         ~Unlock()
         {
             if (!folder.isEmpty()) {
+                setImmutable(file, false);
                 setImmutable(folder, false);
                 QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             }
         }
     } unlock;
     if (lockFolder) {
-        // Root passes mode checks, so it gets a folder nobody may change.
+        // Neither the folder nor the file may be changed: a writable file in
+        // a locked folder is saved in place. Root passes mode checks, so it
+        // gets a folder and a file nobody may change.
+        const QString file = dir.filePath(QStringLiteral("keep.txt"));
+        unlock.folder = dir.path();
+        unlock.file = file;
         if (::geteuid() == 0) {
-            if (!setImmutable(dir.path(), true))
+            if (!setImmutable(file, true) || !setImmutable(dir.path(), true))
                 QSKIP("the immutable attribute cannot be set here");
         } else {
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
             QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
         }
-        unlock.folder = dir.path();
     }
     const QString text = QStringLiteral("/srv/a\n\tb.txt\n");
     const auto editor = makeEditor(text);
@@ -362,7 +371,7 @@ void TestSaveListing::writeStopsShort()
     QCOMPARE(child.exitCode(), 0);
 
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
-             QStringLiteral("ストリームへの書き込みエラー: File too large"));
+             QStringLiteral("ストリームへの書き込みエラー: ファイルが大きすぎます"));
     QVERIFY(readFile(path) == old);
     QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("listing.txt")});
 }
@@ -393,14 +402,14 @@ void TestSaveListing::pathTooLong()
 
     const SaveResult result = saveListing(*editor, path);
 
-    QCOMPARE(pathExceedsSystemLimit(path), tooLong);
+    QCOMPARE(platform::pathExceedsSystemLimit(QFile::encodeName(path).toStdString()), tooLong);
     if (tooLong) {
         QCOMPARE(result.status, SaveStatus::PathTooLong);
         QCOMPARE(result.message, QString());
     } else {
         // Within the limit the system is asked, and its folders are missing.
         QCOMPARE(result.status, SaveStatus::Failed);
-        QVERIFY2(result.message.endsWith(QStringLiteral("No such file or directory")), qPrintable(result.message));
+        QVERIFY2(result.message.endsWith(QStringLiteral("ファイルまたはフォルダーが見つかりません")), qPrintable(result.message));
     }
     QCOMPARE(folderEntries(dir.path()), QStringList());
 }
@@ -421,7 +430,7 @@ void TestSaveListing::trimmedDescription()
 {
     QFETCH(QString, description);
     QFETCH(QString, expected);
-    QCOMPARE(trimmedErrorDescription(description), expected);
+    QCOMPARE(QString::fromStdString(platform::trimmedErrorDescription(description.toStdString())), expected);
 }
 
 int main(int argc, char** argv)

@@ -1,9 +1,10 @@
 #include "SaveDialog.h"
 
-#include "ListingSaver.h"
+#include "PathLimits.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
 #include <QScreen>
@@ -68,7 +69,10 @@ bool SaveDialog::Execute(QWidget* parent)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty() || pathExceedsSystemLimit(chosen.first()))
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(chosen.first());
+    if (platform::pathExceedsSystemLimit(std::string_view(native.constData(), size_t(native.size()))))
         return false;
     FileName = chosen.first();
     return true;

@@ -3,6 +3,7 @@
 #include "CountOccurrences.h"
 #include "EditorAppend.h"
 #include "ErrorReport.h"
+#include "ErrorText.h"
 #include "FolderChooser.h"
 #include "ListingFeed.h"
 #include "ListingJob.h"
@@ -160,7 +161,7 @@ void TForm1::Button1Click()
         feed_->start(APath, unit, DirOnly->isChecked());
     } catch (const std::system_error& e) {
         throw UserError(QStringLiteral("スレッド作成エラー: %1")
-                            .arg(trimmedErrorDescription(QString::fromLocal8Bit(e.code().message()))));
+                            .arg(QString::fromStdString(platform::errorText(e.code().value()))));
     }
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// What a save reports: saved, a path the system cannot take (nothing is
+// shown for it), or a failure with the message for the error report.
+
+#include <string>
+
+namespace savefile {
+
+enum class SaveStatus {
+    Saved,
+    // The path is longer than the system accepts; nothing was written and
+    // the caller shows nothing.
+    PathTooLong,
+    // SaveResult::message holds the text for the error report (UTF-8,
+    // without the report's final ".").
+    Failed,
+};
+
+struct SaveResult {
+    SaveStatus status = SaveStatus::Saved;
+    std::string message;
+};
+
+// The reason given when the chosen path is a FIFO, socket or device.
+inline constexpr const char* kNotAnOrdinaryFile = "通常のファイルではありません";
+
+// "ファイル "PATH" を作成できません。DESCRIPTION", PATH made absolute.
+SaveResult creationFailure(const std::string& path, const std::string& description);
+// "ストリームへの書き込みエラー: DESCRIPTION" (no ": " when empty).
+SaveResult writeFailure(const std::string& description);
+
+} // namespace savefile

@@ -1,0 +1,100 @@
+#pragma once
+// Writes a text in the saved format to the file the user chose, keeping that
+// file what it was: its name, links, owner, group and mode.
+//
+// - Replaced atomically where that changes nothing but the content: the
+//   target is missing, or a regular file with one link in a folder the user
+//   can create files in and whose owner and group the new file can take.
+//   The bytes go to a temporary file in the same folder, which is flushed to
+//   disk and then renamed over the target; any failure leaves the old file
+//   as it was.
+// - Rewritten in place otherwise (several links, a folder the user cannot
+//   write to, an owner that cannot be kept): the text is first encoded to a
+//   spool file, then, once it is known to fit on the target's file system,
+//   the target is truncated, written and flushed.
+// - A symbolic link is followed: its target is saved, the link stays.
+// - A folder, FIFO, socket or device is never opened for writing, never
+//   waited on and never replaced: the save fails with the creation error.
+//
+// Usage: construct, check ok(), append() the text in pieces, then commit().
+// Destroying it without a commit leaves the target untouched (atomic case)
+// and removes every temporary file.
+
+#include "FileSizeSignal.h"
+#include "SaveResult.h"
+#include "SavedFormat.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace savefile {
+
+class SavedFile {
+public:
+    // path: native bytes, used unchanged (relative to the current folder
+    // when relative).
+    explicit SavedFile(std::string path);
+    ~SavedFile();
+    SavedFile(const SavedFile&) = delete;
+    SavedFile& operator=(const SavedFile&) = delete;
+
+    // False once anything failed; result() then says why.
+    bool ok() const { return result_.status == SaveStatus::Saved; }
+    const SaveResult& result() const { return result_; }
+    // True when the target is rewritten in place rather than replaced.
+    bool inPlace() const { return inPlace_; }
+
+    // Adds the next piece of UTF-8 text. False (and result() set) on failure.
+    bool append(std::string_view utf8);
+    // Ends the text and puts it in place. Returns result().
+    const SaveResult& commit();
+
+private:
+    struct Target;
+    bool open();
+    bool openTemporary(const Target& target);
+    bool flushBuffer();
+    bool writeEncoded(const char* data, std::size_t size);
+    const SaveResult& commitAtomic();
+    const SaveResult& commitInPlace();
+    void fail(SaveResult result);
+    void discard();
+
+    std::string path_;
+    SaveResult result_;
+    // An oversized write fails with EFBIG instead of ending the program.
+    platform::FileSizeSignalIgnored fileSizeSignalIgnored_;
+    bool inPlace_ = false;
+    bool committed_ = false;
+
+    // Where the encoded bytes go now: the temporary file next to the target,
+    // or the spool of an in-place save.
+    int outFd_ = -1;
+    std::string temporaryPath_; // atomic case: to be renamed over finalPath_
+    std::string finalPath_;     // the chosen path with links followed
+    int targetFd_ = -1;         // in-place case: the target, open for writing
+    std::int64_t targetBlocksBytes_ = 0;
+
+    SavedFormatEncoder encoder_;
+    std::vector<char> buffer_;
+    std::size_t buffered_ = 0;
+    std::int64_t written_ = 0;
+    std::int64_t handedToDisk_ = 0;
+};
+
+// A text handed over in pieces, for saveText.
+class TextSource {
+public:
+    virtual ~TextSource() = default;
+    // The next piece of UTF-8 text; empty once everything was given. The
+    // view stays valid until the next call.
+    virtual std::string_view next() = 0;
+};
+
+// Saves the whole of text to path (see SavedFile).
+SaveResult saveText(const std::string& path, TextSource& text);
+
+} // namespace savefile
