@@ -9,6 +9,13 @@
 // reads each folder at its turn: the same queue and the same reading code,
 // no thread besides it.
 //
+// Readers hung in reads never keep the writer from a folder it could have:
+// a reader takes up the nearest folder as soon as it is free, so every
+// folder taken up before the one the writer needs either comes earlier in
+// the listing (the writer has to wait for it anyway) or was taken up while
+// the needed one was not known yet, and whoever read its parent was free
+// right after to take it.
+//
 // Folders are opened relative to their parent's descriptor. A folder keeps
 // its descriptor while sub-folders of it remain to be opened (or while the
 // writer is inside it), up to kHeldDescriptors in all; a folder whose
