@@ -11,6 +11,9 @@
 #include <system_error>
 #include <thread>
 
+#include <pthread.h>
+#include <signal.h>
+
 namespace listing {
 
 namespace {
@@ -360,9 +363,21 @@ bool ReadAheadPool::addReader()
         liveReaders.fetch_sub(1, std::memory_order_acq_rel);
         return false;
     }
+    // Readers take no signals meant for the process (a stop asked for from a
+    // terminal, a closed pipe): those go to the program's own threads, which
+    // handle them. The new thread starts with every signal blocked.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    bool started = true;
     try {
         std::thread(readerMain, shared_).detach();
     } catch (const std::system_error&) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!started) {
         liveReaders.fetch_sub(1, std::memory_order_acq_rel);
         return false;
     }
