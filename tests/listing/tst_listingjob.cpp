@@ -2,6 +2,7 @@
 // that waits for no reader, and lines walked before a read that hangs handed
 // over at once.
 
+#include "AddressSpace.h"
 #include "FixtureTree.h"
 #include "ListingJob.h"
 #include "ReadAheadPool.h"
@@ -18,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -69,6 +72,7 @@ private slots:
     void skippedKeptUpToLimit();
     void rootThatCannotBeOpened();
     void destroyedMidWalkAtOnce();
+    void failureKeepsLines();
     void handOverBeforeHungRead();
     void stopWhileReadHangs();
     void readerThreadsCapped();
@@ -166,6 +170,50 @@ void TestListingJob::destroyedMidWalkAtOnce()
         job.reset();
         QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
     }
+}
+
+// A walk that runs out of memory ends as failed, says why, and keeps the
+// lines it handed over. Made to happen for real: with a batch of 128 MiB for
+// every line and the address space capped just above what the job maps for
+// its thread and its first batch, the second batch cannot be had.
+void TestListingJob::failureKeepsLines()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's own mappings leave no address-space cap to test with");
+#else
+    TempTree tmp;
+    for (int i = 0; i < 20; ++i)
+        makeFile(tmp.path + "/f" + std::to_string(i));
+    ListingJob::Tuning tuning;
+    tuning.batchBytes = std::size_t(128) << 20;
+    tuning.maxDelay = std::chrono::milliseconds(0); // a batch per line
+    tuning.readers = 1;
+    rlimit old{};
+    QVERIFY(::getrlimit(RLIMIT_AS, &old) == 0);
+    // Room for the job's thread (its stack, its own heap of up to 64 MiB)
+    // and its first batch, not for a second one.
+    rlimit capped = old;
+    capped.rlim_cur = rlim_t(mappedBytes() + (8l << 20) + (64l << 20) + (128l << 20) + (40l << 20));
+    QVERIFY(::setrlimit(RLIMIT_AS, &capped) == 0);
+    std::string text;
+    bool drained = false;
+    bool failed = false;
+    std::string failure;
+    {
+        ListingJob job(request(tmp.path), noStrip(), tuning);
+        drained = drain(job, text, 10s);
+        failed = job.failed();
+        failure = job.failure();
+    }
+    ::setrlimit(RLIMIT_AS, &old);
+    QVERIFY(drained);
+    QVERIFY(failed);
+    QVERIFY2(failure.find("alloc") != std::string::npos, failure.c_str());
+    // The walk ended at the line whose batch could not be had; the line
+    // before it was kept.
+    QCOMPARE(countLines(text), 1);
+    QVERIFY(text.starts_with("\tf"));
+#endif
 }
 
 #ifdef RAMULET_HAVE_SLOWFS
