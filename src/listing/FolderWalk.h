@@ -56,10 +56,12 @@ enum class NameOrder : std::uint8_t {
 };
 
 // Reader threads a listing walks with at most (WalkSettings::readers),
-// chosen by measurement: a hot local tree is walked as fast with 2 as with
-// more, a cold disk gains up to about 8, a share answering each request in
-// 1 ms keeps gaining up to 32. A walk starts with 2 and adds readers only
-// while reads are slow, so the figure costs nothing where reads are fast.
+// chosen by measurement on the 1,000,000-entry benchmark tree: hot, more
+// readers gain nothing; cold, one reader took 5.5 s, 8 took 2.9 s and 32
+// took 2.1 s; over a share answering each request in 1 ms, 32 readers took
+// about 1 s where find took over 30 s. A walk starts with 2 and adds
+// readers only while reads are slow, so the figure costs nothing where
+// reads are fast.
 inline constexpr unsigned kListingReaders = 32;
 
 // What a walk used at its peak.
