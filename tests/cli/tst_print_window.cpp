@@ -16,8 +16,6 @@
 
 namespace {
 
-void noPreparation(QApplication&) {}
-
 // A file whose name is not valid UTF-8 (shown with U+FFFD).
 bool makeRawFile(const QByteArray& path)
 {
