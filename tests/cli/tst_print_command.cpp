@@ -4,7 +4,6 @@
 #include "PrintRun.h"
 #include "SlowFs.h"
 
-#include "FolderWalk.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -27,39 +26,6 @@ std::string native(const QString& path)
 bool makeDir(const QString& path)
 {
     return QDir().mkpath(path);
-}
-
-// True when the walk reports a folder it lists but does not enter (here: a
-// link back to its own parent).
-bool walkReportsSkippedFolders()
-{
-    QTemporaryDir dir;
-    if (!dir.isValid() || ::symlink(".", QFile::encodeName(dir.path() + "/loop").constData()) != 0)
-        return false;
-    struct Sink final : listing::LineSink {
-        void line(std::string_view, std::string_view, listing::EntryKind) override {}
-        void skipped(const listing::SkippedFolder&) override { ++count; }
-        int count = 0;
-    } sink;
-    listing::WalkSettings settings;
-    listing::ListFilesAndFolders(native(dir.path()), settings, sink);
-    return sink.count > 0;
-}
-
-// True when the walk leaves out names that match an exclusion.
-bool walkAppliesExcludes()
-{
-    QTemporaryDir dir;
-    if (!dir.isValid() || !writeFile(dir.path() + "/x"))
-        return false;
-    struct Sink final : listing::LineSink {
-        void line(std::string_view, std::string_view, listing::EntryKind) override { ++count; }
-        int count = 0;
-    } sink;
-    listing::WalkSettings settings;
-    settings.excludes = {"x"};
-    listing::ListFilesAndFolders(native(dir.path()), settings, sink);
-    return sink.count == 0;
 }
 
 // Runs as the unprivileged user "nobody" when this test runs as root, so
@@ -267,8 +233,6 @@ void PrintCommandTest::unreadableRoot()
 
 void PrintCommandTest::unreadableFolderGivesOne()
 {
-    if (!walkReportsSkippedFolders())
-        QSKIP("the walk does not report skipped folders yet");
     const QString root = dir_.path() + "/with-locked";
     QVERIFY(makeDir(root + "/locked/inside"));
     QVERIFY(writeFile(root + "/after.txt"));
@@ -282,8 +246,6 @@ void PrintCommandTest::unreadableFolderGivesOne()
 
 void PrintCommandTest::loopGivesOne()
 {
-    if (!walkReportsSkippedFolders())
-        QSKIP("the walk does not report skipped folders yet");
     const QString root = dir_.path() + "/with-loop";
     QVERIFY(makeDir(root + "/a"));
     QVERIFY(::symlink("..", QFile::encodeName(root + "/a/up").constData()) == 0);
@@ -426,8 +388,6 @@ void PrintCommandTest::outputFollowsALink()
 // walked; the listing shows no temporary file.
 void PrintCommandTest::outputInsideTheTreeIsNotListedHalfWritten()
 {
-    if (!walkAppliesExcludes())
-        QSKIP("the walk does not apply exclusions yet");
     const QString root = dir_.path() + "/self";
     QVERIFY(makeDir(root + "/sub"));
     QVERIFY(writeFile(root + "/sub/a.txt"));

@@ -37,55 +37,6 @@ bool makeOptionsTree(const QString& root)
         && makeRawFile(QFile::encodeName(root) + "/sub.d/caf\xe9.bin");
 }
 
-// What the engine does with the options that only the menu bar will have.
-struct EngineSupport {
-    bool order = false;
-    bool excludes = false;
-    bool maxDepth = false;
-};
-
-EngineSupport probeEngine()
-{
-    QTemporaryDir dir;
-    EngineSupport support;
-    if (!dir.isValid() || !makeDir(dir.path() + "/x/y") || !makeFile(dir.path() + "/file10")
-        || !makeFile(dir.path() + "/file9"))
-        return support;
-    struct Sink final : listing::LineSink {
-        void line(std::string_view indent, std::string_view name, listing::EntryKind) override
-        {
-            text.append(indent).append(name).push_back('\n');
-        }
-        std::string text;
-    };
-    const std::string root = nativeBytes(dir.path());
-    {
-        listing::WalkSettings s;
-        s.indentUnit = "\t";
-        s.maxDepth = 1;
-        Sink sink;
-        listing::ListFilesAndFolders(root, s, sink);
-        support.maxDepth = sink.text.find("\t\ty") == std::string::npos;
-    }
-    {
-        listing::WalkSettings s;
-        s.indentUnit = "\t";
-        s.excludes = {"x"};
-        Sink sink;
-        listing::ListFilesAndFolders(root, s, sink);
-        support.excludes = sink.text.find("\tx\n") == std::string::npos;
-    }
-    {
-        listing::WalkSettings s;
-        s.indentUnit = "\t";
-        s.order = listing::NameOrder::Natural;
-        Sink sink;
-        listing::ListFilesAndFolders(root, s, sink);
-        support.order = sink.text.find("\tfile9\n") < sink.text.find("\tfile10\n");
-    }
-    return support;
-}
-
 } // namespace
 
 class PrintWindowTest : public QObject {
@@ -105,14 +56,12 @@ private:
 
     QTemporaryDir tree_;
     QTemporaryDir out_;
-    EngineSupport engine_;
 };
 
 void PrintWindowTest::initTestCase()
 {
     QVERIFY(tree_.isValid() && out_.isValid());
     QVERIFY(makeOptionsTree(tree_.path()));
-    engine_ = probeEngine();
 }
 
 void PrintWindowTest::cleanupTestCase()
@@ -197,7 +146,6 @@ void PrintWindowTest::sameAsTheWindow()
 void PrintWindowTest::menuOptions_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QString>("needs");
     QTest::addColumn<bool>("strip");
     QTest::addColumn<bool>("foldersOnly");
     QTest::addColumn<bool>("byName");
@@ -206,25 +154,25 @@ void PrintWindowTest::menuOptions_data()
     QTest::addColumn<QStringList>("expected"); // the body, indented with tabs
 
     QTest::newRow("--max-depth 1")
-        << QStringList{"--max-depth", "1", "--folders-only", "--sort=name"} << "depth,order" << true << true << true
+        << QStringList{"--max-depth", "1", "--folders-only", "--sort=name"} << true << true << true
         << QString() << 1u << QStringList{"\tnode_modules", "\tsub.d", QStringLiteral("\tフォルダー")};
     QTest::newRow("--max-depth 2")
-        << QStringList{"--max-depth=2", "--folders-only", "--sort=name"} << "depth,order" << true << true << true
+        << QStringList{"--max-depth=2", "--folders-only", "--sort=name"} << true << true << true
         << QString() << 2u
         << QStringList{"\tnode_modules", "\t\tpkg", "\tsub.d", "\t\tdeeper", QStringLiteral("\tフォルダー")};
     QTest::newRow("--max-depth 0: no limit")
-        << QStringList{"--max-depth", "0", "--folders-only", "--sort=name"} << "order" << true << true << true
+        << QStringList{"--max-depth", "0", "--folders-only", "--sort=name"} << true << true << true
         << QString() << 0u
         << QStringList{"\tnode_modules", "\t\tpkg", "\tsub.d", "\t\tdeeper", "\t\t\tdeepest",
                        QStringLiteral("\tフォルダー")};
     QTest::newRow("--exclude folder not entered, files by pattern")
         << QStringList{"--exclude", "node_modules", "--exclude=*.txt", "--exclude", ".*", "--sort=name"}
-        << "excludes,order" << true << false << true << "node_modules;*.txt;.*" << 0u
+        << true << false << true << "node_modules;*.txt;.*" << 0u
         << QStringList{"\ta.tar", "\tREADME", QStringLiteral("\t資料 2"), "\tsub.d",
                        QStringLiteral("\t\tcaf\uFFFD"), "\t\tdeeper", "\t\t\tdeepest", "\t\t\t\td",
                        QStringLiteral("\tフォルダー")};
     QTest::newRow("--sort=name, extensions kept")
-        << QStringList{"--sort=name", "--keep-extensions", "--max-depth=1"} << "order,depth" << false << false
+        << QStringList{"--sort=name", "--keep-extensions", "--max-depth=1"} << false << false
         << true << QString() << 1u
         << QStringList{"\t.profile", "\ta.tar.gz", QStringLiteral("\tline\u240Abreak.txt"), "\tREADME",
                        QStringLiteral("\t資料 2.docx"), "\tnode_modules", "\tsub.d", QStringLiteral("\tフォルダー")};
@@ -233,17 +181,12 @@ void PrintWindowTest::menuOptions_data()
 void PrintWindowTest::menuOptions()
 {
     QFETCH(QStringList, args);
-    QFETCH(QString, needs);
     QFETCH(bool, strip);
     QFETCH(bool, foldersOnly);
     QFETCH(bool, byName);
     QFETCH(QString, excludeLine);
     QFETCH(uint, maxDepth);
     QFETCH(QStringList, expected);
-    const QStringList needed = needs.split(',');
-    if ((needed.contains("depth") && !engine_.maxDepth) || (needed.contains("excludes") && !engine_.excludes)
-        || (needed.contains("order") && !engine_.order))
-        QSKIP("the walk does not apply this option yet");
     const QString root = tree_.path();
 
     const PrintRun printed = runPrint(args + QStringList{root});
