@@ -60,7 +60,7 @@ private slots:
     void loopGivesOne();
     void closedPipeEndsQuietly();
     void terminatedWhileBlockedOnOutput();
-    void rootLineShowsWhileAFolderReadHangs();
+    void linesShowWhileAFolderReadHangs();
     void windowProgramForwardsWithoutDisplay();
     void outputReplacesAtomicallyAndKeepsMode();
     void outputFollowsALink();
@@ -291,9 +291,10 @@ void PrintCommandTest::terminatedWhileBlockedOnOutput()
     QCOMPARE(process.readAllStandardError(), QByteArray());
 }
 
-// Over a share that stopped answering in a sub-folder, the root line is on
-// standard output at once; the rest follows when the share answers again.
-void PrintCommandTest::rootLineShowsWhileAFolderReadHangs()
+// Over a share that stopped answering in a sub-folder, the lines up to that
+// folder are on standard output at once; the rest follows when the share
+// answers again.
+void PrintCommandTest::linesShowWhileAFolderReadHangs()
 {
     if (const std::string why = SlowFs::unavailableReason(); !why.empty())
         QSKIP(why.c_str());
@@ -309,10 +310,12 @@ void PrintCommandTest::rootLineShowsWhileAFolderReadHangs()
     process.start(printProgram(), {"--keep-extensions", "--sort=name", root});
     QVERIFY(process.waitForStarted());
     QVERIFY(share.waitUntilHeld(1));
+    // Everything before the folder that hangs is handed over while it hangs.
+    const QByteArray before = QFile::encodeName(root) + "\n\tearly.txt\n\tstuck\n";
     QByteArray out;
-    while (!out.contains('\n') && process.waitForReadyRead(20000))
+    while (out.size() < before.size() && process.waitForReadyRead(20000))
         out += process.readAllStandardOutput();
-    QVERIFY(out.startsWith(QFile::encodeName(root) + '\n'));
+    QCOMPARE(out, before);
     QCOMPARE(process.state(), QProcess::Running);
 
     share.release();
