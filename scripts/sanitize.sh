@@ -16,8 +16,9 @@ configure() { # folder sanitizers
 }
 
 # Suites whose code runs on more than one thread.
-threaded='^(tst_folderwalk|tst_parallelwalk|tst_listingjob|tst_listingfeed|tst_threadfailure|tst_heapprefaulter|commands_.*)$'
+threaded='^(tst_folderwalk|tst_parallelwalk|tst_listingjob|tst_listingfeed|tst_threadfailure|tst_heapprefaulter|commands_.*|cli_print_command)$'
 threaded_targets=(tst_folderwalk tst_parallelwalk tst_listingjob tst_listingfeed tst_threadfailure tst_heapprefaulter
+                  cli_print_command
                   commands_listingcommand commands_listingstatus commands_savecommand
                   commands_threadfailure_window commands_walkfailure_window)
 
