@@ -1,20 +1,53 @@
 // Ramulet: writes an indented tree listing of a folder.
 
+#include "ErrorReport.h"
 #include "RamuletApplication.h"
 #include "SkyStyle.h"
+#include "StartupArguments.h"
 #include "Unit1.h"
+#include "WindowSettings.h"
+
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     // Every size and position is designed at 96 DPI; Qt scales them to the
     // screen the window is on.
     RamuletApplication app(argc, argv);
+
+    const StartupArguments arguments = parseStartupArguments(QCoreApplication::arguments());
+    if (!arguments.error.isEmpty()) {
+        std::fprintf(stderr, "ramulet: %s\n%s", qPrintable(arguments.error), qPrintable(startupUsage()));
+        return 2;
+    }
+    if (arguments.helpAsked) {
+        std::fputs(qPrintable(startupUsage()), stdout);
+        return 0;
+    }
+    if (arguments.versionAsked) {
+        std::printf("Ramulet %s\n", RAMULET_VERSION);
+        return 0;
+    }
+
     applyStyle(app, QStringLiteral("Sky"));
 
     TForm1 form;
     Form1 = &form;
+    const std::unique_ptr<QSettings> settings = openUserSettings();
+    restoreWindowSettings(form, *settings);
     form.show();
+    if (!arguments.folder.isEmpty()) {
+        // Once the window is up, so that it shows while the listing starts
+        // and over any message about the folder.
+        QTimer::singleShot(0, &form, [&form, folder = arguments.folder] {
+            reportingErrors([&] { openFolderArgument(form, folder); });
+        });
+    }
     const int result = app.exec();
+    storeWindowSettings(form, *settings);
     Form1 = nullptr;
     return result;
 }

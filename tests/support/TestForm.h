@@ -14,6 +14,10 @@ public:
     QString saveOffered;
     int folderAsks = 0;
     int saveAsks = 0;
+    // The answer to "変更を保存しますか？" and how often it was asked. The
+    // default lets a new listing replace text the test put in the box.
+    QMessageBox::StandardButton saveChangesAnswer = QMessageBox::Discard;
+    int saveChangesAsks = 0;
 
 protected:
     bool chooseFolder(QString& path) override
@@ -34,5 +38,11 @@ protected:
             return false;
         path = saveAnswer;
         return true;
+    }
+
+    QMessageBox::StandardButton askSaveChanges() override
+    {
+        ++saveChangesAsks;
+        return saveChangesAnswer;
     }
 };

@@ -4,6 +4,7 @@
 #include "WindowTest.h"
 
 #include "ListingMemo.h"
+#include "MainMenu.h"
 #include "SkyStyle.h"
 #include "SpinEdit.h"
 #include "TestForm.h"
@@ -69,7 +70,9 @@ private slots:
         TForm1 form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Ramulet"));
         QVERIFY(form.isWindow());
-        QCOMPARE(form.size(), QSize(737, 533));
+        // The designed client area, below the menu bar.
+        QCOMPARE(form.ClientArea->size(), QSize(737, 533));
+        QCOMPARE(form.size(), QSize(737, 533 + form.MainMenu1->height()));
 
         QCOMPARE(form.Button1->text(), QStringLiteral("フォルダー選択"));
         QCOMPARE(form.RadioButton1->text(), QStringLiteral("タブ"));
@@ -178,9 +181,10 @@ private slots:
                            static_cast<QWidget*>(form.CheckBox1), static_cast<QWidget*>(form.DirOnly)})
             leftAnchored.insert(w, w->geometry());
 
-        for (const QSize size : {QSize(1000, 700), QSize(700, 300), QSize(737, 533)}) {
-            form.resize(size);
-            QTRY_COMPARE(form.size(), size);
+        const int menu = form.height() - form.ClientArea->height();
+        for (const QSize size : {QSize(1000, 700), QSize(720, 300), QSize(737, 533)}) {
+            form.resize(size + QSize(0, menu));
+            QTRY_COMPARE(form.ClientArea->size(), size);
             QCOMPARE(form.Panel1->geometry(), QRect(0, 0, size.width(), 57));
             QCOMPARE(form.Memo1->geometry(), QRect(0, 57, size.width(), size.height() - 57));
             // 737 - (592 + 75) = 70 pixels from the right edge, always.

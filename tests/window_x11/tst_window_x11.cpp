@@ -1,5 +1,6 @@
 // The real window under a real X server.
 
+#include "MainMenu.h"
 #include "RamuletApplication.h"
 #include "SkyStyle.h"
 #include "TestForm.h"
@@ -22,7 +23,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowHandle()->title(), QStringLiteral("Ramulet"));
-        QCOMPARE(form.size(), QSize(737, 533));
+        // The designed client area, the menu bar above it.
+        QCOMPARE(form.ClientArea->size(), QSize(737, 533));
+        QCOMPARE(form.ClientArea->y(), form.MainMenu1->height());
 
         // Placed on the desktop, never left of or above its corner.
         const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
@@ -40,15 +43,15 @@ private slots:
         // What the X server shows, not only what the widgets painted.
         QTest::qWait(200);
         const QPixmap shot = form.screen()->grabWindow(form.winId());
-        QCOMPARE(shot.size(), QSize(737, 533) * shot.devicePixelRatio());
+        QCOMPARE(shot.size(), QSize(737, 533 + form.MainMenu1->height()) * shot.devicePixelRatio());
         const QString path = qEnvironmentVariable("RAMULET_SCREENSHOT", QStringLiteral("ramulet-window.png"));
         QVERIFY2(shot.save(path), qPrintable(path));
         qInfo("screenshot: %s", qPrintable(path));
 
         const QImage image = shot.toImage();
-        const QColor panel = image.pixelColor(5, 5);
+        const QColor panel = image.pixelColor(5, form.ClientArea->y() + 5);
         QVERIFY2(panel.blue() > panel.red(), qPrintable(panel.name())); // sky, not grey
-        const QColor text = image.pixelColor(300, 300);
+        const QColor text = image.pixelColor(300, form.ClientArea->y() + 300);
         QCOMPARE(text, QColor(Qt::white)); // the empty text box
     }
 };

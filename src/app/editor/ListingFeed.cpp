@@ -46,13 +46,18 @@ void ListingFeed::appendRootLine(const QString& root)
 
 void ListingFeed::start(const QString& root, const std::string& indentUnit, bool foldersOnly)
 {
-    // The earlier walk ends here, with whatever it had not handed over.
-    endJob();
     const QByteArray native = QFile::encodeName(root);
     ListingRequest request;
     request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
     request.indentUnit = indentUnit;
     request.foldersOnly = foldersOnly;
+    start(std::move(request));
+}
+
+void ListingFeed::start(ListingRequest request)
+{
+    // The earlier walk ends here, with whatever it had not handed over.
+    endJob();
     job_ = std::make_unique<ListingJob>(std::move(request), strip_, tuning_.job);
     timer_.start();
 }

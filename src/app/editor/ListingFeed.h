@@ -42,6 +42,8 @@ public:
     // remaining lines reach the editor, then starts a walk of root. Throws
     // std::system_error when no thread can be created; no walk runs then.
     void start(const QString& root, const std::string& indentUnit, bool foldersOnly);
+    // The same for a request made in full (root in native bytes).
+    void start(ListingRequest request);
     // Stops the running walk and waits for its thread; lines not yet in the
     // editor are dropped and finished() is not emitted.
     void stop();

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 
 namespace {
 
@@ -84,6 +86,59 @@ int SkyStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+}
+
+QColor SkyStyle::scrollGrooveColor()
+{
+    return {0xe3, 0xee, 0xf8};
+}
+
+QColor SkyStyle::scrollHandleColor()
+{
+    return {0x8f, 0xb9, 0xe0};
+}
+
+void SkyStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                  QPainter* painter, const QWidget* widget) const
+{
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // Fusion draws the handle lighter than its groove, from the button
+    // colour: over Sky's pale faces the handle looked like the text box and
+    // the empty groove like the handle. Here the groove is pale and flat and
+    // the handle a clearly deeper blue; the arrow buttons stay Fusion's.
+    painter->save();
+    painter->fillRect(bar->rect, scrollGrooveColor());
+    painter->setPen(QColor(0xc4, 0xd9, 0xec));
+    if (bar->orientation == Qt::Horizontal)
+        painter->drawLine(bar->rect.topLeft(), bar->rect.topRight());
+    else
+        painter->drawLine(bar->rect.topLeft(), bar->rect.bottomLeft());
+    painter->restore();
+
+    QStyleOptionSlider arrows(*bar);
+    arrows.subControls = bar->subControls & (SC_ScrollBarAddLine | SC_ScrollBarSubLine);
+    QProxyStyle::drawComplexControl(control, &arrows, painter, widget);
+
+    const bool scrollable = bar->maximum > bar->minimum && (bar->state & State_Enabled);
+    if (!(bar->subControls & SC_ScrollBarSlider) || !scrollable)
+        return;
+    QRect handle = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+    handle = bar->orientation == Qt::Horizontal ? handle.adjusted(1, 3, -1, -3) : handle.adjusted(3, 1, -3, -1);
+    if (handle.isEmpty())
+        return;
+    QColor fill = scrollHandleColor();
+    if (bar->activeSubControls & SC_ScrollBarSlider)
+        fill = (bar->state & State_Sunken) ? QColor(0x4f, 0x8c, 0xc9) : QColor(0x6f, 0xa5, 0xd8);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QColor(0x5f, 0x93, 0xc4));
+    painter->setBrush(fill);
+    painter->drawRoundedRect(QRectF(handle).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    painter->restore();
 }
 
 QStringList carriedStyleNames()

@@ -19,6 +19,13 @@ public:
     using QProxyStyle::polish;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+
+    // The scroll bar's colours: a pale groove and a deeper handle, so that
+    // the handle stands out from both the groove and the white text box.
+    static QColor scrollGrooveColor();
+    static QColor scrollHandleColor();
 };
 
 // Names of the styles the executable carries.

@@ -5,18 +5,23 @@
 #include "ErrorReport.h"
 #include "ErrorText.h"
 #include "FolderChooser.h"
+#include "FolderDrop.h"
 #include "ListingFeed.h"
 #include "ListingJob.h"
 #include "ListingMemo.h"
 #include "ListingSaver.h"
+#include "MainMenu.h"
 #include "RamuletApplication.h"
 #include "SpinEdit.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -37,6 +42,11 @@ constexpr int kRadioButton2Width = 73;
 constexpr int kCheckBox1Width = 97;
 constexpr int kDirOnlyWidth = 97;
 
+// The least room kept between "保存" and the control left of it, and the
+// least height of the text box, when the window is made small.
+constexpr int kMinimumGap = 6;
+constexpr int kMinimumMemoHeight = 100;
+
 } // namespace
 
 QPoint centredOnDesktop(const QRect& desktop, const QSize& frameSize)
@@ -52,13 +62,17 @@ TForm1::TForm1(QWidget* parent)
     setWindowTitle(QStringLiteral("Ramulet"));
     setWindowIcon(applicationIcon());
     setFont(windowFont());
-    resize(kClientWidth, kClientHeight);
 
-    Panel1 = new QFrame(this);
+    // [window extensions] The designed client area, below the menu bar.
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->resize(kClientWidth, kClientHeight);
+
+    Panel1 = new QFrame(ClientArea);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::NoFrame);
 
-    Memo1 = new ListingMemo(this);
+    Memo1 = new ListingMemo(ClientArea);
     Memo1->setObjectName(QStringLiteral("Memo1"));
 
     Button1 = new QPushButton(QStringLiteral("フォルダー選択"), Panel1);
@@ -129,7 +143,19 @@ TForm1::TForm1(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, [this] { reportingErrors([this] { Button1Click(); }); });
     connect(Button3, &QPushButton::clicked, this, [this] { reportingErrors([this] { Button3Click(); }); });
 
+    // [window extensions] Menu bar, dropped folders, kept edits.
+    MainMenu1 = new MainMenu(*this);
+    connect(feed_, &ListingFeed::finished, MainMenu1, &MainMenu::refresh);
+    auto* drop = new FolderDrop(this);
+    drop->watch(this, false);
+    drop->watch(Memo1, true);
+    drop->watch(Memo1->viewport(), true);
+    connect(drop, &FolderDrop::folderDropped, this,
+            [this](const QString& folder) { reportingErrors([&] { openFolder(folder); }); });
+    resize(kClientWidth, kClientHeight + menuHeight());
+
     layOut();
+    updateMinimumSize();
 }
 
 TForm1::~TForm1() = default;
@@ -139,9 +165,29 @@ void TForm1::Button1Click()
     // The chooser opens on the last folder only while it still exists.
     if (!QFileInfo(APath).isDir())
         APath.clear();
-    if (!chooseFolder(APath))
+    QString folder = APath;
+    if (!chooseFolder(folder))
         return;
+    openFolder(folder);
+}
 
+void TForm1::openFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir()) {
+        const QString shown = QDir::toNativeSeparators(folder);
+        throw UserError(info.exists() ? QStringLiteral("\"%1\" はフォルダーではありません").arg(shown)
+                                      : QStringLiteral("フォルダー \"%1\" が見つかりません").arg(shown));
+    }
+    if (!confirmDiscardEdits())
+        return;
+    listFolder(folder);
+    MainMenu1->refresh();
+}
+
+void TForm1::listFolder(const QString& folder)
+{
+    APath = folder;
     // The earlier walk, if any, ends here: none of its lines arrive later.
     feed_->stop();
     clearForListing(Memo1);
@@ -157,19 +203,47 @@ void TForm1::Button1Click()
         std::u16string_view(reinterpret_cast<const char16_t*>(separator.utf16()), size_t(separator.size())));
 
     feed_->appendRootLine(APath);
+    ListingRequest request;
+    const QByteArray native = QFile::encodeName(APath);
+    request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
+    request.indentUnit = unit;
+    request.foldersOnly = DirOnly->isChecked();
+    preferences_.applyTo(request);
     try {
-        feed_->start(APath, unit, DirOnly->isChecked());
+        feed_->start(std::move(request));
     } catch (const std::system_error& e) {
         throw UserError(QStringLiteral("スレッド作成エラー: %1")
                             .arg(QString::fromStdString(platform::errorText(e.code().value()))));
     }
 }
 
+void TForm1::cancelListing()
+{
+    feed_->stop();
+}
+
+bool TForm1::isListing() const
+{
+    return feed_->isRunning();
+}
+
+void TForm1::relist()
+{
+    if (APath.isEmpty())
+        return;
+    openFolder(APath);
+}
+
 void TForm1::Button3Click()
+{
+    saveWithDialog();
+}
+
+bool TForm1::saveWithDialog()
 {
     QString path = SaveDialog1.FileName;
     if (!chooseSaveFile(path))
-        return;
+        return false;
     SaveDialog1.FileName = path;
 
     // The text is taken now, once: lines a running walk appended while the
@@ -177,6 +251,56 @@ void TForm1::Button3Click()
     const SaveResult result = saveListing(*Memo1, path);
     if (result.status == SaveStatus::Failed)
         throw UserError(result.message);
+    if (result.status != SaveStatus::Saved)
+        return false;
+    // What the user typed is on disk now.
+    Memo1->setModified(false);
+    return true;
+}
+
+bool TForm1::confirmDiscardEdits()
+{
+    // A listing's own lines never count as an edit: the feed appends them
+    // outside the undo history, which leaves the modified state alone.
+    if (!Memo1->isModified())
+        return true;
+    switch (askSaveChanges()) {
+    case QMessageBox::Save:
+        try {
+            return saveWithDialog();
+        } catch (...) {
+            // The text stays; the user sees why it was not saved.
+            showErrorReport(currentExceptionMessage(std::current_exception()));
+            return false;
+        }
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QMessageBox::StandardButton TForm1::askSaveChanges()
+{
+    QMessageBox box(QMessageBox::Warning, windowTitle(), QStringLiteral("変更を保存しますか？"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("破棄"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    return answer == QMessageBox::Save || answer == QMessageBox::Discard ? QMessageBox::StandardButton(answer)
+                                                                         : QMessageBox::Cancel;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!confirmDiscardEdits()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 bool TForm1::chooseFolder(QString& path)
@@ -195,10 +319,48 @@ bool TForm1::chooseSaveFile(QString& path)
 
 void TForm1::layOut()
 {
-    const int w = width();
+    // [window extensions] The menu bar above, the client area below it.
+    const int top = menuHeight();
+    if (MainMenu1)
+        MainMenu1->setGeometry(0, 0, width(), top);
+    ClientArea->setGeometry(0, top, width(), qMax(0, height() - top));
+
+    const int w = ClientArea->width();
     Panel1->setGeometry(0, 0, w, kPanelHeight);
-    Memo1->setGeometry(0, kPanelHeight, w, qMax(0, height() - kPanelHeight));
+    Memo1->setGeometry(0, kPanelHeight, w, qMax(0, ClientArea->height() - kPanelHeight));
     Button3->move(w - kButton3Right - Button3->width(), Button3->y());
+}
+
+int TForm1::menuHeight() const
+{
+    if (!MainMenu1 || MainMenu1->isNativeMenuBar())
+        return 0;
+    // A menu bar too narrow for its menus wraps them onto more rows.
+    const int forWidth = MainMenu1->heightForWidth(width());
+    return forWidth > 0 ? forWidth : MainMenu1->sizeHint().height();
+}
+
+void TForm1::updateMinimumSize()
+{
+    // Made narrow, "保存" (kept at its distance from the right edge) slides
+    // left: it stops short of the controls left of it. The text box keeps
+    // room for a few lines and its scroll bars.
+    if (!MainMenu1)
+        return;
+    int rowEnd = 0;
+    for (QWidget* w : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w != Button3)
+            rowEnd = qMax(rowEnd, w->geometry().right() + 1);
+    }
+    const int width = rowEnd + kMinimumGap + Button3->width() + kButton3Right;
+    setMinimumSize(width, menuHeight() + kPanelHeight + kMinimumMemoHeight);
+}
+
+void TForm1::setInitialFrame(const QRect& frame)
+{
+    placed_ = true;
+    resize(frame.size().expandedTo(minimumSize()));
+    move(frame.topLeft());
 }
 
 void TForm1::fitCaptions()
@@ -220,8 +382,10 @@ void TForm1::fitCaptions()
 
 void TForm1::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         fitCaptions();
+        updateMinimumSize();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -234,8 +398,12 @@ void TForm1::resizeEvent(QResizeEvent* event)
 void TForm1::showEvent(QShowEvent* event)
 {
     fitCaptions();
+    updateMinimumSize();
     if (!placed_) {
         placed_ = true;
+        // The menu bar's height is known for sure only now, with the final
+        // font and style: the client area below it keeps the designed size.
+        resize(kClientWidth, kClientHeight + menuHeight());
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QSize frame = size();
             if (const QWindow* window = windowHandle())

@@ -2,8 +2,10 @@
 // The main window: the option row with the two command buttons above the
 // text box that shows the listing.
 
+#include "ListingPreferences.h"
 #include "SaveDialog.h"
 
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +17,7 @@ class QPushButton;
 class QRadioButton;
 class ListingFeed;
 class ListingMemo;
+class MainMenu;
 class SpinEdit;
 
 class TForm1 : public QWidget {
@@ -36,16 +39,49 @@ public:
     SaveDialog SaveDialog1;
     QCheckBox* DirOnly = nullptr;
 
+    // --- Menu bar, options and edits kept (window extensions) ---
+    // The menu bar sits above the designed client area, which holds Panel1
+    // and Memo1 exactly as designed; the window is taller by the menu only.
+    MainMenu* MainMenu1 = nullptr;
+    QWidget* ClientArea = nullptr;
+
     // Designed client size, in pixels at 96 DPI.
     static constexpr int kClientWidth = 737;
     static constexpr int kClientHeight = 533;
     static constexpr int kPanelHeight = 57;
+
+    // Lists folder (an existing folder's full path) as if it had been
+    // chosen in the folder chooser: APath becomes folder.
+    void listFolder(const QString& folder);
+    // Asks about unsaved edits first (see confirmDiscardEdits), then lists
+    // folder, or says that it is not a folder.
+    void openFolder(const QString& folder);
+    bool isListing() const;
+
+    // The options of the next listing.
+    ListingPreferences& listingPreferences() { return preferences_; }
+    const ListingPreferences& listingPreferences() const { return preferences_; }
+    // The folder of the last listing (or the one the folder chooser offers).
+    QString lastListedFolder() const { return APath; }
+    void setLastListedFolder(const QString& folder) { APath = folder; }
+
+    // Places the window before it is first shown, instead of centring it.
+    void setInitialFrame(const QRect& frame);
+
+    // When the user has edited the text since the last listing or save,
+    // asks "変更を保存しますか？". True when the text may go: saved, nothing
+    // to save, or 破棄; false for キャンセル or a save that did not happen.
+    bool confirmDiscardEdits();
 
 public slots:
     // "フォルダー選択": starts a listing.
     void Button1Click();
     // "保存": saves the listing.
     void Button3Click();
+    // Stops the running listing; the lines so far stay.
+    void cancelListing();
+    // 再作成: lists the last folder again with the current options.
+    void relist();
 
 protected:
     // Asks the user for a folder, starting from path; on confirm writes the
@@ -55,14 +91,22 @@ protected:
     // confirmed choice); on confirm writes the choice into path and returns
     // true.
     virtual bool chooseSaveFile(QString& path);
+    // Asks "変更を保存しますか？"; the answer is Save, Discard or Cancel.
+    virtual QMessageBox::StandardButton askSaveChanges();
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void layOut();
     void fitCaptions();
+    // Menu bar and minimum size (window extensions).
+    int menuHeight() const;
+    void updateMinimumSize();
+    // The save command; false when nothing was saved.
+    bool saveWithDialog();
 
     // The settings of the current listing. The walk gets its own copies when
     // it starts, so a new start may rewrite these at any time.
@@ -75,6 +119,8 @@ private:
     ListingFeed* feed_ = nullptr;
 
     bool placed_ = false;
+
+    ListingPreferences preferences_;
 };
 
 // The main window, created at start-up.

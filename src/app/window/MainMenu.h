@@ -1,0 +1,62 @@
+#pragma once
+// The menu bar above the designed client area: the two commands and a few
+// more under ファイル, the text box's copy commands under 編集, the listing
+// options and 再作成 under 表示, and バージョン情報 under ヘルプ.
+
+#include <QMenuBar>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class TForm1;
+
+class MainMenu : public QMenuBar {
+    Q_OBJECT
+
+public:
+    explicit MainMenu(TForm1& form);
+
+    // Brings the enabled states in line with the window: 中止 only while a
+    // listing runs, 再作成 only once a folder has been listed.
+    void refresh();
+
+    // ファイル(F)
+    QMenu* fileMenu = nullptr;
+    QAction* chooseFolderAction = nullptr; // フォルダー選択… Ctrl+O
+    QAction* saveAction = nullptr;         // 保存… Ctrl+S
+    QAction* cancelAction = nullptr;       // 中止 Esc
+    QAction* quitAction = nullptr;         // 終了 Ctrl+Q
+    // 編集(E)
+    QMenu* editMenu = nullptr;
+    QAction* copyAction = nullptr;
+    QAction* selectAllAction = nullptr;
+    QAction* copyAllAction = nullptr;
+    // 表示(V)
+    QMenu* viewMenu = nullptr;
+    QMenu* orderMenu = nullptr;
+    QAction* enumerationOrderAction = nullptr; // 列挙順
+    QAction* nameOrderAction = nullptr;        // 名前順
+    QAction* excludesAction = nullptr;         // 除外…
+    QAction* depthAction = nullptr;            // 深さの上限…
+    QAction* relistAction = nullptr;           // 再作成 F5
+    // ヘルプ(H)
+    QMenu* helpMenu = nullptr;
+    QAction* aboutAction = nullptr; // バージョン情報
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& text,
+                        const QKeySequence& shortcut = {});
+    void showOrder();
+    void editExcludes();
+    void editDepthLimit();
+
+    TForm1& form_;
+    QActionGroup* orderGroup_ = nullptr;
+};
+
+// The text of バージョン情報: the program's name and version, and the Qt and
+// QScintilla versions it runs with.
+QString aboutText();

@@ -1,0 +1,40 @@
+#include "OptionDialogs.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+
+#include <climits>
+
+std::optional<QString> askExcludeLine(QWidget* parent, const QString& current)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ExcludeDialog"));
+    dialog.setWindowTitle(QStringLiteral("除外"));
+    dialog.setLabelText(QStringLiteral(
+        "一覧に入れない名前を「;」で区切って入力してください（* ? [ ] が使えます）。\n"
+        "例: .git;node_modules;*.tmp\n"
+        "次の一覧から有効になります。"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(current);
+    dialog.resize(480, dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("DepthDialog"));
+    dialog.setWindowTitle(QStringLiteral("深さの上限"));
+    dialog.setLabelText(QStringLiteral(
+        "一覧にするフォルダーの階層の数（0 は上限なし）。\n"
+        "上限の階層にあるフォルダーは一覧に入りますが、その中は入りません。\n"
+        "次の一覧から有効になります。"));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(0, INT_MAX);
+    dialog.setIntValue(current > unsigned(INT_MAX) ? INT_MAX : int(current));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return unsigned(dialog.intValue());
+}

@@ -1,0 +1,187 @@
+#include "WindowSettings.h"
+
+#include "MainMenu.h"
+#include "SpinEdit.h"
+#include "Unit1.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+
+#include <climits>
+#include <optional>
+
+namespace {
+
+// Keys, grouped as the user sees them.
+const QString kTab = QStringLiteral("options/tab");
+const QString kSpaces = QStringLiteral("options/spaces");
+const QString kStripExtensions = QStringLiteral("options/stripExtensions");
+const QString kFoldersOnly = QStringLiteral("options/foldersOnly");
+const QString kOrder = QStringLiteral("listing/order");
+const QString kExcludes = QStringLiteral("listing/excludes");
+const QString kMaxDepth = QStringLiteral("listing/maxDepth");
+const QString kLastFolder = QStringLiteral("paths/lastFolder");
+const QString kLastSave = QStringLiteral("paths/lastSave");
+const QString kWindowPos = QStringLiteral("window/pos");
+const QString kWindowSize = QStringLiteral("window/size");
+
+const QString kEnumeration = QStringLiteral("enumeration");
+const QString kName = QStringLiteral("name");
+
+// What a value needs to be taken: strings as QSettings writes them, so that
+// a hand-edited or damaged file never turns into a surprising state.
+std::optional<QString> readString(const QSettings& s, const QString& key)
+{
+    const QVariant v = s.value(key);
+    if (!v.isValid() || v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<bool> readBool(const QSettings& s, const QString& key)
+{
+    const QVariant v = s.value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const std::optional<QString> text = readString(s, key);
+    if (text == QLatin1String("true"))
+        return true;
+    if (text == QLatin1String("false"))
+        return false;
+    return std::nullopt;
+}
+
+std::optional<long long> readInteger(const QSettings& s, const QString& key, long long min, long long max)
+{
+    const std::optional<QString> text = readString(s, key);
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const long long n = text->trimmed().toLongLong(&ok);
+    if (!ok || n < min || n > max)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<QPoint> readPoint(const QSettings& s, const QString& key)
+{
+    const QVariant v = s.value(key);
+    if (v.typeId() != QMetaType::QPoint)
+        return std::nullopt;
+    const QPoint p = v.toPoint();
+    constexpr int far = 1 << 20;
+    if (qAbs(p.x()) > far || qAbs(p.y()) > far)
+        return std::nullopt;
+    return p;
+}
+
+std::optional<QSize> readSize(const QSettings& s, const QString& key)
+{
+    const QVariant v = s.value(key);
+    if (v.typeId() != QMetaType::QSize)
+        return std::nullopt;
+    const QSize size = v.toSize();
+    constexpr int huge = 1 << 16;
+    if (size.width() <= 0 || size.height() <= 0 || size.width() > huge || size.height() > huge)
+        return std::nullopt;
+    return size;
+}
+
+QList<QRect> availableScreens()
+{
+    QList<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->availableGeometry();
+    }
+    return screens;
+}
+
+} // namespace
+
+std::unique_ptr<QSettings> openUserSettings()
+{
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("Ramulet"), QStringLiteral("ramulet"));
+}
+
+void restoreWindowSettings(TForm1& form, QSettings& settings)
+{
+    if (const auto tab = readBool(settings, kTab))
+        (*tab ? form.RadioButton1 : form.RadioButton2)->setChecked(true);
+    if (const auto spaces = readString(settings, kSpaces); spaces && spaces->size() <= 64)
+        form.SpinEdit1->setText(*spaces);
+    if (const auto strip = readBool(settings, kStripExtensions))
+        form.CheckBox1->setChecked(*strip);
+    if (const auto foldersOnly = readBool(settings, kFoldersOnly))
+        form.DirOnly->setChecked(*foldersOnly);
+
+    ListingPreferences& preferences = form.listingPreferences();
+    if (const auto order = readString(settings, kOrder)) {
+        if (*order == kName)
+            preferences.order = listing::NameOrder::Natural;
+        else if (*order == kEnumeration)
+            preferences.order = listing::NameOrder::Enumeration;
+    }
+    if (const auto excludes = readString(settings, kExcludes))
+        preferences.setExcludeLine(*excludes);
+    if (const auto depth = readInteger(settings, kMaxDepth, 0, INT_MAX))
+        preferences.maxDepth = static_cast<unsigned>(*depth);
+    if (form.MainMenu1)
+        form.MainMenu1->refresh();
+
+    if (const auto folder = readString(settings, kLastFolder))
+        form.setLastListedFolder(*folder);
+    if (const auto save = readString(settings, kLastSave))
+        form.SaveDialog1.FileName = *save;
+
+    const auto pos = readPoint(settings, kWindowPos);
+    const auto size = readSize(settings, kWindowSize);
+    if (pos && size)
+        form.setInitialFrame(onScreen(QRect(*pos, size->expandedTo(form.minimumSize())), availableScreens()));
+}
+
+void storeWindowSettings(const TForm1& form, QSettings& settings)
+{
+    settings.setValue(kTab, form.RadioButton1->isChecked());
+    settings.setValue(kSpaces, form.SpinEdit1->text());
+    settings.setValue(kStripExtensions, form.CheckBox1->isChecked());
+    settings.setValue(kFoldersOnly, form.DirOnly->isChecked());
+
+    const ListingPreferences& preferences = form.listingPreferences();
+    settings.setValue(kOrder, preferences.order == listing::NameOrder::Natural ? kName : kEnumeration);
+    settings.setValue(kExcludes, preferences.excludeLine());
+    settings.setValue(kMaxDepth, QString::number(preferences.maxDepth));
+
+    settings.setValue(kLastFolder, form.lastListedFolder());
+    settings.setValue(kLastSave, form.SaveDialog1.FileName);
+
+    // The frame's position, as move() takes it, and the window's size.
+    settings.setValue(kWindowPos, form.pos());
+    settings.setValue(kWindowSize, form.size());
+    settings.sync();
+}
+
+QRect onScreen(const QRect& frame, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return frame;
+    // The top strip of the frame, where its title bar is: enough of it on a
+    // screen lets the user take hold of the window.
+    const QRect grip(frame.left(), frame.top(), frame.width(), qMin(frame.height(), 32));
+    for (const QRect& screen : screens) {
+        const QRect seen = grip & screen;
+        if (seen.width() >= qMin(grip.width(), 100) && seen.height() >= qMin(grip.height(), 16)
+            && frame.top() >= screen.top())
+            return frame;
+    }
+    const QRect& home = screens.front();
+    const QSize size = frame.size().boundedTo(home.size());
+    return QRect(home.left() + (home.width() - size.width()) / 2,
+                 home.top() + (home.height() - size.height()) / 2, size.width(), size.height());
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What lasts from one run to the next: the option row, the listing options,
+// the last folder and save path, and where the window was. Kept with
+// QSettings in the standard per-user place. A value that is missing or
+// cannot be used leaves the window's default; a settings file that cannot
+// be read at all is the same as none.
+
+#include <QList>
+#include <QRect>
+
+#include <memory>
+
+class QSettings;
+class TForm1;
+
+// The user's own settings file (on Linux $XDG_CONFIG_HOME/Ramulet/ramulet.ini).
+std::unique_ptr<QSettings> openUserSettings();
+
+// Call before the window is first shown.
+void restoreWindowSettings(TForm1& form, QSettings& settings);
+void storeWindowSettings(const TForm1& form, QSettings& settings);
+
+// A window frame brought onto the screens: kept where it is when enough of
+// its top edge (where it is dragged from) lies on one of them; otherwise
+// centred on the first, made no larger than it.
+QRect onScreen(const QRect& frame, const QList<QRect>& screens);
