@@ -16,8 +16,8 @@ configure() { # folder sanitizers
 }
 
 # Suites whose code runs on more than one thread.
-threaded='^(tst_folderwalk|tst_listingfeed|tst_threadfailure|commands_.*)$'
-threaded_targets=(tst_folderwalk tst_listingfeed tst_threadfailure
+threaded='^(tst_folderwalk|tst_parallelwalk|tst_listingjob|tst_listingfeed|tst_threadfailure|commands_.*)$'
+threaded_targets=(tst_folderwalk tst_parallelwalk tst_listingjob tst_listingfeed tst_threadfailure
                   commands_listingcommand commands_savecommand commands_threadfailure_window)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"

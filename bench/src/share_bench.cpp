@@ -50,6 +50,8 @@ int engine(const std::string& root)
     settings.indentUnit = "\t";
     static std::atomic<bool> strip{true};
     settings.stripExtensions = &strip;
+    // As a listing reads: with its reader threads.
+    settings.readers = listing::kListingReaders;
     NullSink sink;
     const double t0 = now();
     listing::ListFilesAndFolders(root, settings, sink);

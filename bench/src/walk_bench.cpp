@@ -2,10 +2,14 @@
 // looks at the bytes, against `find ROOT > /dev/null` on the same tree, and
 // reports the medians and the walk's peak memory.
 //
-// Usage: walk_bench ROOT [RUNS] [--walk-only]
+// Usage: walk_bench ROOT [RUNS] [--walk-only] [--readers N] [--cold RUNS]
 // --walk-only runs the walk RUNS times and nothing else (for profilers).
+// --readers sets the walk's reader threads (default: the listing job's).
+// --cold also times both with the page, dentry and inode caches dropped
+// before each run (root only), and ends with "cold walk/find ratio: R".
 
 #include "FolderWalk.h"
+#include "ListingJob.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,9 +60,14 @@ struct WalkResult {
     NullSink sink;
 };
 
+unsigned readers = ListingJob::Tuning{}.readers;
+listing::WalkStats lastStats;
+
 WalkResult runWalk(const std::string& root, bool withFiles)
 {
     listing::WalkSettings settings;
+    settings.readers = readers;
+    settings.stats = &lastStats;
     settings.indentUnit = "\t";
     static std::atomic<bool> strip{true};
     settings.stripExtensions = &strip;
@@ -102,6 +111,18 @@ std::string ms(double s)
     return buf;
 }
 
+// Drops the page, dentry and inode caches; false where that is not allowed.
+bool dropCaches()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, "3\n", 2) == 2;
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,7 +133,18 @@ int main(int argc, char** argv)
     }
     const std::string root = argv[1];
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    if (argc > 3 && std::string(argv[3]) == "--walk-only") {
+    bool walkOnly = false;
+    int coldRuns = 0;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--walk-only")
+            walkOnly = true;
+        else if (a == "--readers" && i + 1 < argc)
+            readers = unsigned(std::max(1, std::atoi(argv[++i])));
+        else if (a == "--cold" && i + 1 < argc)
+            coldRuns = std::max(0, std::atoi(argv[++i]));
+    }
+    if (walkOnly) {
         for (int i = 0; i < runs; ++i) {
             const WalkResult w = runWalk(root, true);
             std::printf("walk: %s ms, %llu lines\n", ms(w.seconds).c_str(), w.sink.lines);
@@ -157,6 +189,31 @@ int main(int argc, char** argv)
     std::printf("find median: %s ms\n", ms(findMedian).c_str());
     std::printf("walk peak memory (max RSS of the driver): %.1f MB\n", double(self.ru_maxrss) / 1024.0);
     std::printf("(checksum %u)\n", unsigned(mix));
+    std::printf("readers: up to %u (%u used in the last run); read-ahead peak %.1f MB, %zu folders; "
+                "descriptors kept by folders at most %zu\n",
+                readers, lastStats.readers, double(lastStats.peakReadAheadBytes) / 1048576.0,
+                lastStats.peakReadAheadFolders, lastStats.peakHeldDescriptors);
     std::printf("walk/find ratio: %.2f\n", walkMedian / findMedian);
+    if (coldRuns == 0)
+        return 0;
+
+    if (!dropCaches()) {
+        std::printf("cold runs skipped: the caches cannot be dropped here (needs root and a writable "
+                    "/proc/sys/vm/drop_caches)\n");
+        return 0;
+    }
+    std::vector<double> coldWalk, coldFind;
+    for (int i = 0; i < coldRuns; ++i) {
+        dropCaches();
+        coldWalk.push_back(runWalk(root, true).seconds);
+        const unsigned used = lastStats.readers;
+        dropCaches();
+        coldFind.push_back(runFind(root));
+        std::printf("cold run %d: walk %s ms (%u readers), find %s ms\n", i + 1, ms(coldWalk.back()).c_str(),
+                    used, ms(coldFind.back()).c_str());
+    }
+    std::printf("cold walk median: %s ms\n", ms(median(coldWalk)).c_str());
+    std::printf("cold find median: %s ms\n", ms(median(coldFind)).c_str());
+    std::printf("cold walk/find ratio: %.2f\n", median(coldWalk) / median(coldFind));
     return 0;
 }

@@ -4,6 +4,7 @@
 // name order is asked for.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,6 +55,25 @@ enum class NameOrder : std::uint8_t {
     Natural,     // case-insensitive, digits by value, as a file manager shows names
 };
 
+// Reader threads a listing walks with at most (WalkSettings::readers),
+// chosen by measurement on the 1,000,000-entry benchmark tree: hot, more
+// readers gain nothing; cold, one reader took 5.5 s, 8 took 2.9 s and 32
+// took 2.1 s; over a share answering each request in 1 ms, 32 readers took
+// about 1 s where find took over 30 s. A walk starts with 2 and adds
+// readers only while reads are slow, so the figure costs nothing where
+// reads are fast.
+inline constexpr unsigned kListingReaders = 32;
+
+// What a walk used at its peak.
+struct WalkStats {
+    std::size_t peakReadAheadBytes = 0;
+    std::size_t peakReadAheadFolders = 0;
+    // Descriptors kept by folders (readers hold up to three more each).
+    std::size_t peakHeldDescriptors = 0;
+    // Reader threads the walk had (0: its own thread read).
+    unsigned readers = 0;
+};
+
 struct WalkSettings {
     // The indent unit (one tab, a run of spaces, or empty), UTF-8. Entries
     // directly inside the root get one unit, each level deeper one more.
@@ -72,6 +92,19 @@ struct WalkSettings {
     // 0: no limit. N: N levels below the root are listed; folders on level N
     // are listed but not entered.
     unsigned maxDepth = 0;
+
+    // Threads that read folders. 1: the walk's own thread reads each folder
+    // when its turn comes. N > 1: up to N reader threads read folders ahead
+    // of the walk (a few at first, more while reads are slow), nearest-next
+    // first, and the walk's thread only writes. The lines are the same.
+    unsigned readers = 1;
+    // What the read-ahead may hold of folders read but not yet written: a
+    // reader takes up no further folder while either limit is reached (the
+    // folder the walk needs next is read regardless).
+    std::size_t readAheadBytes = 32u << 20;
+    std::size_t readAheadFolders = 4096;
+    // When set, receives what the walk used (for benchmarks and tests).
+    WalkStats* stats = nullptr;
 };
 
 // Root paths are native (on Linux: the path's bytes, "/" as separator).

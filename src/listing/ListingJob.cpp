@@ -193,6 +193,7 @@ void ListingJob::run(const std::shared_ptr<State>& state)
     settings.order = request.order;
     settings.excludes = request.excludes;
     settings.maxDepth = request.maxDepth;
+    settings.readers = state->tuning.readers;
 
     std::string failure;
     try {

@@ -59,7 +59,9 @@ public:
         std::size_t maxBatches = 32;
         // How long the destructor waits for the walk's thread before leaving
         // it to end on its own (see ~ListingJob).
-        std::chrono::milliseconds joinWait{500};
+        std::chrono::milliseconds joinWait{50};
+        // Reader threads at most (see WalkSettings::readers).
+        unsigned readers = listing::kListingReaders;
     };
 
     // Starts the walk of root (native bytes). Throws std::system_error when
@@ -72,11 +74,13 @@ public:
         : ListingJob(std::move(request), std::move(stripExtensions), Tuning{}) {}
     // Stops the walk and waits for its thread; a walk blocked on a full
     // channel is woken. Lines not yet taken are dropped. The walk checks for
-    // the stop before every entry, so the wait is short, unless the walk is
-    // inside a directory read that the file system answers slowly (a
-    // network mount that stopped answering): after joinWait the thread is
-    // left to end on its own, so that neither a new listing nor closing the
-    // window waits for it. It touches nothing but its own state then.
+    // the stop before every line and while it waits for a folder read, and
+    // its readers are never waited for, so the wait is short. Only a walk
+    // that had to read in place (no reader thread to be had) can be inside a
+    // directory read that the file system answers slowly: after joinWait
+    // its thread is left to end on its own, so that neither a new listing
+    // nor closing the window waits for it. It touches nothing but its own
+    // state then.
     ~ListingJob();
     ListingJob(const ListingJob&) = delete;
     ListingJob& operator=(const ListingJob&) = delete;

@@ -1,5 +1,6 @@
 #include "DisplayName.h"
 #include "FolderWalk.h"
+#include "FixtureTree.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,49 +26,6 @@ namespace {
 
 // ---------------------------------------------------------------- fixtures
 
-void makeDir(const std::string& path)
-{
-    QVERIFY2(::mkdir(path.c_str(), 0755) == 0, path.c_str());
-}
-
-void makeFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.c_str());
-    ::close(fd);
-}
-
-void makeLink(const std::string& target, const std::string& path)
-{
-    QVERIFY2(::symlink(target.c_str(), path.c_str()) == 0, path.c_str());
-}
-
-// Removes name inside dirfd and everything below it, by descriptors, so that
-// trees deeper than PATH_MAX go too.
-void removeAt(int dirfd, const char* name)
-{
-    if (::unlinkat(dirfd, name, 0) == 0)
-        return;
-    const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    DIR* dir = ::fdopendir(fd);
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
-            names.emplace_back(e->d_name);
-    }
-    for (const std::string& n : names)
-        removeAt(::dirfd(dir), n.c_str());
-    ::closedir(dir);
-    ::unlinkat(dirfd, name, AT_REMOVEDIR);
-}
-
-void removeTree(const std::string& path)
-{
-    removeAt(AT_FDCWD, path.c_str());
-}
-
 // Every entry of a folder in the order the file system gives them.
 std::vector<std::string> enumerationOrder(int fd)
 {
@@ -83,15 +41,6 @@ std::vector<std::string> enumerationOrder(int fd)
     ::closedir(dir);
     return names;
 }
-
-// A temporary folder removed by descriptors, since QTemporaryDir cannot
-// remove paths beyond PATH_MAX or names that are not valid UTF-8.
-struct TempTree {
-    QTemporaryDir dir;
-    std::string path = dir.path().toStdString();
-    TempTree() { dir.setAutoRemove(false); }
-    ~TempTree() { removeTree(path); }
-};
 
 std::string repeat(const std::string& unit, int times)
 {
@@ -183,18 +132,6 @@ Lines walk(const std::string& root, bool withFiles, const std::string& unit = "\
     else
         listing::ListFoldersOnly(root, settings, rec);
     return rec.lines;
-}
-
-int openDescriptors()
-{
-    int n = 0;
-    DIR* dir = ::opendir("/proc/self/fd");
-    while (dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] != '.')
-            ++n;
-    }
-    ::closedir(dir);
-    return n - 1; // the one reading /proc/self/fd
 }
 
 std::string joinLines(const Lines& lines)

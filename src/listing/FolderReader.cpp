@@ -1,0 +1,146 @@
+#include "FolderReader.h"
+
+#include "ExcludePatterns.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace listing {
+
+namespace {
+
+constexpr std::size_t kDirBufferSize = 64 * 1024;
+constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+void append(FolderEntries& out, std::vector<NameRef>& list, const char* name, std::size_t len)
+{
+    list.push_back(NameRef{std::uint32_t(out.names.size()), std::uint32_t(len)});
+    out.names.append(name, len + 1);
+}
+
+} // namespace
+
+SkipReason skipReasonFor(int error) noexcept
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return SkipReason::AccessDenied;
+    case ENOENT:
+        return SkipReason::NotFound;
+    case ENOTDIR:
+        return SkipReason::NotAFolder;
+    case ELOOP:
+        return SkipReason::Loop;
+    default:
+        return SkipReason::Failed;
+    }
+}
+
+FolderReader::FolderReader() : buffer_(new char[kDirBufferSize]) {}
+FolderReader::~FolderReader() = default;
+
+UniqueFd FolderReader::openPath(const std::string& path, int& error)
+{
+    UniqueFd fd(::open(path.c_str(), kOpenFlags));
+    error = fd ? 0 : errno;
+    return fd;
+}
+
+UniqueFd FolderReader::openChild(int parentFd, const char* name, int& error)
+{
+    UniqueFd fd(::openat(parentFd, name, kOpenFlags));
+    error = fd ? 0 : errno;
+    return fd;
+}
+
+UniqueFd FolderReader::openBelow(int ancestorFd, const std::vector<std::string_view>& names)
+{
+    UniqueFd step; // the last piece's folder, once there is one
+    std::string path;
+    auto go = [&]() {
+        UniqueFd next(::openat(step ? step.get() : ancestorFd, path.c_str(), kOpenFlags));
+        step = std::move(next);
+        path.clear();
+        return bool(step);
+    };
+    for (const std::string_view name : names) {
+        if (!path.empty() && path.size() + 1 + name.size() >= PATH_MAX && !go())
+            return {};
+        if (!path.empty())
+            path += '/';
+        path.append(name);
+    }
+    if (!path.empty())
+        go();
+    return step;
+}
+
+bool FolderReader::identify(int fd, FolderId& id, int& error)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        return false;
+    }
+    id = FolderId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    error = 0;
+    return true;
+}
+
+bool FolderReader::read(int fd, bool withFiles, const ExcludePatterns* excludes,
+                        const std::atomic<bool>& abandon, FolderEntries& out)
+{
+    out.names.clear();
+    out.files.clear();
+    out.folders.clear();
+    if (excludes && excludes->empty())
+        excludes = nullptr;
+    for (;;) {
+        if (abandon.load(std::memory_order_relaxed))
+            return false;
+        const ssize_t got = ::getdents64(fd, buffer_.get(), kDirBufferSize);
+        if (got <= 0)
+            break; // the end, or a read error: keep what was read
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer_.get() + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            const std::size_t len = std::strlen(name);
+            if (excludes && excludes->matches(std::string_view(name, len)))
+                continue;
+
+            bool folder;
+            switch (entry->d_type) {
+            case DT_DIR:
+                folder = true;
+                break;
+            case DT_LNK:
+            case DT_UNKNOWN: {
+                // Links are followed; whatever cannot be followed (gone,
+                // looping, not allowed) is not a folder.
+                struct stat st;
+                folder = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+                break;
+            }
+            default:
+                folder = false;
+                break;
+            }
+            if (folder)
+                append(out, out.folders, name, len);
+            else if (withFiles)
+                append(out, out.files, name, len);
+        }
+    }
+    return true;
+}
+
+} // namespace listing

@@ -1,0 +1,80 @@
+#pragma once
+// The operating system's side of reading one folder: opening it (relative to
+// its parent, so depth is never limited by PATH_MAX), its identity, and its
+// entries with their kinds. Linux: openat, fstat, getdents64. Everything
+// above this file knows folders only through it.
+
+#include "FolderWalk.h"
+#include "UniqueFd.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace listing {
+
+class ExcludePatterns;
+
+// A folder's identity on its machine: what a link loop is recognised by.
+struct FolderId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+};
+
+// One name inside FolderEntries::names.
+struct NameRef {
+    std::uint32_t offset;
+    std::uint32_t length;
+};
+
+// A folder's entries as read: raw names (the file system's bytes), each kept
+// with a terminating NUL so it can go straight back to openat.
+struct FolderEntries {
+    std::string names;
+    std::vector<NameRef> files;   // in the order asked for
+    std::vector<NameRef> folders; // links to folders included
+
+    std::string_view name(NameRef ref) const { return {names.data() + ref.offset, ref.length}; }
+    const char* cName(NameRef ref) const { return names.data() + ref.offset; }
+    // Memory held, for the read-ahead budget.
+    std::size_t bytes() const
+    {
+        return names.capacity() + (files.capacity() + folders.capacity()) * sizeof(NameRef);
+    }
+};
+
+// Why a folder could not be opened, from the error the system gave.
+SkipReason skipReasonFor(int error) noexcept;
+
+class FolderReader {
+public:
+    FolderReader();
+    ~FolderReader();
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    // Open a folder for reading; on failure the result is empty and error
+    // holds errno.
+    static UniqueFd openPath(const std::string& path, int& error);
+    static UniqueFd openChild(int parentFd, const char* name, int& error);
+    // Reach a folder again by names below an open ancestor, each step shorter
+    // than PATH_MAX. Empty when a step fails.
+    static UniqueFd openBelow(int ancestorFd, const std::vector<std::string_view>& names);
+    static bool identify(int fd, FolderId& id, int& error);
+
+    // Reads every entry of the open folder fd into out (cleared first).
+    // Names matching excludes are left out, file names are kept only when
+    // withFiles. Stops early, returning false, once abandon is set. A read
+    // error ends the folder with what was read so far.
+    bool read(int fd, bool withFiles, const ExcludePatterns* excludes,
+              const std::atomic<bool>& abandon, FolderEntries& out);
+
+private:
+    std::unique_ptr<char[]> buffer_;
+};
+
+} // namespace listing

@@ -1,0 +1,147 @@
+#pragma once
+// Reader threads that read folders ahead of the walk's writer, nearest-next
+// first in the listing's own order, within a memory and descriptor budget.
+//
+// The writer (FolderWalk) asks for the root and then, folder by folder, for
+// the next sub-folder of the folder it is in; it gets the folder read, or
+// waits for it. A folder no reader has taken yet when the writer needs it
+// goes to the front of the queue. With one reader the writer's own thread
+// reads each folder at its turn: the same queue and the same reading code,
+// no thread besides it.
+//
+// Readers hung in reads never keep the writer from a folder it could have:
+// a reader takes up the nearest folder as soon as it is free, so every
+// folder taken up before the one the writer needs either comes earlier in
+// the listing (the writer has to wait for it anyway) or was taken up while
+// the needed one was not known yet, and whoever read its parent was free
+// right after to take it.
+//
+// Folders are opened relative to their parent's descriptor. A folder keeps
+// its descriptor while sub-folders of it remain to be opened (or while the
+// writer is inside it), up to kHeldDescriptors in all; a folder whose
+// descriptor was not kept is reached again by names from its nearest held
+// ancestor, checked by identity. Each reader holds at most three more while
+// it reads (the folder, its parent's, one step of a re-open).
+//
+// Closing (the writer is done, stopped, or failed) waits for nothing: the
+// queue is emptied, every held descriptor closed, and a reader still inside
+// a slow read finds the pool closed when it comes back, drops its result and
+// ends. Readers own a share of the pool's state and touch nothing else.
+
+#include "FolderReader.h"
+#include "FolderWalk.h"
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace listing {
+
+class NaturalOrder;
+
+// One folder of the walk, from the moment it is taken up for reading.
+struct FolderNode : std::enable_shared_from_this<FolderNode> {
+    FolderNode() = default;
+    // Lets go of the ancestors one by one: a deep chain whose last owner
+    // goes would otherwise be destroyed by one nested call per level.
+    ~FolderNode()
+    {
+        std::shared_ptr<FolderNode> up = std::move(parent);
+        while (up && up.use_count() == 1)
+            up = std::move(up->parent);
+    }
+    FolderNode(const FolderNode&) = delete;
+    FolderNode& operator=(const FolderNode&) = delete;
+
+    // Fixed when the folder is taken up.
+    std::shared_ptr<FolderNode> parent;
+    std::string_view name;   // NUL-terminated, in the parent's entries (the root: its path)
+    std::uint32_t depth = 0; // the root is 0; its entries' lines are on level 1
+    std::uint32_t index = 0; // among the parent's sub-folders
+
+    // The read's outcome, written by its reader before `read` is set under
+    // the pool's lock; fixed after that.
+    bool entered = false; // opened and read; otherwise see reason/error
+    SkipReason reason = SkipReason::Failed;
+    int error = 0;
+    std::exception_ptr failure;
+    FolderId id;
+    FolderEntries entries;
+    // Sub-folders to be read (0 at the depth limit).
+    std::uint32_t readable = 0;
+
+    // The writer's own: sub-folders written so far.
+    std::uint32_t written = 0;
+
+    // The pool's bookkeeping, under its lock.
+    bool read = false;
+    bool onPath = false;
+    std::shared_ptr<UniqueFd> fd;
+    std::uint32_t claimedCount = 0; // sub-folders taken up for reading
+    std::deque<std::shared_ptr<FolderNode>> claimed; // ...and not yet given to the writer
+    std::size_t charged = 0;
+};
+
+struct PoolSettings {
+    std::string root;
+    bool withFiles = true;
+    unsigned readers = 1;
+    NameOrder order = NameOrder::Enumeration;
+    std::vector<std::string> excludes;
+    unsigned maxDepth = 0;
+    std::size_t budgetBytes = 32u << 20;
+    std::size_t budgetFolders = 4096;
+};
+
+class ReadAheadPool {
+public:
+    // Descriptors kept open by folders in all (readers hold up to three more
+    // each while they read).
+    static constexpr unsigned kHeldDescriptors = 64;
+    // Reader threads alive at once in the whole process, counting those left
+    // behind in hung reads by walks that have ended. Past it a walk starts
+    // with fewer readers, down to none (its own thread reads).
+    static constexpr unsigned kMaxReaderThreads = 128;
+    // Changes that cap for the whole process (tests reach it without
+    // hanging 128 threads); returns the one before.
+    static unsigned setMaxReaderThreads(unsigned cap);
+    // Readers a walk starts with; it adds one each time the writer has had to
+    // wait for a read for over a millisecond, up to PoolSettings::readers.
+    static constexpr unsigned kInitialReaders = 2;
+
+    ReadAheadPool(PoolSettings settings, const std::atomic<bool>* stop);
+    ~ReadAheadPool();
+    ReadAheadPool(const ReadAheadPool&) = delete;
+    ReadAheadPool& operator=(const ReadAheadPool&) = delete;
+
+    // The root, read. Null once a stop is requested.
+    std::shared_ptr<FolderNode> takeRoot(LineSink& sink);
+    // The next sub-folder of parent (the deepest folder the writer is in),
+    // read. Null once a stop is requested. Rethrows a reader's exception.
+    std::shared_ptr<FolderNode> takeChild(FolderNode& parent, LineSink& sink);
+    // The writer has written everything below node.
+    void leave(FolderNode& node);
+
+    WalkStats stats() const;
+    // Reader threads alive in the process (see kMaxReaderThreads).
+    static unsigned liveReaderThreads();
+
+    // The state readers share with the pool (defined in the .cpp).
+    struct Shared;
+
+private:
+    std::shared_ptr<FolderNode> waitFor(std::shared_ptr<FolderNode> node, LineSink& sink, bool here);
+    bool addReader();
+
+    std::shared_ptr<Shared> shared_;
+    const std::atomic<bool>* stop_;
+    // For reading in place when no reader thread could be had.
+    std::unique_ptr<FolderReader> reader_;
+    std::unique_ptr<NaturalOrder> order_;
+};
+
+} // namespace listing

@@ -1,0 +1,376 @@
+// The listing job: counts and skipped folders from the walk itself, a stop
+// that waits for no reader, and lines walked before a read that hangs handed
+// over at once.
+
+#include "AddressSpace.h"
+#include "FixtureTree.h"
+#include "ListingJob.h"
+#include "ReadAheadPool.h"
+
+#ifdef RAMULET_HAVE_SLOWFS
+#include "SlowFs.h"
+#endif
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <sys/resource.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::shared_ptr<const std::atomic<bool>> noStrip()
+{
+    return std::make_shared<const std::atomic<bool>>(false);
+}
+
+ListingRequest request(const std::string& root)
+{
+    ListingRequest r;
+    r.root = root;
+    r.indentUnit = "\t";
+    return r;
+}
+
+// Takes batches until the job is done; false on timeout.
+bool drain(ListingJob& job, std::string& text, std::chrono::milliseconds timeout = 60s)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    std::string batch;
+    while (!job.done()) {
+        if (job.takeBatch(batch))
+            text += batch;
+        else if (std::chrono::steady_clock::now() > until)
+            return false;
+        else
+            std::this_thread::sleep_for(1ms);
+    }
+    while (job.takeBatch(batch))
+        text += batch;
+    return true;
+}
+
+int countLines(const std::string& text)
+{
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+} // namespace
+
+class TestListingJob : public QObject {
+    Q_OBJECT
+private slots:
+    void countsAndSkipped_data();
+    void countsAndSkipped();
+    void skippedKeptUpToLimit();
+    void rootThatCannotBeOpened();
+    void destroyedMidWalkAtOnce();
+    void failureKeepsLines();
+    void handOverBeforeHungRead();
+    void stopWhileReadHangs();
+    void readerThreadsCapped();
+};
+
+void TestListingJob::countsAndSkipped_data()
+{
+    QTest::addColumn<unsigned>("readers");
+    QTest::newRow("one reader") << 1u;
+    QTest::newRow("up to 32 readers") << 32u;
+}
+
+// The counts are the lines written below the root; folders listed but not
+// entered are counted and kept with their reason, in walk order.
+void TestListingJob::countsAndSkipped()
+{
+    QFETCH(unsigned, readers);
+    TempTree tmp;
+    const std::string root = tmp.path;
+    makeDir(root + "/a");
+    makeFile(root + "/a/f1");
+    makeFile(root + "/a/f2");
+    makeDir(root + "/a/b");
+    makeLink("..", root + "/a/b/up");
+    makeLink(".", root + "/self");
+    makeFile(root + "/top");
+    ListingJob::Tuning tuning;
+    tuning.readers = readers;
+    ListingJob job(request(root), noStrip(), tuning);
+    std::string text;
+    QVERIFY(drain(job, text));
+    QVERIFY(!job.failed());
+    const ListingProgress p = job.progress();
+    QCOMPARE(p.files, std::uint64_t(3));
+    QCOMPARE(p.folders, std::uint64_t(4)); // a, b, up, self
+    QCOMPARE(p.skipped, std::uint64_t(2));
+    QCOMPARE(int(p.files + p.folders), countLines(text));
+    const std::vector<SkippedRecord> skipped = job.skippedFolders();
+    QCOMPARE(skipped.size(), std::size_t(2));
+    for (const SkippedRecord& s : skipped) {
+        QCOMPARE(int(s.reason), int(listing::SkipReason::Loop));
+        QVERIFY(s.path == root + "/self" || s.path == root + "/a/b/up");
+    }
+}
+
+// Only the first kSkippedKept are kept; the count goes on.
+void TestListingJob::skippedKeptUpToLimit()
+{
+    TempTree tmp;
+    const std::string root = tmp.path;
+    const std::size_t n = ListingJob::kSkippedKept + 7;
+    for (std::size_t i = 0; i < n; ++i)
+        makeLink(".", root + "/loop" + std::to_string(i));
+    ListingJob job(request(root), noStrip());
+    std::string text;
+    QVERIFY(drain(job, text));
+    QCOMPARE(job.progress().skipped, std::uint64_t(n));
+    QCOMPARE(job.skippedFolders().size(), ListingJob::kSkippedKept);
+}
+
+void TestListingJob::rootThatCannotBeOpened()
+{
+    TempTree tmp;
+    ListingJob job(request(tmp.path + "/gone"), noStrip());
+    std::string text;
+    QVERIFY(drain(job, text));
+    QVERIFY(text.empty());
+    QVERIFY(!job.failed());
+    const auto skipped = job.skippedFolders();
+    QCOMPARE(skipped.size(), std::size_t(1));
+    QCOMPARE(skipped[0].path, tmp.path + "/gone");
+    QCOMPARE(int(skipped[0].reason), int(listing::SkipReason::NotFound));
+    QCOMPARE(skipped[0].error, ENOENT);
+}
+
+// Destroying a running job (a new listing, the window closing) takes no
+// time, whatever its readers are doing.
+void TestListingJob::destroyedMidWalkAtOnce()
+{
+    TempTree tmp;
+    for (int d = 0; d < 200; ++d) {
+        const std::string dir = tmp.path + "/d" + std::to_string(d);
+        makeDir(dir);
+        for (int f = 0; f < 50; ++f)
+            makeFile(dir + "/f" + std::to_string(f));
+    }
+    for (int round = 0; round < 5; ++round) {
+        ListingJob::Tuning tuning;
+        tuning.maxBatches = 2;
+        tuning.batchBytes = 256;
+        auto job = std::make_unique<ListingJob>(request(tmp.path), noStrip(), tuning);
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 3));
+        QElapsedTimer clock;
+        clock.start();
+        job.reset();
+        QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    }
+}
+
+// A walk that runs out of memory ends as failed, says why, and keeps the
+// lines it handed over. Made to happen for real: with a batch of 128 MiB for
+// every line and the address space capped just above what the job maps for
+// its thread and its first batch, the second batch cannot be had.
+void TestListingJob::failureKeepsLines()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's own mappings leave no address-space cap to test with");
+#else
+    TempTree tmp;
+    for (int i = 0; i < 20; ++i)
+        makeFile(tmp.path + "/f" + std::to_string(i));
+    ListingJob::Tuning tuning;
+    tuning.batchBytes = std::size_t(128) << 20;
+    tuning.maxDelay = std::chrono::milliseconds(0); // a batch per line
+    tuning.readers = 1;
+    rlimit old{};
+    QVERIFY(::getrlimit(RLIMIT_AS, &old) == 0);
+    // Room for the job's thread (its stack, its own heap of up to 64 MiB)
+    // and its first batch, not for a second one.
+    rlimit capped = old;
+    capped.rlim_cur = rlim_t(mappedBytes() + (8l << 20) + (64l << 20) + (128l << 20) + (40l << 20));
+    QVERIFY(::setrlimit(RLIMIT_AS, &capped) == 0);
+    std::string text;
+    bool drained = false;
+    bool failed = false;
+    std::string failure;
+    {
+        ListingJob job(request(tmp.path), noStrip(), tuning);
+        drained = drain(job, text, 10s);
+        failed = job.failed();
+        failure = job.failure();
+    }
+    ::setrlimit(RLIMIT_AS, &old);
+    QVERIFY(drained);
+    QVERIFY(failed);
+    QVERIFY2(failure.find("alloc") != std::string::npos, failure.c_str());
+    // The walk ended at the line whose batch could not be had; the line
+    // before it was kept.
+    QCOMPARE(countLines(text), 1);
+    QVERIFY(text.starts_with("\tf"));
+#endif
+}
+
+#ifdef RAMULET_HAVE_SLOWFS
+
+// A tree of plain files, one folder whose read hangs ("stuck"), and more.
+static void buildHungTree(const std::string& source)
+{
+    for (int i = 0; i < 10; ++i)
+        makeFile(source + "/file" + std::to_string(i));
+    makeDir(source + "/stuck");
+    makeFile(source + "/stuck/inside");
+}
+
+// The lines walked before a read that hangs reach the taker at once, not
+// when the read returns nor when a batch fills.
+void TestListingJob::handOverBeforeHungRead()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    TempTree tmp;
+    const std::string source = tmp.path + "/source";
+    makeDir(source);
+    buildHungTree(source);
+    SlowFsOptions options;
+    options.delayMs = 0;
+    options.hold = {"stuck"};
+    SlowFs share(source, options);
+    QVERIFY2(share.ok(), share.error().c_str());
+
+    ListingJob::Tuning tuning;
+    tuning.maxDelay = std::chrono::hours(1); // only the hand-over may flush
+    auto job = std::make_unique<ListingJob>(request(share.mountPoint()), noStrip(), tuning);
+    QVERIFY(share.waitUntilHeld(1));
+    std::string text;
+    std::string batch;
+    QElapsedTimer clock;
+    clock.start();
+    while (countLines(text) < 11 && clock.elapsed() < 2000) {
+        if (job->takeBatch(batch))
+            text += batch;
+        else
+            std::this_thread::sleep_for(1ms);
+    }
+    QCOMPARE(countLines(text), 11); // ten files and the folder's own line
+    QVERIFY(text.ends_with("\tstuck\n"));
+    QVERIFY(!job->done());
+    share.release();
+    QVERIFY(drain(*job, text));
+    QVERIFY(text.ends_with("\tstuck\n\t\tinside\n"));
+}
+
+// A stop while a reader sits in a read that hangs ends the listing at once;
+// a new listing starts at once; the reader, let go later, ends on its own.
+void TestListingJob::stopWhileReadHangs()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    TempTree tmp;
+    const std::string source = tmp.path + "/source";
+    makeDir(source);
+    buildHungTree(source);
+    makeDir(tmp.path + "/local");
+    makeFile(tmp.path + "/local/x");
+    const unsigned readersBefore = listing::ReadAheadPool::liveReaderThreads();
+    {
+        SlowFsOptions options;
+        options.delayMs = 1;
+        options.hold = {"stuck"};
+        SlowFs share(source, options);
+        QVERIFY2(share.ok(), share.error().c_str());
+        for (int round = 0; round < 3; ++round) {
+            auto job = std::make_unique<ListingJob>(request(share.mountPoint()), noStrip());
+            QVERIFY(share.waitUntilHeld(unsigned(round + 1)));
+            QElapsedTimer clock;
+            clock.start();
+            job.reset();
+            QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+
+            ListingJob next(request(tmp.path + "/local"), noStrip());
+            std::string text;
+            QVERIFY(drain(next, text, 5s));
+            QCOMPARE(text, std::string("\tx\n"));
+        }
+        QVERIFY(listing::ReadAheadPool::liveReaderThreads() <= listing::ReadAheadPool::kMaxReaderThreads);
+        share.release();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(listing::ReadAheadPool::liveReaderThreads() <= readersBefore, 10000);
+}
+
+// Listings of a share that hangs leave readers behind in hung reads; past
+// the cap no more are made, a new listing still starts at once (its own
+// thread reads), and closing one still takes no time.
+void TestListingJob::readerThreadsCapped()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    using listing::ReadAheadPool;
+    TempTree tmp;
+    const std::string source = tmp.path + "/source";
+    makeDir(source);
+    for (int i = 0; i < 60; ++i) {
+        makeDir(source + "/a" + std::to_string(i));
+        makeDir(source + "/a" + std::to_string(i) + "/stuck");
+    }
+    makeDir(tmp.path + "/local");
+    makeFile(tmp.path + "/local/x");
+    const unsigned threadsBefore = ReadAheadPool::liveReaderThreads();
+    // A cap a few hung listings reach.
+    const unsigned cap = threadsBefore + 8;
+    const unsigned oldCap = ReadAheadPool::setMaxReaderThreads(cap);
+    {
+        SlowFsOptions options;
+        options.delayMs = 1;
+        options.hold = {"stuck"};
+        SlowFs share(source, options);
+        QVERIFY2(share.ok(), share.error().c_str());
+        for (int round = 0; round < 6; ++round) {
+            auto job = std::make_unique<ListingJob>(request(share.mountPoint()), noStrip());
+            // Let its readers grow and run into the held folders.
+            std::this_thread::sleep_for(300ms);
+            QVERIFY(ReadAheadPool::liveReaderThreads() <= cap);
+            QElapsedTimer clock;
+            clock.start();
+            job.reset();
+            QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+
+            ListingJob next(request(tmp.path + "/local"), noStrip());
+            std::string text;
+            QVERIFY(drain(next, text, 5s));
+            QCOMPARE(text, std::string("\tx\n"));
+        }
+        // Six hung listings would leave more: the cap was reached, and held.
+        QCOMPARE(ReadAheadPool::liveReaderThreads(), cap);
+        share.release();
+    }
+    ReadAheadPool::setMaxReaderThreads(oldCap);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAheadPool::liveReaderThreads() <= threadsBefore, 20000);
+}
+
+#else
+
+void TestListingJob::readerThreadsCapped()
+{
+    QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
+}
+
+void TestListingJob::handOverBeforeHungRead()
+{
+    QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
+}
+
+void TestListingJob::stopWhileReadHangs()
+{
+    QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
+}
+
+#endif
+
+QTEST_GUILESS_MAIN(TestListingJob)
+#include "tst_listingjob.moc"

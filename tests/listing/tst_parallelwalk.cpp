@@ -1,0 +1,789 @@
+// The walk with reader threads ahead of the writer gives exactly what the
+// walk with one reader (its own thread) gives: the same lines, the same
+// skipped folders, in the same order; within its descriptor and memory
+// budgets; with the reason for every folder listed but not entered.
+
+#include "DisplayName.h"
+#include "FixtureTree.h"
+#include "FolderWalk.h"
+#include "ReadAheadPool.h"
+#include "Unprivileged.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Lines and skipped folders as one text, so that their order counts too.
+struct TextSink : listing::LineSink {
+    std::string text;
+    std::size_t lines = 0;
+    std::function<void(std::size_t)> onLine;
+
+    void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
+    {
+        text.append(indent);
+        text.append(name);
+        text.append(kind == listing::EntryKind::Folder ? "\n" : "|\n");
+        ++lines;
+        if (onLine)
+            onLine(lines);
+    }
+    void skipped(const listing::SkippedFolder& folder) override
+    {
+        text += "! " + std::string(folder.path) + " " + std::to_string(int(folder.reason)) + " " +
+            std::to_string(folder.error) + "\n";
+    }
+};
+
+struct Options {
+    bool withFiles = true;
+    unsigned readers = 1;
+    listing::NameOrder order = listing::NameOrder::Enumeration;
+    std::vector<std::string> excludes;
+    unsigned maxDepth = 0;
+    std::size_t budgetBytes = 32u << 20;
+    std::size_t budgetFolders = 4096;
+};
+
+std::string walkText(const std::string& root, const Options& o, listing::WalkStats* stats = nullptr,
+                     TextSink* use = nullptr)
+{
+    TextSink local;
+    TextSink& sink = use ? *use : local;
+    listing::WalkSettings settings;
+    settings.indentUnit = "\t";
+    settings.readers = o.readers;
+    settings.order = o.order;
+    settings.excludes = o.excludes;
+    settings.maxDepth = o.maxDepth;
+    settings.readAheadBytes = o.budgetBytes;
+    settings.readAheadFolders = o.budgetFolders;
+    settings.stats = stats;
+    if (o.withFiles)
+        listing::ListFilesAndFolders(root, settings, sink);
+    else
+        listing::ListFoldersOnly(root, settings, sink);
+    return sink.text;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t nl = text.find('\n', at);
+        out.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return out;
+}
+
+void compareTexts(const std::string& actual, const std::string& expected)
+{
+    if (actual != expected) {
+        const auto a = lines(actual), e = lines(expected);
+        std::size_t i = 0;
+        while (i < a.size() && i < e.size() && a[i] == e[i])
+            ++i;
+        qWarning("first difference at line %zu: actual '%s', expected '%s'", i,
+                 i < a.size() ? a[i].c_str() : "<end>", i < e.size() ? e[i].c_str() : "<end>");
+    }
+    QCOMPARE(actual.size(), expected.size());
+    QVERIFY(actual == expected);
+}
+
+// The mixed tree of the walk's own tests, a deep chain and a wide level.
+void buildFixtures(const std::string& root)
+{
+    for (int i = 0; i < 12; ++i)
+        makeFile(root + "/file" + std::to_string((i * 7) % 12) + ".txt");
+    makeFile(root + "/.hidden");
+    makeDir(root + "/.hdir");
+    makeFile(root + "/.hdir/inside-hidden");
+    makeDir(root + "/empty");
+    for (int i = 0; i < 6; ++i) {
+        const std::string d = root + "/dir" + std::to_string((i * 5) % 6);
+        makeDir(d);
+        for (int j = 0; j < 5; ++j)
+            makeFile(d + "/f" + std::to_string(j));
+        makeDir(d + "/sub");
+        makeFile(d + "/sub/deep.bin");
+        makeDir(d + "/sub/subsub");
+        makeFile(d + "/sub/subsub/deepest");
+    }
+    std::string chain = root + "/chain";
+    makeDir(chain);
+    for (int i = 0; i < 40; ++i) {
+        makeDir(chain + "/side");
+        makeFile(chain + "/side/s");
+        chain += "/c" + std::to_string(i);
+        makeDir(chain);
+    }
+    makeDir(root + "/wide");
+    for (int i = 0; i < 150; ++i) {
+        makeDir(root + "/wide/w" + std::to_string(i));
+        makeFile(root + "/wide/w" + std::to_string(i) + "/x");
+    }
+    makeDir(root + "/odd\nname");
+    makeFile(root + "/odd\nname/bad\xff");
+    makeLink(".", root + "/dir0/self");
+    makeLink("../..", root + "/dir1/sub/to-root");
+    makeLink("../dir2", root + "/dir3/to-dir2");
+    makeLink("missing", root + "/dangling");
+}
+
+// A seeded random tree: folders of random width and depth, links to folders
+// (ancestors among them, so loops), to files and to nothing, folders closed
+// to others and folders readable but not searchable.
+void buildRandomTree(const std::string& root, unsigned seed)
+{
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    std::vector<std::string> folders{root};
+    std::vector<std::string> closed;
+    for (std::size_t at = 0; at < folders.size() && folders.size() < 400; ++at) {
+        const std::string here = folders[at];
+        const int files = pick(7);
+        for (int i = 0; i < files; ++i)
+            makeFile(here + "/f" + std::to_string(pick(1000)) + (pick(3) ? ".txt" : ""));
+        const int subs = at < 3 ? 4 : pick(4);
+        for (int i = 0; i < subs; ++i) {
+            const std::string sub = here + "/d" + std::to_string(i) + "-" + std::to_string(pick(100));
+            makeDir(sub);
+            folders.push_back(sub);
+        }
+    }
+    for (int i = 0; i < 30; ++i) {
+        const std::string& from = folders[std::size_t(pick(int(folders.size())))];
+        const std::string& to = folders[std::size_t(pick(int(folders.size())))];
+        const std::string name = from + "/link" + std::to_string(i);
+        switch (pick(3)) {
+        case 0:
+            ::symlink(to.c_str(), name.c_str());
+            break;
+        case 1:
+            ::symlink((to + "/nothing-here").c_str(), name.c_str());
+            break;
+        default:
+            ::symlink(root.c_str(), name.c_str()); // back to the root: a loop
+            break;
+        }
+    }
+    for (int i = 0; i < 12; ++i) {
+        const std::string& f = folders[1 + std::size_t(pick(int(folders.size()) - 1))];
+        ::chmod(f.c_str(), i % 3 == 0 ? 0444 : 0);
+    }
+}
+
+void openUp(const std::string& path)
+{
+    // Closed folders are opened again so the temporary tree can go.
+    removeTree(path);
+}
+
+} // namespace
+
+class TestParallelWalk : public QObject {
+    Q_OBJECT
+private slots:
+    void sameAsOneReader_data();
+    void sameAsOneReader();
+    void randomTreeSameAsOneReader_data();
+    void randomTreeSameAsOneReader();
+    void vanishingFolders();
+    void skippedReasons_data();
+    void skippedReasons();
+    void accessDeniedReason();
+    void missingRoot();
+    void unreachableAgain();
+    void descriptorBound();
+    void memoryBound();
+    void stopWithReaders_data();
+    void stopWithReaders();
+    void sinkThrows_data();
+    void sinkThrows();
+    void nameOrder_data();
+    void nameOrder();
+    void exclusions_data();
+    void exclusions();
+    void depthLimit_data();
+    void depthLimit();
+};
+
+void TestParallelWalk::sameAsOneReader_data()
+{
+    QTest::addColumn<bool>("withFiles");
+    QTest::addColumn<unsigned>("readers");
+    QTest::addColumn<int>("order");
+    for (const unsigned readers : {2u, 4u, 32u}) {
+        for (const bool withFiles : {true, false}) {
+            for (const int order : {0, 1}) {
+                QTest::addRow("%s, %u readers, %s", withFiles ? "files and folders" : "folders only",
+                              readers, order ? "name order" : "enumeration order")
+                    << withFiles << readers << order;
+            }
+        }
+    }
+}
+
+void TestParallelWalk::sameAsOneReader()
+{
+    QFETCH(bool, withFiles);
+    QFETCH(unsigned, readers);
+    QFETCH(int, order);
+    TempTree tmp;
+    buildFixtures(tmp.path);
+    Options one;
+    one.withFiles = withFiles;
+    one.order = order ? listing::NameOrder::Natural : listing::NameOrder::Enumeration;
+    Options many = one;
+    many.readers = readers;
+    const std::string expected = walkText(tmp.path, one);
+    QVERIFY(lines(expected).size() > (withFiles ? 400u : 200u));
+    for (int run = 0; run < 3; ++run) {
+        listing::WalkStats stats;
+        compareTexts(walkText(tmp.path, many, &stats), expected);
+        QVERIFY(stats.readers >= 1);
+        QVERIFY(stats.readers <= readers);
+    }
+}
+
+void TestParallelWalk::randomTreeSameAsOneReader_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<bool>("withFiles");
+    for (const unsigned seed : {1u, 7u, 2024u}) {
+        QTest::addRow("seed %u, files and folders", seed) << seed << true;
+        QTest::addRow("seed %u, folders only", seed) << seed << false;
+    }
+}
+
+void TestParallelWalk::randomTreeSameAsOneReader()
+{
+    QFETCH(unsigned, seed);
+    QFETCH(bool, withFiles);
+    TempTree tmp;
+    QVERIFY(::chmod(tmp.path.c_str(), 0755) == 0);
+    const std::string root = tmp.path + "/r";
+    makeDir(root);
+    buildRandomTree(root, seed);
+
+    std::string text;
+    const ChildRun run = runUnprivileged(root, [&] {
+        Options one;
+        one.withFiles = withFiles;
+        const std::string expected = walkText(root, one);
+        std::string report = expected;
+        for (const unsigned readers : {2u, 5u, 32u}) {
+            Options many = one;
+            many.readers = readers;
+            for (int i = 0; i < 3; ++i) {
+                if (walkText(root, many) != expected)
+                    report += "\nDIFFERENT with " + std::to_string(readers) + " readers";
+            }
+        }
+        return report;
+    }, text);
+    openUp(root);
+    if (run == ChildRun::Unreachable)
+        QSKIP("the temporary folder cannot be reached without privileges");
+    QVERIFY(run == ChildRun::Done);
+    const std::size_t different = text.find("DIFFERENT");
+    QVERIFY2(different == std::string::npos, text.substr(std::min(different, text.size())).c_str());
+    // The tree really has loops and closed folders.
+    QVERIFY(text.find(" " + std::to_string(int(listing::SkipReason::Loop)) + " 0\n") != std::string::npos);
+    QVERIFY(text.find(" " + std::to_string(int(listing::SkipReason::AccessDenied)) + " ") != std::string::npos);
+}
+
+// A folder that vanishes after its parent was read keeps its line and is
+// reported; with readers but no read-ahead budget the folders are read at
+// the writer's pace, so the outcome is the same as with one reader. With a
+// budget, a folder read ahead before it vanished is listed as it was read:
+// either way its line is there and the walk goes on.
+void TestParallelWalk::vanishingFolders()
+{
+    for (const bool readAhead : {false, true}) {
+        TempTree tmp;
+        const std::string root = tmp.path + "/root";
+        makeDir(root);
+        makeFile(root + "/first");
+        for (const char* d : {"a", "b", "c", "doomed", "e"}) {
+            makeDir(root + "/" + d);
+            makeDir(root + "/" + d + "/inner");
+            makeFile(root + "/" + d + "/inner/leaf");
+        }
+        makeDir(tmp.path + "/target");
+        makeDir(tmp.path + "/target/t");
+        makeLink("../target", root + "/doomed-link");
+        auto doom = [&](std::size_t line) {
+            if (line == 1) {
+                removeTree(root + "/doomed");
+                makeFile(root + "/doomed");
+                removeTree(tmp.path + "/target");
+            }
+        };
+        Options one;
+        TextSink first;
+        first.onLine = doom;
+        // Read before the removal? Made again for the second walk.
+        const std::string expected = walkText(root, one, nullptr, &first);
+        QVERIFY(expected.find("\tdoomed\n! " + root + "/doomed " +
+                              std::to_string(int(listing::SkipReason::NotAFolder))) != std::string::npos);
+        QVERIFY(expected.find("\tdoomed-link\n! " + root + "/doomed-link " +
+                              std::to_string(int(listing::SkipReason::NotFound))) != std::string::npos);
+
+        ::unlink((root + "/doomed").c_str());
+        makeDir(root + "/doomed");
+        makeDir(root + "/doomed/inner");
+        makeFile(root + "/doomed/inner/leaf");
+        makeDir(tmp.path + "/target");
+        makeDir(tmp.path + "/target/t");
+        Options many;
+        many.readers = 4;
+        if (!readAhead)
+            many.budgetFolders = 0;
+        TextSink second;
+        second.onLine = doom;
+        const std::string got = walkText(root, many, nullptr, &second);
+        if (!readAhead) {
+            compareTexts(got, expected);
+        } else {
+            QVERIFY(got.find("\tdoomed\n") != std::string::npos);
+            QVERIFY(got.find("\tdoomed-link\n") != std::string::npos);
+            for (const char* d : {"a", "b", "c", "e"})
+                QVERIFY(got.find("\t" + std::string(d) + "\n\t\tinner\n\t\t\tleaf|\n") != std::string::npos);
+        }
+    }
+}
+
+void TestParallelWalk::skippedReasons_data()
+{
+    QTest::addColumn<unsigned>("readers");
+    QTest::newRow("one reader") << 1u;
+    QTest::newRow("four readers") << 4u;
+}
+
+// Every folder listed but not entered comes right after its own line, with
+// its path (the root as given, then the names) and why.
+void TestParallelWalk::skippedReasons()
+{
+    QFETCH(unsigned, readers);
+    TempTree tmp;
+    const std::string root = tmp.path + "/top/";
+    makeDir(tmp.path + "/top");
+    makeDir(root + "a");
+    makeLink("..", root + "a/up");
+    makeLink("loop-b", root + "a/loop-a");
+    makeLink("loop-a", root + "a/loop-b");
+    makeDir(root + "a/new\nline");
+    makeLink("..", root + "a/new\nline/back");
+    Options o;
+    o.readers = readers;
+    const std::string text = walkText(root, o);
+    const std::string loop = std::to_string(int(listing::SkipReason::Loop));
+    QVERIFY2(text.find("\t\tup\n! " + root + "a/up " + loop + " 0\n") != std::string::npos, text.c_str());
+    QVERIFY2(text.find("\t\t\tback\n! " + root + "a/new\u240Aline/back " + loop + " 0\n") != std::string::npos,
+             text.c_str());
+    // Links that go round in circles are not folders at all.
+    QVERIFY(text.find("\t\tloop-a|\n") != std::string::npos);
+}
+
+void TestParallelWalk::accessDeniedReason()
+{
+    TempTree tmp;
+    QVERIFY(::chmod(tmp.path.c_str(), 0755) == 0);
+    const std::string root = tmp.path + "/r";
+    makeDir(root);
+    makeDir(root + "/locked");
+    makeFile(root + "/locked/secret");
+    makeDir(root + "/unsearchable");
+    makeDir(root + "/unsearchable/inner");
+    QVERIFY(::chmod((root + "/locked").c_str(), 0) == 0);
+    QVERIFY(::chmod((root + "/unsearchable").c_str(), 0444) == 0);
+    std::string text;
+    const ChildRun run = runUnprivileged(root, [&] {
+        Options o;
+        std::string all = walkText(root, o);
+        o.readers = 3;
+        all += "--\n" + walkText(root, o);
+        return all;
+    }, text);
+    ::chmod((root + "/locked").c_str(), 0755);
+    ::chmod((root + "/unsearchable").c_str(), 0755);
+    if (run == ChildRun::Unreachable)
+        QSKIP("the temporary folder cannot be reached without privileges");
+    QVERIFY(run == ChildRun::Done);
+    const std::string denied = " " + std::to_string(int(listing::SkipReason::AccessDenied)) + " " +
+        std::to_string(EACCES) + "\n";
+    const std::size_t half = text.find("--\n");
+    QVERIFY(half != std::string::npos);
+    QCOMPARE(text.substr(0, half), text.substr(half + 3));
+    QVERIFY2(text.find("\tlocked\n! " + root + "/locked" + denied) != std::string::npos, text.c_str());
+    QVERIFY2(text.find("\t\tinner\n! " + root + "/unsearchable/inner" + denied) != std::string::npos,
+             text.c_str());
+}
+
+void TestParallelWalk::missingRoot()
+{
+    TempTree tmp;
+    makeFile(tmp.path + "/plain");
+    for (const unsigned readers : {1u, 4u}) {
+        Options o;
+        o.readers = readers;
+        QCOMPARE(walkText(tmp.path + "/missing", o),
+                 "! " + tmp.path + "/missing " + std::to_string(int(listing::SkipReason::NotFound)) + " " +
+                     std::to_string(ENOENT) + "\n");
+        QCOMPARE(walkText(tmp.path + "/plain", o),
+                 "! " + tmp.path + "/plain " + std::to_string(int(listing::SkipReason::NotAFolder)) + " " +
+                     std::to_string(ENOTDIR) + "\n");
+    }
+}
+
+// A deep folder whose descriptor was not kept is reached again by names from
+// the nearest folder that kept one; when something above it was renamed
+// meanwhile, its next sub-folder is reported as unreachable.
+void TestParallelWalk::unreachableAgain()
+{
+    TempTree tmp;
+    const std::string root = tmp.path + "/r";
+    makeDir(root);
+    std::string path = root;
+    const int levels = int(listing::ReadAheadPool::kHeldDescriptors) + 6;
+    for (int i = 0; i < levels; ++i) {
+        path += "/l" + std::to_string(i);
+        makeDir(path);
+    }
+    makeDir(path + "/a");
+    makeFile(path + "/a/in-a");
+    makeDir(path + "/b");
+    makeFile(path + "/b/in-b");
+    // Renamed once "b" is written, before it is opened.
+    std::string renamed = root;
+    for (int i = 0; i < levels - 3; ++i)
+        renamed += "/l" + std::to_string(i);
+    TextSink sink;
+    sink.onLine = [&](std::size_t) {
+        if (sink.text.ends_with("\tb\n"))
+            QVERIFY(::rename((renamed + "/l" + std::to_string(levels - 3)).c_str(),
+                             (renamed + "/moved").c_str()) == 0);
+    };
+    Options o;
+    o.order = listing::NameOrder::Natural;
+    const std::string text = walkText(root, o, nullptr, &sink);
+    const std::string indent(std::size_t(levels + 1), '\t');
+    std::string shownPath = root;
+    for (int i = 0; i < levels; ++i)
+        shownPath += "/l" + std::to_string(i);
+    QVERIFY2(text.ends_with(indent + "a\n" + indent + "\tin-a|\n" + indent + "b\n! " + shownPath + "/b " +
+                            std::to_string(int(listing::SkipReason::Unreachable)) + " 0\n"),
+             text.c_str());
+}
+
+// Descriptors: at most kHeldDescriptors kept by folders plus three per
+// reader, however wide or deep the tree; all closed when the walk returns.
+void TestParallelWalk::descriptorBound()
+{
+    TempTree tmp;
+    const std::string root = tmp.path + "/t";
+    makeDir(root);
+    // Deep (every level with a second sub-folder, so folders stay open for
+    // their next one) and wide (many folders open for read-ahead at once).
+    // Deeper than PATH_MAX too, so that folders not held are reached again
+    // in pieces.
+    {
+        std::string name(100, 'd');
+        int fd = ::open((root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(::mkdirat(fd, "deep", 0755) == 0);
+        int next = ::openat(fd, "deep", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        for (int i = 0; i < 150; ++i) {
+            QVERIFY(::mkdirat(fd, "other", 0755) == 0);
+            QVERIFY(::mkdirat(fd, name.c_str(), 0755) == 0);
+            next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            QVERIFY(fd >= 0);
+        }
+        ::close(fd);
+    }
+    for (int i = 0; i < 100; ++i) {
+        const std::string w = root + "/w" + std::to_string(i);
+        makeDir(w);
+        makeDir(w + "/a");
+        makeDir(w + "/b");
+    }
+    constexpr unsigned kReaders = 8;
+    const int before = openDescriptors();
+    int most = 0;
+    TextSink sink;
+    sink.onLine = [&](std::size_t) { most = std::max(most, openDescriptors()); };
+    Options o;
+    o.readers = kReaders;
+    listing::WalkStats stats;
+    const std::string got = walkText(root, o, &stats, &sink);
+    Options one;
+    compareTexts(got, walkText(root, one));
+    QVERIFY(stats.peakHeldDescriptors <= listing::ReadAheadPool::kHeldDescriptors);
+    QVERIFY2(most - before <= int(listing::ReadAheadPool::kHeldDescriptors + 3 * kReaders),
+             qPrintable(QString::number(most - before)));
+    // Readers may still be closing theirs for a moment after the walk.
+    QTRY_COMPARE(openDescriptors(), before);
+}
+
+// The read-ahead stops taking up folders once its budget is used; it goes
+// over by at most what the readers had already taken up.
+void TestParallelWalk::memoryBound()
+{
+    TempTree tmp;
+    const std::string root = tmp.path;
+    for (int i = 0; i < 60; ++i) {
+        const std::string d = root + "/d" + std::to_string(i);
+        makeDir(d);
+        for (int j = 0; j < 40; ++j)
+            makeFile(d + "/a-rather-long-file-name-to-take-up-room-" + std::to_string(j));
+        makeDir(d + "/s");
+    }
+    constexpr unsigned kReaders = 4;
+    struct Slow : TextSink {
+        void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
+        {
+            TextSink::line(indent, name, kind);
+            if (lines % 50 == 0)
+                ::usleep(1000); // let the readers run ahead
+        }
+    };
+    for (const auto& [bytes, folders] : {std::pair<std::size_t, std::size_t>{8 * 1024, 4096},
+                                         std::pair<std::size_t, std::size_t>{1u << 20, 5}}) {
+        Options o;
+        o.readers = kReaders;
+        o.budgetBytes = bytes;
+        o.budgetFolders = folders;
+        listing::WalkStats stats;
+        Slow sink;
+        const std::string got = walkText(root, o, &stats, &sink);
+        compareTexts(got, walkText(root, Options{}));
+        // One folder here holds under 4 KiB.
+        QVERIFY2(stats.peakReadAheadBytes <= bytes + (kReaders + 1) * 4096,
+                 qPrintable(QString::number(stats.peakReadAheadBytes)));
+        QVERIFY2(stats.peakReadAheadFolders <= folders + kReaders + 1,
+                 qPrintable(QString::number(stats.peakReadAheadFolders)));
+    }
+}
+
+void TestParallelWalk::stopWithReaders_data()
+{
+    QTest::addColumn<int>("after");
+    for (const int n : {0, 1, 25, 200})
+        QTest::addRow("after %d lines", n) << n;
+}
+
+// Once a stop is requested no further line arrives, and the lines before it
+// are those of the walk with one reader.
+void TestParallelWalk::stopWithReaders()
+{
+    QFETCH(int, after);
+    TempTree tmp;
+    buildFixtures(tmp.path);
+    const std::string full = walkText(tmp.path, Options{});
+    std::atomic<bool> stop{after == 0};
+    TextSink sink;
+    sink.onLine = [&](std::size_t n) {
+        if (n == std::size_t(after))
+            stop = true;
+    };
+    listing::WalkSettings settings;
+    settings.indentUnit = "\t";
+    settings.stop = &stop;
+    settings.readers = 6;
+    listing::ListFilesAndFolders(tmp.path, settings, sink);
+    QCOMPARE(sink.lines, std::size_t(after));
+    QVERIFY(full.starts_with(sink.text));
+}
+
+void TestParallelWalk::sinkThrows_data()
+{
+    QTest::addColumn<unsigned>("readers");
+    QTest::newRow("one reader") << 1u;
+    QTest::newRow("eight readers") << 8u;
+}
+
+// An exception out of the sink ends the walk there and reaches the caller;
+// the readers stop and every descriptor is closed.
+void TestParallelWalk::sinkThrows()
+{
+    QFETCH(unsigned, readers);
+    TempTree tmp;
+    buildFixtures(tmp.path);
+    struct Throwing : TextSink {
+        void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
+        {
+            TextSink::line(indent, name, kind);
+            if (lines == 30)
+                throw std::runtime_error("no room for more lines");
+        }
+    } sink;
+    const int before = openDescriptors();
+    const unsigned threadsBefore = listing::ReadAheadPool::liveReaderThreads();
+    Options o;
+    o.readers = readers;
+    bool caught = false;
+    try {
+        walkText(tmp.path, o, nullptr, &sink);
+    } catch (const std::runtime_error& e) {
+        caught = std::string(e.what()) == "no room for more lines";
+    }
+    QVERIFY(caught);
+    QCOMPARE(sink.lines, std::size_t(30));
+    QVERIFY(walkText(tmp.path, Options{}).starts_with(sink.text));
+    QTRY_COMPARE(openDescriptors(), before);
+    QTRY_VERIFY(listing::ReadAheadPool::liveReaderThreads() <= threadsBefore);
+}
+
+void TestParallelWalk::nameOrder_data()
+{
+    QTest::addColumn<unsigned>("readers");
+    QTest::addColumn<bool>("withFiles");
+    for (const unsigned readers : {1u, 3u}) {
+        QTest::addRow("%u readers, files and folders", readers) << readers << true;
+        QTest::addRow("%u readers, folders only", readers) << readers << false;
+    }
+}
+
+// Per folder: files in name order (digits by value, case ignored), then
+// sub-folders in name order, each followed by what is below it.
+void TestParallelWalk::nameOrder()
+{
+    QFETCH(unsigned, readers);
+    QFETCH(bool, withFiles);
+    TempTree tmp;
+    const std::string root = tmp.path;
+    for (const char* f : {"file10", "File2", "file1", "b", "A", "z9.txt", "z10.txt"})
+        makeFile(root + "/" + f);
+    for (const char* d : {"Dir10", "dir9", "beta", "Alpha"})
+        makeDir(root + "/" + d);
+    for (const char* f : {"x20", "x3", "X1"})
+        makeFile(root + "/dir9/" + f);
+    makeDir(root + "/dir9/sub2");
+    makeDir(root + "/dir9/sub10");
+    Options o;
+    o.readers = readers;
+    o.withFiles = withFiles;
+    o.order = listing::NameOrder::Natural;
+    const std::string files = withFiles ? "\tA|\n\tb|\n\tfile1|\n\tFile2|\n\tfile10|\n\tz9.txt|\n\tz10.txt|\n" : "";
+    const std::string inDir9 = withFiles ? "\t\tX1|\n\t\tx3|\n\t\tx20|\n" : "";
+    QCOMPARE(walkText(root, o), files + "\tAlpha\n\tbeta\n\tdir9\n" + inDir9 +
+                                    "\t\tsub2\n\t\tsub10\n\tDir10\n");
+}
+
+void TestParallelWalk::exclusions_data()
+{
+    QTest::addColumn<unsigned>("readers");
+    QTest::addColumn<bool>("withFiles");
+    QTest::addColumn<QStringList>("patterns");
+    QTest::addColumn<QStringList>("expected");
+    for (const unsigned readers : {1u, 3u}) {
+        const QString r = QString::number(readers);
+        QTest::newRow(qPrintable(r + " readers, folder not entered"))
+            << readers << true << QStringList{"node_modules"}
+            << QStringList{"\tThumbs.db|", "\t.git", "\t\tconfig|", "\tsrc", "\t\tmain.c|", "\t\ttmp.tmp|"};
+        QTest::newRow(qPrintable(r + " readers, file patterns"))
+            << readers << true << QStringList{"*.tmp", "Thumbs.db"}
+            << QStringList{"\t.git", "\t\tconfig|", "\tnode_modules", "\t\tpkg", "\t\t\tindex.js|", "\tsrc",
+                           "\t\tmain.c|"};
+        QTest::newRow(qPrintable(r + " readers, dot names"))
+            << readers << true << QStringList{".*"}
+            << QStringList{"\tThumbs.db|", "\tnode_modules", "\t\tpkg", "\t\t\tindex.js|", "\tsrc", "\t\tmain.c|",
+                           "\t\ttmp.tmp|"};
+        QTest::newRow(qPrintable(r + " readers, names only, never paths"))
+            << readers << false << QStringList{"src/*", "pkg"}
+            << QStringList{"\t.git", "\tnode_modules", "\tsrc"};
+    }
+}
+
+void TestParallelWalk::exclusions()
+{
+    QFETCH(unsigned, readers);
+    QFETCH(bool, withFiles);
+    QFETCH(QStringList, patterns);
+    QFETCH(QStringList, expected);
+    TempTree tmp;
+    const std::string root = tmp.path;
+    makeFile(root + "/Thumbs.db");
+    makeDir(root + "/.git");
+    makeFile(root + "/.git/config");
+    makeDir(root + "/node_modules");
+    makeDir(root + "/node_modules/pkg");
+    makeFile(root + "/node_modules/pkg/index.js");
+    makeDir(root + "/src");
+    makeFile(root + "/src/main.c");
+    makeFile(root + "/src/tmp.tmp");
+    Options o;
+    o.readers = readers;
+    o.withFiles = withFiles;
+    o.order = listing::NameOrder::Natural; // a fixed order to compare against
+    for (const QString& p : patterns)
+        o.excludes.push_back(p.toStdString());
+    std::string want;
+    for (const QString& l : expected)
+        want += l.toStdString() + "\n";
+    QCOMPARE(walkText(root, o), want);
+}
+
+void TestParallelWalk::depthLimit_data()
+{
+    QTest::addColumn<unsigned>("readers");
+    QTest::addColumn<bool>("withFiles");
+    QTest::addColumn<unsigned>("depth");
+    QTest::addColumn<QString>("expected");
+    const QString all = "\tf1|\n\ta\n\t\tf2|\n\t\tb\n\t\t\tf3|\n\t\t\tc\n\t\t\t\tf4|\n";
+    for (const unsigned readers : {1u, 3u}) {
+        const QString r = QString::number(readers);
+        QTest::newRow(qPrintable(r + " readers, no limit")) << readers << true << 0u << all;
+        QTest::newRow(qPrintable(r + " readers, 1")) << readers << true << 1u << QString("\tf1|\n\ta\n");
+        QTest::newRow(qPrintable(r + " readers, 2")) << readers << true << 2u
+                                                      << QString("\tf1|\n\ta\n\t\tf2|\n\t\tb\n");
+        QTest::newRow(qPrintable(r + " readers, 4")) << readers << true << 4u << all;
+        QTest::newRow(qPrintable(r + " readers, 9")) << readers << true << 9u << all;
+        QTest::newRow(qPrintable(r + " readers, folders only, 2")) << readers << false << 2u
+                                                                    << QString("\ta\n\t\tb\n");
+    }
+}
+
+// N levels below the root are listed; folders on level N are listed but not
+// entered, and not reported as skipped.
+void TestParallelWalk::depthLimit()
+{
+    QFETCH(unsigned, readers);
+    QFETCH(bool, withFiles);
+    QFETCH(unsigned, depth);
+    QFETCH(QString, expected);
+    TempTree tmp;
+    const std::string root = tmp.path;
+    makeFile(root + "/f1");
+    makeDir(root + "/a");
+    makeFile(root + "/a/f2");
+    makeDir(root + "/a/b");
+    makeFile(root + "/a/b/f3");
+    makeDir(root + "/a/b/c");
+    makeFile(root + "/a/b/c/f4");
+    Options o;
+    o.readers = readers;
+    o.withFiles = withFiles;
+    o.maxDepth = depth;
+    QCOMPARE(QString::fromStdString(walkText(root, o)), expected);
+}
+
+QTEST_GUILESS_MAIN(TestParallelWalk)
+#include "tst_parallelwalk.moc"
