@@ -227,7 +227,7 @@ UniqueFd reopen(ReadAheadPool::Shared& s, const FolderNode& parent)
             return {};
     }
     std::reverse(names.begin(), names.end());
-    const int from = base ? base->get() : rootFd.get();
+    const FolderRef from = base ? base->get() : rootFd.get();
     UniqueFd fd = names.empty() ? std::move(rootFd) : FolderReader::openBelow(from, names);
     FolderId id;
     if (!fd || !FolderReader::identify(fd.get(), id, error) || !(id == parent.id))
@@ -247,8 +247,8 @@ UniqueFd readFolder(ReadAheadPool::Shared& s, FolderNode& node, std::shared_ptr<
             fd = FolderReader::openPath(s.settings.root, error);
         } else {
             UniqueFd reopened;
-            int from = parentFd && *parentFd ? parentFd->get() : -1;
-            if (from < 0) {
+            FolderRef from = parentFd && *parentFd ? parentFd->get() : kNoFolder;
+            if (from == kNoFolder) {
                 reopened = reopen(s, *node.parent);
                 if (!reopened) {
                     node.reason = SkipReason::Unreachable;

@@ -34,6 +34,8 @@ struct WindowsFolder::Enumeration {
     }
 };
 
+WindowsFolder::WindowsFolder() = default;
+
 WindowsFolder::~WindowsFolder()
 {
     if (handle && handle != INVALID_HANDLE_VALUE)
