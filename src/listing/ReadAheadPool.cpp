@@ -11,8 +11,10 @@
 #include <system_error>
 #include <thread>
 
+#ifndef _WIN32
 #include <pthread.h>
 #include <signal.h>
+#endif
 
 namespace listing {
 
@@ -365,18 +367,23 @@ bool ReadAheadPool::addReader()
     }
     // Readers take no signals meant for the process (a stop asked for from a
     // terminal, a closed pipe): those go to the program's own threads, which
-    // handle them. The new thread starts with every signal blocked.
+    // handle them. The new thread starts with every signal blocked. (Windows
+    // has no such signals: Ctrl+C arrives on a thread of its own.)
+#ifndef _WIN32
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
+#endif
     bool started = true;
     try {
         std::thread(readerMain, shared_).detach();
     } catch (const std::system_error&) {
         started = false;
     }
+#ifndef _WIN32
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
     if (!started) {
         liveReaders.fetch_sub(1, std::memory_order_acq_rel);
         return false;
