@@ -16,9 +16,10 @@ configure() { # folder sanitizers
 }
 
 # Suites whose code runs on more than one thread.
-threaded='^(tst_folderwalk|tst_parallelwalk|tst_listingjob|tst_listingfeed|tst_threadfailure|commands_.*)$'
-threaded_targets=(tst_folderwalk tst_parallelwalk tst_listingjob tst_listingfeed tst_threadfailure
-                  commands_listingcommand commands_savecommand commands_threadfailure_window)
+threaded='^(tst_folderwalk|tst_parallelwalk|tst_listingjob|tst_listingfeed|tst_threadfailure|tst_heapprefaulter|commands_.*)$'
+threaded_targets=(tst_folderwalk tst_parallelwalk tst_listingjob tst_listingfeed tst_threadfailure tst_heapprefaulter
+                  commands_listingcommand commands_listingstatus commands_savecommand
+                  commands_threadfailure_window commands_walkfailure_window)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 configure build-asan address,undefined

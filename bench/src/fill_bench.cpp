@@ -9,6 +9,7 @@
 // the program starts (its application object and "Sky" style), as the first
 // listing of its window: nothing warmed by an earlier fill helps a later one.
 
+#include "HeapTuning.h"
 #include "ListingFeed.h"
 #include "ListingMemo.h"
 #include "RamuletApplication.h"
@@ -169,6 +170,11 @@ double resizeOnce(QWidget* window)
 
 int fillChild(int argc, char** argv)
 {
+    // As the program starts (Ramulet.cpp); RAMULET_BENCH_UNTUNED=1 leaves the
+    // allocator as it is, to measure what the tuning earns.
+    const char* untuned = std::getenv("RAMULET_BENCH_UNTUNED");
+    if (!untuned || std::strcmp(untuned, "1") != 0)
+        tuneHeapForListings();
     RamuletApplication app(argc, argv);
     applyStyle(app, QStringLiteral("Sky"));
     BenchForm form(QString::fromLocal8Bit(argv[2]));

@@ -43,9 +43,14 @@ QString currentExceptionMessage(const std::exception_ptr& error)
 
 void showErrorReport(const QString& message)
 {
+    showErrorBox(errorReportText(message), ErrorBoxButton::Ok);
+}
+
+void showErrorBox(const QString& text, ErrorBoxButton button)
+{
     QMessageBox box(QMessageBox::Critical,
-                    errorReportTitle(QCoreApplication::applicationFilePath()),
-                    errorReportText(message), QMessageBox::Ok,
+                    errorReportTitle(QCoreApplication::applicationFilePath()), text,
+                    button == ErrorBoxButton::Close ? QMessageBox::Close : QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
 }

@@ -32,6 +32,13 @@ QString errorReportText(const QString& message);
 // when the user has closed it.
 void showErrorReport(const QString& message);
 
+// The box every error of the program is shown in: the report's icon and
+// title, text as it stands, and one button, OK or Close (the look of the
+// style manager's own message). showErrorReport is this with the report's
+// text and OK.
+enum class ErrorBoxButton { Ok, Close };
+void showErrorBox(const QString& text, ErrorBoxButton button);
+
 // The message the report shows for an exception in flight: UserError's own
 // text, what() of other standard exceptions, a fixed text for anything else.
 QString currentExceptionMessage(const std::exception_ptr& error);

@@ -1,6 +1,7 @@
 // Ramulet: writes an indented tree listing of a folder.
 
 #include "ErrorReport.h"
+#include "HeapTuning.h"
 #include "RamuletApplication.h"
 #include "SkyStyle.h"
 #include "StartupArguments.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char* argv[])
 {
+    tuneHeapForListings();
     // Every size and position is designed at 96 DPI; Qt scales them to the
     // screen the window is on.
     RamuletApplication app(argc, argv);

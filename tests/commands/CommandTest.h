@@ -8,6 +8,7 @@
 #include "ListingFeed.h"
 #include "ListingMemo.h"
 #include "TestForm.h"
+#include "TestTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,17 +79,6 @@ inline bool pumpUntilFirstLines(TestForm& form, int timeoutMs = 20000)
         QCoreApplication::processEvents();
     }
     return true;
-}
-
-inline bool makeFile(const QString& path, const QByteArray& content = {})
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
-inline bool makeDir(const QString& path)
-{
-    return QDir().mkpath(path);
 }
 
 inline QByteArray fileBytes(const QString& path)

@@ -15,19 +15,12 @@
 
 namespace {
 
-void noPreparation(QApplication&) {}
-
 void showActive(TForm1& form)
 {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-}
-
-std::string rootLine(const QString& root)
-{
-    return nativeBytes(root) + '\n';
 }
 
 } // namespace
@@ -49,6 +42,7 @@ private slots:
     void extensionOptionToggledDuringWalk();
     void typingDuringWalk_data();
     void typingDuringWalk();
+    void typingInTwoGoesStaysTogether();
 
 private:
     QTemporaryDir wide_;
@@ -347,7 +341,8 @@ void ListingCommandTest::typingDuringWalk_data()
 
 // Keys typed into the box while lines arrive: the text stays where it was
 // typed, the lines keep arriving at the end. A caret inside the text stays
-// there with the view; a caret at the end follows the end.
+// there with the view; so does a caret that typed at the end, so that what
+// is typed next joins what was typed.
 void ListingCommandTest::typingDuringWalk()
 {
     QFETCH(bool, atEnd);
@@ -373,8 +368,7 @@ void ListingCommandTest::typingDuringWalk()
     std::string text = memoBytes(form);
     QCOMPARE(text.substr(std::size_t(typedAt), 3), std::string("XYZ"));
     if (atEnd) {
-        QCOMPARE(memoCaret(form), memoLength(form));
-        QVERIFY(form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) > kWideFiles / 2);
+        QCOMPARE(memoCaret(form), typedAt + 3);
         // The next line starts on a line of its own.
         QCOMPARE(text[std::size_t(typedAt) + 3], '\n');
         text.erase(std::size_t(typedAt), 4);
@@ -384,6 +378,41 @@ void ListingCommandTest::typingDuringWalk()
         text.erase(std::size_t(typedAt), 3);
     }
     QVERIFY(text == wideListing_);
+}
+
+// Typed at the end, then more lines arrive, then more typed: what was typed
+// stays one piece, and the lines go on arriving after it.
+void ListingCommandTest::typingInTwoGoesStaysTogether()
+{
+    ListingFeed::Tuning heldBack;
+    heldBack.budgetMs = 0;
+    heldBack.job.batchBytes = 4096;
+    heldBack.job.maxBatches = 2;
+    TestForm form(heldBack);
+    showActive(form);
+    if (QTest::currentTestFailed())
+        return;
+    form.Memo1->setFocus();
+    ListingFeed* feed = feedOf(form);
+    form.folderAnswer = wide_.path();
+    clickButton(form.Button1);
+    QVERIFY(pumpUntilFirstLines(form));
+
+    const long typedAt = memoLength(form);
+    form.Memo1->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(typedAt));
+    QTest::keyClicks(form.Memo1, "TYPED");
+    const int linesThen = form.Memo1->lines();
+    QTRY_VERIFY_WITH_TIMEOUT(form.Memo1->lines() > linesThen + 50, 20000);
+    QTest::keyClicks(form.Memo1, "XYZ");
+    QVERIFY(feed->isRunning());
+    QCOMPARE(memoCaret(form), typedAt + 8);
+    form.cancelListing();
+
+    std::string text = memoBytes(form);
+    QCOMPARE(text.substr(std::size_t(typedAt), 9), std::string("TYPEDXYZ\n"));
+    text.erase(std::size_t(typedAt), 9);
+    QVERIFY(text.size() < wideListing_.size());
+    QVERIFY(text == wideListing_.substr(0, text.size()));
 }
 
 RAMULET_WINDOW_TEST_MAIN(ListingCommandTest, noPreparation)

@@ -4,6 +4,7 @@
 // walk takes whole lines without disturbing the walk.
 
 #include "CommandTest.h"
+#include "Utf16Bytes.h"
 #include "WindowTest.h"
 
 #include <QMessageBox>
@@ -11,19 +12,12 @@
 
 namespace {
 
-void noPreparation(QApplication&) {}
-
 // The file a save of text (as the box holds it, LF line ends) must give.
 QByteArray savedForm(const QString& text)
 {
     QString crlf = text;
     crlf.replace(u'\n', QStringLiteral("\r\n"));
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : crlf) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
+    return bomAndText(crlf);
 }
 
 QStringList entries(const QString& folder)

@@ -14,11 +14,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace {
-
-void noPreparation(QApplication&) {}
-} // namespace
-
 class ThreadFailureWindowTest : public QObject {
     Q_OBJECT
 
@@ -52,6 +47,7 @@ private slots:
         QVERIFY(box.text.endsWith(u'.'));
         QVERIFY(!feedOf(form)->isRunning());
         QCOMPARE(memoBytes(form), nativeBytes(dir.path()) + '\n');
+        QCOMPARE(form.statusText(), QStringLiteral("失敗: ") + box.text.chopped(1));
 
         QVERIFY(listAndWait(form, dir.path()));
         QCOMPARE(memoBytes(form), nativeBytes(dir.path()) + "\n\ta\n");

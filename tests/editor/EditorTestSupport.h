@@ -3,6 +3,9 @@
 // bytes, and building folder trees.
 
 #include "EditorBytes.h"
+#include "ListingJob.h"
+#include "ListingText.h"
+#include "TestTree.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -32,19 +35,12 @@ inline long editorLength(QsciScintilla* e)
     return e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
 }
 
-inline void makeFile(const QString& path)
+// A listing of root as the window asks for one.
+inline ListingRequest requestFor(const QString& root, const std::string& unit, bool foldersOnly)
 {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-}
-
-inline void makeDir(const QString& path)
-{
-    QVERIFY2(QDir().mkpath(path), qPrintable(path));
-}
-
-// The root line as the feed writes it (test roots are plain ASCII paths).
-inline std::string rootLine(const QString& root)
-{
-    return nativeBytes(root) + '\n';
+    ListingRequest request;
+    request.root = nativeBytes(root);
+    request.indentUnit = unit;
+    request.foldersOnly = foldersOnly;
+    return request;
 }

@@ -76,14 +76,15 @@ void TestEditorAppend::placementAndCaret()
     QFETCH(bool, follows);
 
     auto e = makeListingEditor();
+    EditorAppend appender(e.get());
     setText(e.get(), before.toStdString());
     const long end = editorLength(e.get());
     const long a = anchor < 0 ? end : anchor;
     const long c = caret < 0 ? end : caret;
     sci(e.get(), QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(a), c);
 
-    appendAtEnd(e.get(), "L1\n");
-    appendAtEnd(e.get(), "L2\n");
+    appender.append("L1\n");
+    appender.append("L2\n");
 
     QCOMPARE(QString::fromStdString(editorBytes(e.get())), after);
     const long newEnd = editorLength(e.get());
@@ -107,6 +108,7 @@ void TestEditorAppend::view()
 {
     QFETCH(bool, caretAtEnd);
     auto e = makeListingEditor();
+    EditorAppend appender(e.get());
     setText(e.get(), manyLines(400, 300, 'x'));
     QTest::qWait(20);
 
@@ -125,7 +127,7 @@ void TestEditorAppend::view()
     const long xOffset = sci(e.get(), QsciScintillaBase::SCI_GETXOFFSET);
 
     for (int i = 0; i < 5; ++i) {
-        appendAtEnd(e.get(), manyLines(100, 10, 'y'));
+        appender.append(manyLines(100, 10, 'y'));
         QTest::qWait(5);
     }
 
@@ -170,6 +172,7 @@ void TestEditorAppend::undoAroundAppends()
     QFETCH(QString, afterRedo);
 
     auto e = makeListingEditor();
+    EditorAppend appender(e.get());
     e->setFocus();
     setText(e.get(), before.toStdString());
     const long at = caret < 0 ? editorLength(e.get()) : caret;
@@ -182,8 +185,8 @@ void TestEditorAppend::undoAroundAppends()
     }
     // The caret is moved away so that the appends do not follow the end.
     sci(e.get(), QsciScintillaBase::SCI_GOTOPOS, 0);
-    appendAtEnd(e.get(), "L1\n");
-    appendAtEnd(e.get(), "L2\n");
+    appender.append("L1\n");
+    appender.append("L2\n");
 
     e->undo();
     QCOMPARE(QString::fromStdString(editorBytes(e.get())), afterUndo);
@@ -195,8 +198,9 @@ void TestEditorAppend::undoAroundAppends()
 void TestEditorAppend::appendedTextIsNotUndone()
 {
     auto e = makeListingEditor();
-    appendAtEnd(e.get(), "root\n");
-    appendAtEnd(e.get(), "\ta\n\tb\n");
+    EditorAppend appender(e.get());
+    appender.append("root\n");
+    appender.append("\ta\n\tb\n");
     QVERIFY(!e->isUndoAvailable());
     e->undo();
     QCOMPARE(editorBytes(e.get()), std::string("root\n\ta\n\tb\n"));
@@ -205,13 +209,14 @@ void TestEditorAppend::appendedTextIsNotUndone()
 void TestEditorAppend::clearStartsAfresh()
 {
     auto e = makeListingEditor();
+    EditorAppend appender(e.get());
     e->setFocus();
-    appendAtEnd(e.get(), manyLines(1000, 50, 'z'));
+    appender.append(manyLines(1000, 50, 'z'));
     sci(e.get(), QsciScintillaBase::SCI_GOTOPOS, 5);
     QTest::keyClicks(e.get(), "typed");
     QVERIFY(e->isUndoAvailable());
 
-    clearForListing(e.get());
+    appender.clear();
     QCOMPARE(editorLength(e.get()), 0L);
     QVERIFY(!e->isUndoAvailable());
 
@@ -219,8 +224,8 @@ void TestEditorAppend::clearStartsAfresh()
     QCOMPARE(sci(e.get(), QsciScintillaBase::SCI_GETCODEPAGE), long(QsciScintillaBase::SC_CP_UTF8));
     QCOMPARE(sci(e.get(), QsciScintillaBase::SCI_GETEOLMODE), long(QsciScintillaBase::SC_EOL_LF));
 
-    appendAtEnd(e.get(), "root\n");
-    appendAtEnd(e.get(), "\tx\n");
+    appender.append("root\n");
+    appender.append("\tx\n");
     QCOMPARE(editorBytes(e.get()), std::string("root\n\tx\n"));
     QCOMPARE(sci(e.get(), QsciScintillaBase::SCI_GETCURRENTPOS), editorLength(e.get()));
 
@@ -234,7 +239,7 @@ void TestEditorAppend::clearStartsAfresh()
     QCOMPARE(editorBytes(e.get()), std::string("root\n\tx\n"));
 
     // Emptying again lets go of this document as well.
-    clearForListing(e.get());
+    appender.clear();
     QCOMPARE(editorLength(e.get()), 0L);
 }
 

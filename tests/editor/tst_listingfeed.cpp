@@ -44,12 +44,9 @@ ListingFeed::Tuning narrow()
 }
 
 // One listing as the window runs it: empty box, root line, walk.
-void listInto(ListingFeed& feed, QsciScintilla* editor, const QString& root,
-              const std::string& unit, bool foldersOnly)
+void listInto(ListingFeed& feed, const QString& root, const std::string& unit, bool foldersOnly)
 {
-    clearForListing(editor);
-    feed.appendRootLine(root);
-    feed.start(root, unit, foldersOnly);
+    feed.begin(requestFor(root, unit, foldersOnly));
 }
 
 bool waitFinished(ListingFeed& feed, int timeoutMs = 60000)
@@ -64,7 +61,7 @@ bool waitFinished(ListingFeed& feed, int timeoutMs = 60000)
 void makeWideFolder(const QString& root, const QString& prefix, int count)
 {
     for (int i = 0; i < count; ++i)
-        makeFile(root + '/' + prefix + QString::number(i).rightJustified(5, '0') + ".txt");
+        QVERIFY(makeFile(root + '/' + prefix + QString::number(i).rightJustified(5, '0') + ".txt"));
 }
 
 } // namespace
@@ -151,15 +148,15 @@ void TestListingFeed::smallTree()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString root = dir.path();
-    makeFile(root + "/notes.txt");
-    makeDir(root + "/v1.2/deep/leaf");
-    makeFile(root + "/v1.2/archive.tar.gz");
-    makeFile(root + "/v1.2/deep/README");
+    QVERIFY(makeFile(root + "/notes.txt"));
+    QVERIFY(makeDir(root + "/v1.2/deep/leaf"));
+    QVERIFY(makeFile(root + "/v1.2/archive.tar.gz"));
+    QVERIFY(makeFile(root + "/v1.2/deep/README"));
 
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get());
     feed.setStripExtensions(strip);
-    listInto(feed, editor.get(), root, makeIndentUnit(tab, spin), foldersOnly);
+    listInto(feed, root, makeIndentUnit(tab, spin), foldersOnly);
     QVERIFY(waitFinished(feed));
 
     const std::string expected = rootLine(root) + QString(body).replace('|', unit).toStdString();
@@ -197,12 +194,12 @@ void TestListingFeed::orderMatchesWalk()
                                    "x.y.z"};
         std::function<void(const QString&, int)> fill = [&](const QString& at, int depth) {
             for (int i = 0; i < 20; ++i)
-                makeFile(at + '/' + QString::number(i) + '_' + names[i % names.size()]);
+                QVERIFY(makeFile(at + '/' + QString::number(i) + '_' + names[i % names.size()]));
             if (depth == 0)
                 return;
             for (int i = 0; i < 5; ++i) {
                 const QString sub = at + "/dir" + QString::number(i) + (i % 2 ? ".d" : "");
-                makeDir(sub);
+                QVERIFY(makeDir(sub));
                 fill(sub, depth - 1);
             }
         };
@@ -217,7 +214,7 @@ void TestListingFeed::orderMatchesWalk()
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get(), cramp ? cramped() : ListingFeed::Tuning{});
     feed.setStripExtensions(strip);
-    listInto(feed, editor.get(), root, unit, foldersOnly);
+    listInto(feed, root, unit, foldersOnly);
     QVERIFY(waitFinished(feed));
     QCOMPARE(editorBytes(editor.get()), rootLine(root) + body);
 }
@@ -239,13 +236,13 @@ void TestListingFeed::rootCannotBeListed()
     QFETCH(bool, foldersOnly);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    makeFile(dir.filePath("file.txt"));
+    QVERIFY(makeFile(dir.filePath("file.txt")));
     QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
     const QString root = dir.filePath(relative);
 
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get());
-    listInto(feed, editor.get(), root, "\t", foldersOnly);
+    listInto(feed, root, "\t", foldersOnly);
     QVERIFY(waitFinished(feed));
     QCOMPARE(editorBytes(editor.get()), rootLine(root));
 }
@@ -259,8 +256,8 @@ void TestListingFeed::stripToggledDuringWalk()
     const QString root = dir.path();
     const int files = 20000;
     makeWideFolder(root, "f", files);
-    makeDir(root + "/d.x");
-    makeFile(root + "/d.x/inner.txt");
+    QVERIFY(makeDir(root + "/d.x"));
+    QVERIFY(makeFile(root + "/d.x/inner.txt"));
     QVERIFY(!QTest::currentTestFailed());
 
     auto editor = makeListingEditor();
@@ -270,7 +267,7 @@ void TestListingFeed::stripToggledDuringWalk()
     ListingFeed feed(editor.get(), narrow());
     feed.setStripExtensions(false);
     QSignalSpy finished(&feed, &ListingFeed::finished);
-    listInto(feed, editor.get(), root, "\t", false);
+    listInto(feed, root, "\t", false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
     feed.setStripExtensions(true);
     QVERIFY(finished.count() == 1 || finished.wait(60000));
@@ -306,8 +303,8 @@ void TestListingFeed::relistingDropsEarlierWalk()
     QVERIFY(first.isValid() && second.isValid());
     makeWideFolder(first.path(), "a", 20000);
     makeWideFolder(second.path(), "b", 300);
-    makeDir(second.path() + "/sub");
-    makeFile(second.path() + "/sub/b.txt");
+    QVERIFY(makeDir(second.path() + "/sub"));
+    QVERIFY(makeFile(second.path() + "/sub/b.txt"));
     QVERIFY(!QTest::currentTestFailed());
     const std::string firstBody = engineBody(first.path(), "\t", false, false);
     const std::string secondBody = engineBody(second.path(), "\t", false, false);
@@ -315,12 +312,12 @@ void TestListingFeed::relistingDropsEarlierWalk()
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get(), narrow());
     QSignalSpy finished(&feed, &ListingFeed::finished);
-    listInto(feed, editor.get(), first.path(), "\t", false);
+    listInto(feed, first.path(), "\t", false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
     // Not emptied in between, so that late lines of the first walk would
     // show up after the second root line.
     feed.appendRootLine(second.path());
-    feed.start(second.path(), "\t", false);
+    feed.start(requestFor(second.path(), "\t", false));
     QVERIFY(finished.wait(60000));
     QTest::qWait(100);
     QCOMPARE(finished.count(), 1);
@@ -363,7 +360,7 @@ void TestListingFeed::destroyingDuringWalk()
         made = true;
         for (int d = 0; d < 40; ++d) {
             const QString sub = dir.path() + "/d" + QString::number(d);
-            makeDir(sub);
+            QVERIFY(makeDir(sub));
             makeWideFolder(sub, "e", 1000);
         }
     }
@@ -373,7 +370,7 @@ void TestListingFeed::destroyingDuringWalk()
     ListingFeed::Tuning tuning = narrow();
     tuning.job.joinWait = std::chrono::milliseconds(joinWaitMs);
     auto feed = std::make_unique<ListingFeed>(editor.get(), tuning);
-    listInto(*feed, editor.get(), dir.path(), "\t", false);
+    listInto(*feed, dir.path(), "\t", false);
     if (drainMs)
         QTest::qWait(drainMs);
     else
@@ -418,7 +415,7 @@ void TestListingFeed::typingDuringWalk()
     editor->setFocus();
     ListingFeed feed(editor.get(), narrow());
     QSignalSpy finished(&feed, &ListingFeed::finished);
-    listInto(feed, editor.get(), dir.path(), "\t", false);
+    listInto(feed, dir.path(), "\t", false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 3, 20000);
 
     long typedAt;

@@ -30,7 +30,7 @@ void TestThreadFailure::threadRefused()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    makeFile(dir.filePath("a.txt"));
+    QVERIFY(makeFile(dir.filePath("a.txt")));
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get());
     feed.appendRootLine(dir.path());
@@ -43,7 +43,7 @@ void TestThreadFailure::threadRefused()
     QString description;
     bool threw = false;
     try {
-        feed.start(dir.path(), "\t", false);
+        feed.start(requestFor(dir.path(), "\t", false));
     } catch (const std::system_error& e) {
         threw = true;
         description = QString::fromLocal8Bit(e.code().message());
@@ -58,7 +58,7 @@ void TestThreadFailure::threadRefused()
 
     // Nothing is left behind that would spoil the next listing.
     QSignalSpy finished(&feed, &ListingFeed::finished);
-    feed.start(dir.path(), "\t", false);
+    feed.start(requestFor(dir.path(), "\t", false));
     QVERIFY(finished.wait(10000));
     QCOMPARE(editorBytes(editor.get()), rootLine(dir.path()) + "\ta.txt\n");
 }

@@ -33,6 +33,12 @@ inline std::string engineBody(const QString& root, const std::string& unit, bool
     return sink.text;
 }
 
+// The root line as the feed writes it (test roots are plain ASCII paths).
+inline std::string rootLine(const QString& root)
+{
+    return nativeBytes(root) + '\n';
+}
+
 inline std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> lines;

@@ -6,6 +6,9 @@
 
 class TestForm : public TForm1 {
 public:
+    TestForm() = default;
+    explicit TestForm(const ListingFeed::Tuning& feedTuning) : TForm1(feedTuning, nullptr) {}
+
     // What the next folder chooser / save dialog returns; empty cancels.
     QString folderAnswer;
     QString saveAnswer;

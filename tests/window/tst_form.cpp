@@ -118,7 +118,9 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QRect>("rect");
         QTest::newRow("Panel1") << "Panel1" << QRect(0, 0, 737, 57);
-        QTest::newRow("Memo1") << "Memo1" << QRect(0, 57, 737, 476);
+        // The text box gives the status line the bottom 20 pixels.
+        QTest::newRow("Memo1") << "Memo1" << QRect(0, 57, 737, 456);
+        QTest::newRow("StatusLine") << "StatusLine" << QRect(0, 513, 737, 20);
         QTest::newRow("Button1") << "Button1" << QRect(471, 17, 97, 25);
         QTest::newRow("RadioButton1") << "RadioButton1" << QRect(16, 21, 57, 17);
         QTest::newRow("RadioButton2") << "RadioButton2" << QRect(79, 21, 73, 17);
@@ -138,7 +140,9 @@ private slots:
         auto* widget = form.findChild<QWidget*>(control);
         QVERIFY(widget);
         QVERIFY(widget->isVisible());
-        const QRect inPanel = widget == form.Memo1 || widget == form.Panel1
+        // Memo1, Panel1 and the status line sit in the client area itself.
+        const bool onForm = widget->parentWidget() == form.Memo1->parentWidget();
+        const QRect inPanel = onForm
             ? widget->geometry()
             : QRect(widget->mapTo(form.Panel1, QPoint(0, 0)), widget->size());
         if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
@@ -150,7 +154,7 @@ private slots:
         } else {
             QCOMPARE(inPanel, rect);
         }
-        if (widget != form.Memo1 && widget != form.Panel1)
+        if (widget != form.Memo1 && widget != form.Panel1 && control != "StatusLine")
             QCOMPARE(widget->parentWidget(), form.Panel1);
     }
 
@@ -186,7 +190,9 @@ private slots:
             form.resize(size + QSize(0, menu));
             QTRY_COMPARE(form.ClientArea->size(), size);
             QCOMPARE(form.Panel1->geometry(), QRect(0, 0, size.width(), 57));
-            QCOMPARE(form.Memo1->geometry(), QRect(0, 57, size.width(), size.height() - 57));
+            QCOMPARE(form.Memo1->geometry(), QRect(0, 57, size.width(), size.height() - 57 - 20));
+            QCOMPARE(form.findChild<QWidget*>("StatusLine")->geometry(),
+                     QRect(0, size.height() - 20, size.width(), 20));
             // 737 - (592 + 75) = 70 pixels from the right edge, always.
             QCOMPARE(form.Button3->geometry(), QRect(size.width() - 70 - 75, 17, 75, 25));
             for (auto it = leftAnchored.cbegin(); it != leftAnchored.cend(); ++it)

@@ -25,8 +25,6 @@ protected:
     void refuse() override { ++refusals; }
 };
 
-void noPreparation(QApplication&) {}
-
 QPoint arrowCentre(CountingSpinEdit& spin, QStyle::SubControl arrow)
 {
     QStyleOptionSpinBox option;

@@ -13,8 +13,6 @@
 
 namespace {
 
-void noPreparation(QApplication&) {}
-
 // Throws from its event handler whatever the test asks for.
 class Thrower : public QObject {
 public:

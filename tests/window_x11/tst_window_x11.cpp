@@ -1,16 +1,43 @@
 // The real window under a real X server.
 
+#include "ListingMemo.h"
 #include "MainMenu.h"
 #include "RamuletApplication.h"
+#include "SkippedFoldersDialog.h"
 #include "SkyStyle.h"
 #include "TestForm.h"
+#include "TestTree.h"
 #include "Unit1.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+
+namespace {
+
+// Next to the main screenshot, named name.
+QString screenshotPath(const QString& name)
+{
+    const QString main = qEnvironmentVariable("RAMULET_SCREENSHOT", QStringLiteral("ramulet-window.png"));
+    return QFileInfo(main).dir().filePath(name);
+}
+
+// Pixels of the status line's band (the bottom 20 rows) dark enough to be
+// text.
+int statusInk(const QImage& image)
+{
+    int dark = 0;
+    for (int y = image.height() - 20; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 110;
+    return dark;
+}
+
+} // namespace
 
 class WindowX11Test : public QObject {
     Q_OBJECT
@@ -53,6 +80,64 @@ private slots:
         QVERIFY2(panel.blue() > panel.red(), qPrintable(panel.name())); // sky, not grey
         const QColor text = image.pixelColor(300, form.ClientArea->y() + 300);
         QCOMPARE(text, QColor(Qt::white)); // the empty text box
+        // No listing yet: the status line is empty.
+        QCOMPARE(statusInk(image), 0);
+    }
+
+    // The status line during a listing and after it, as the X server shows
+    // it: screenshots for people to look at, and some ink in the line.
+    void statusLineDuringAndAfterAListing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (int d = 0; d < 20; ++d) {
+            const QString sub = dir.filePath(QStringLiteral("folder%1").arg(d));
+            QVERIFY(makeDir(sub));
+            for (int f = 0; f < 1000; ++f)
+                QVERIFY(makeFile(sub + QStringLiteral("/file%1.txt").arg(f)));
+        }
+        // A link back to the root: listed, not entered.
+        QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("folder0/back"))));
+
+        // Held back to a batch per tick, so that the listing is still
+        // running when the first shot is taken.
+        ListingFeed::Tuning tuning;
+        tuning.budgetMs = 0;
+        tuning.job.batchBytes = 1024;
+        tuning.job.maxBatches = 2;
+        TestForm form(tuning);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ListingFeed* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = dir.path();
+        form.Button1->click();
+        QTRY_VERIFY(form.statusText().contains(QStringLiteral("件")));
+        QTest::qWait(600);
+        QVERIFY(feed->isRunning());
+        const QImage running = form.screen()->grabWindow(form.winId()).toImage();
+        QVERIFY(running.save(screenshotPath(QStringLiteral("ramulet-status-running.png"))));
+        qInfo("status while listing: %s", qPrintable(form.statusText()));
+        QVERIFY(statusInk(running) > 50);
+
+        QVERIFY(finished.count() == 1 || finished.wait(120000));
+        QTest::qWait(300);
+        const QImage done = form.screen()->grabWindow(form.winId()).toImage();
+        QVERIFY(done.save(screenshotPath(QStringLiteral("ramulet-status-done.png"))));
+        qInfo("status when done: %s", qPrintable(form.statusText()));
+        QVERIFY(form.statusText().startsWith(QStringLiteral("完了: ")));
+        QVERIFY(statusInk(done) > 50);
+        // The option row and the text box keep their places.
+        QCOMPARE(form.ClientArea->size(), QSize(737, 533));
+        QCOMPARE(form.Memo1->geometry(), QRect(0, 57, 737, 456));
+
+        // The list of folders not entered, as the status line's link opens it.
+        form.showSkippedFolders();
+        QWidget* list = form.skippedFoldersDialog();
+        QVERIFY(list);
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        QTest::qWait(200);
+        QVERIFY(list->screen()->grabWindow(list->winId()).save(screenshotPath(QStringLiteral("ramulet-skipped.png"))));
     }
 };
 

@@ -1,26 +1,52 @@
 #pragma once
 // Appending a listing to a QScintilla editor without disturbing its user.
 
-#include <cstddef>
+#include "HeapPrefaulter.h"
+
+#include <QPointer>
+
 #include <string_view>
 
 class QsciScintilla;
 
-// Appends UTF-8 text at the very end of the document. The addition is not
-// part of the undo history; text the user typed stays where it was typed,
-// and a '\n' goes first when the document does not end with one. When the
-// caret stood at the end with nothing selected, the caret and the view
-// follow the end; otherwise neither the caret, the selection nor the
-// scroll position moves. The document's buffer is grown ahead of the text
-// geometrically so that long listings never wait for growth copies, and
-// (on Linux with glibc) the memory of the next growth is faulted in ahead on
-// a thread of its own; that keeps large blocks on the process's heap.
-void appendAtEnd(QsciScintilla* editor, std::string_view utf8);
+// The appends of one editor, with the bookkeeping they need: the capacity
+// the document has been grown to, and the editor's first document kept
+// alive across fresh listing documents. One object per editor; the listing
+// feed owns it.
+class EditorAppend {
+public:
+    explicit EditorAppend(QsciScintilla* editor);
+    EditorAppend(const EditorAppend&) = delete;
+    EditorAppend& operator=(const EditorAppend&) = delete;
 
-// Empties the document and its undo history and resets the horizontal
-// scroll range, as a fresh listing starts.
-void clearForListing(QsciScintilla* editor);
+    // Appends UTF-8 text at the very end of the document. The addition is
+    // not part of the undo history; text the user typed stays where it was
+    // typed, and a '\n' goes first when the document does not end with one.
+    // When the caret stood at the end with nothing selected and follow is
+    // true, the caret and the view follow the end; otherwise neither the
+    // caret, the selection nor the scroll position moves. The document's
+    // buffer is grown ahead of the text geometrically so that long listings
+    // never wait for growth copies, and (with the heap tuned) the memory of
+    // the next growth is made ready ahead.
+    void append(std::string_view utf8, bool follow = true);
 
-// Hands memory made ready for growths that did not come back to the system;
-// for when a listing has ended.
-void releaseSpareMemory();
+    // Empties the document and its undo history and resets the horizontal
+    // scroll range, as a fresh listing starts.
+    void clear();
+
+    // Hands the memory the heap holds free back to the system; for when a
+    // listing has ended.
+    void releaseSpareMemory();
+
+private:
+    void reserveFor(long length, long incoming);
+
+    QPointer<QsciScintilla> editor_;
+    // The capacity the document has been grown to, and the one whose memory
+    // has been made ready; 0 for a fresh document.
+    long reserved_ = 0;
+    long prepared_ = 0;
+    HeapPrefaulter prefaulter_;
+    // Whether the editor's first document is being kept alive (see clear).
+    bool firstDocumentKept_ = false;
+};

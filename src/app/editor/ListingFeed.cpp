@@ -1,11 +1,9 @@
 #include "ListingFeed.h"
 
 #include "DisplayName.h"
-#include "EditorAppend.h"
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -18,6 +16,7 @@ ListingFeed::ListingFeed(QsciScintilla* editor, QObject* parent)
 ListingFeed::ListingFeed(QsciScintilla* editor, Tuning tuning, QObject* parent)
     : QObject(parent),
       editor_(editor),
+      append_(editor),
       tuning_(tuning),
       strip_(std::make_shared<std::atomic<bool>>(false))
 {
@@ -31,41 +30,91 @@ ListingFeed::~ListingFeed()
     endJob();
 }
 
+void ListingFeed::begin(const ListingRequest& request)
+{
+    // The earlier walk ends here: none of its lines arrive later.
+    stop();
+    append_.clear();
+    following_ = true;
+    followedTo_ = -1;
+    appendRootLine(request.root);
+    start(request);
+}
+
 void ListingFeed::appendRootLine(const QString& root)
 {
-    if (!editor_)
-        return;
+    const QByteArray native = QFile::encodeName(root);
+    appendRootLine(std::string_view(native.constData(), static_cast<std::size_t>(native.size())));
+}
+
+void ListingFeed::appendRootLine(std::string_view nativeRoot)
+{
     // The root goes through the same sanitising as every name below it, so
     // that a folder name holding a line break cannot split the line.
-    const QByteArray native = QFile::encodeName(root);
     std::string line;
-    listing::appendDisplayName(line, std::string_view(native.constData(), static_cast<std::size_t>(native.size())));
+    listing::appendDisplayName(line, nativeRoot);
     line.push_back('\n');
-    appendAtEnd(editor_, line);
+    appendLines(line);
 }
 
-void ListingFeed::start(const QString& root, const std::string& indentUnit, bool foldersOnly)
-{
-    const QByteArray native = QFile::encodeName(root);
-    ListingRequest request;
-    request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
-    request.indentUnit = indentUnit;
-    request.foldersOnly = foldersOnly;
-    start(std::move(request));
-}
-
-void ListingFeed::start(ListingRequest request)
+void ListingFeed::start(const ListingRequest& request)
 {
     // The earlier walk ends here, with whatever it had not handed over.
     endJob();
-    job_ = std::make_unique<ListingJob>(std::move(request), strip_, tuning_.job);
+    linesShown_ = 0;
+    endProgress_ = {};
+    endSkipped_.clear();
+    failure_.clear();
+    endedAfterMs_ = 0;
+    clock_.start();
+    state_ = State::Idle;
+    job_ = std::make_unique<ListingJob>(request, strip_, tuning_.job);
+    state_ = State::Running;
     timer_.start();
 }
 
 void ListingFeed::stop()
 {
+    if (!job_)
+        return;
     endJob();
-    releaseSpareMemory();
+    if (state_ == State::Running)
+        state_ = State::Idle;
+    append_.releaseSpareMemory();
+}
+
+void ListingFeed::cancel()
+{
+    if (!job_)
+        return;
+    // What the walk has ready is the user's already, in effect: it goes in.
+    drain(true);
+    if (job_->done())
+        return tick(); // ended by itself meanwhile
+    endProgress_ = job_->progress();
+    endSkipped_ = job_->skippedFolders();
+    endedAfterMs_ = clock_.elapsed();
+    endJob();
+    state_ = State::Cancelled;
+    append_.releaseSpareMemory();
+    emit cancelled();
+}
+
+ListingProgress ListingFeed::progress() const
+{
+    return job_ ? job_->progress() : endProgress_;
+}
+
+std::vector<SkippedRecord> ListingFeed::skippedFolders() const
+{
+    return job_ ? job_->skippedFolders() : endSkipped_;
+}
+
+qint64 ListingFeed::elapsedMs() const
+{
+    if (state_ == State::Running)
+        return clock_.elapsed();
+    return endedAfterMs_;
 }
 
 void ListingFeed::endJob()
@@ -75,19 +124,35 @@ void ListingFeed::endJob()
     joined_ = std::string();
 }
 
-void ListingFeed::tick()
+void ListingFeed::appendLines(std::string_view utf8)
 {
-    if (!job_)
-        return endJob();
-    if (!editor_)
-        return endJob(); // nowhere to put the lines any more
+    QsciScintilla* e = editor_;
+    if (!e || utf8.empty())
+        return;
+    if (following_ && followedTo_ >= 0) {
+        // Anything that moved the caret since the last append was the user.
+        const long caret = e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+        const long anchor = e->SendScintilla(QsciScintillaBase::SCI_GETANCHOR);
+        if (caret != followedTo_ || anchor != followedTo_)
+            following_ = false;
+    }
+    append_.append(utf8, following_);
+    if (following_)
+        followedTo_ = e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+}
 
+void ListingFeed::drain(bool unlimited)
+{
     QElapsedTimer clock;
     clock.start();
     // Size this tick's append from what the editor managed before, so that
     // the one append it makes fits the budget even when far more is ready.
-    const std::size_t allowance = std::max<std::size_t>(
-        tuning_.job.batchBytes, static_cast<std::size_t>(tuning_.budgetMs * bytesPerMs_));
+    // Unlimited still stops at what a full channel holds: the walk refills
+    // it as fast as it is emptied.
+    const std::size_t allowance = unlimited
+        ? tuning_.job.maxBatches * (tuning_.job.batchBytes + 1024)
+        : std::max<std::size_t>(tuning_.job.batchBytes,
+                                static_cast<std::size_t>(tuning_.budgetMs * bytesPerMs_));
     joined_.clear();
     std::string batch;
     for (;;) {
@@ -100,21 +165,41 @@ void ListingFeed::tick()
         else
             joined_ += batch;
     }
+    if (joined_.empty())
+        return;
 
-    if (!joined_.empty()) {
-        appendAtEnd(editor_, joined_);
-        const qint64 ns = clock.nsecsElapsed();
-        // Only sizeable appends tell the editor's speed; small ones are
-        // dominated by fixed costs.
-        if (joined_.size() >= tuning_.job.batchBytes && ns > 0) {
-            const double rate = static_cast<double>(joined_.size()) * 1e6 / static_cast<double>(ns);
-            bytesPerMs_ = 0.7 * bytesPerMs_ + 0.3 * rate;
-        }
+    appendLines(joined_);
+    linesShown_ += static_cast<std::uint64_t>(std::count(joined_.begin(), joined_.end(), '\n'));
+    const qint64 ns = clock.nsecsElapsed();
+    // Only sizeable appends tell the editor's speed; small ones are
+    // dominated by fixed costs.
+    if (joined_.size() >= tuning_.job.batchBytes && ns > 0) {
+        const double rate = static_cast<double>(joined_.size()) * 1e6 / static_cast<double>(ns);
+        bytesPerMs_ = 0.7 * bytesPerMs_ + 0.3 * rate;
+    }
+}
+
+void ListingFeed::tick()
+{
+    if (!job_ || !editor_) {
+        // Nowhere to put the lines any more.
+        endJob();
+        if (state_ == State::Running)
+            state_ = State::Idle;
+        return;
     }
 
+    drain(false);
+
     if (job_->done()) {
+        endProgress_ = job_->progress();
+        endSkipped_ = job_->skippedFolders();
+        endedAfterMs_ = clock_.elapsed();
+        const bool failed = job_->failed();
+        failure_ = failed ? QString::fromStdString(job_->failure()) : QString();
         endJob();
-        releaseSpareMemory();
+        state_ = failed ? State::Failed : State::Finished;
+        append_.releaseSpareMemory();
         emit finished();
     }
 }

@@ -4,16 +4,21 @@
 // the end of the editor, within a time budget per tick so that the window
 // keeps answering while a large tree is listed.
 
+#include "EditorAppend.h"
 #include "ListingJob.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QsciScintilla;
 
@@ -28,26 +33,50 @@ public:
         ListingJob::Tuning job;
     };
 
+    // How the latest listing stands.
+    enum class State { Idle, Running, Finished, Failed, Cancelled };
+
     explicit ListingFeed(QsciScintilla* editor, QObject* parent = nullptr);
     ListingFeed(QsciScintilla* editor, Tuning tuning, QObject* parent = nullptr);
     // Stops a running walk and waits for its thread (promptly: the walk
     // checks for the stop before every entry).
     ~ListingFeed() override;
 
-    // Appends the listing's first line (the root as given, no indent) as a
-    // batch of its own.
-    void appendRootLine(const QString& root);
+    // Starts a listing: stops and discards the walk still running, empties
+    // the editor, writes the root line and starts the walk. Throws
+    // std::system_error when no thread can be created; the editor then holds
+    // the root line alone and no walk runs.
+    void begin(const ListingRequest& request);
 
-    // Stops and discards the walk still running, so that none of its
-    // remaining lines reach the editor, then starts a walk of root. Throws
-    // std::system_error when no thread can be created; no walk runs then.
-    void start(const QString& root, const std::string& indentUnit, bool foldersOnly);
-    // The same for a request made in full (root in native bytes).
-    void start(ListingRequest request);
+    // The parts of begin(), for tests that look at what happens between
+    // them. appendRootLine writes the root (the root as given, made safe for
+    // one line, no indent) as a batch of its own; start() stops and discards
+    // the walk still running and starts request's walk, leaving the editor
+    // as it is.
+    void appendRootLine(const QString& root);
+    void appendRootLine(std::string_view nativeRoot);
+    void start(const ListingRequest& request);
+
     // Stops the running walk and waits for its thread; lines not yet in the
     // editor are dropped and finished() is not emitted.
     void stop();
+    // Stops the running walk at the user's word: the lines it has ready go
+    // into the editor first, the state becomes Cancelled and cancelled() is
+    // emitted. Does nothing when no walk runs.
+    void cancel();
     bool isRunning() const { return job_ != nullptr; }
+
+    State state() const { return state_; }
+    // The walk's counts: live while it runs, then those it ended with.
+    ListingProgress progress() const;
+    // The folders the walk listed but did not enter (the first ones kept).
+    std::vector<SkippedRecord> skippedFolders() const;
+    // Why the walk failed (State::Failed), as the walk put it.
+    QString failure() const { return failure_; }
+    // Lines below the root that reached the editor in this listing.
+    std::uint64_t linesShown() const { return linesShown_; }
+    // Time since the listing started, frozen when it ended.
+    qint64 elapsedMs() const;
 
     // The "strip extensions" option, read by the walk for every file line.
     // It outlives any walk that reads it (each walk holds a share of it).
@@ -57,14 +86,21 @@ public slots:
     void setStripExtensions(bool on) { strip_->store(on, std::memory_order_relaxed); }
 
 signals:
-    // The running walk has ended and its last line is in the editor.
+    // The running walk has ended, by itself or by a failure (state() says
+    // which), and its last line is in the editor.
     void finished();
+    // cancel() has stopped the walk.
+    void cancelled();
 
 private:
     void tick();
+    // Takes what fits the budget (everything, with unlimited) and appends it.
+    void drain(bool unlimited);
+    void appendLines(std::string_view utf8);
     void endJob();
 
     QPointer<QsciScintilla> editor_;
+    EditorAppend append_;
     const Tuning tuning_;
     const std::shared_ptr<std::atomic<bool>> strip_;
     std::unique_ptr<ListingJob> job_;
@@ -74,4 +110,17 @@ private:
     // size each tick's append to the budget before making it. The first
     // guess is modest: the first appends also lay out the first screen.
     double bytesPerMs_ = 32 * 1024;
+
+    State state_ = State::Idle;
+    QElapsedTimer clock_;
+    qint64 endedAfterMs_ = 0;
+    std::uint64_t linesShown_ = 0;
+    ListingProgress endProgress_;
+    std::vector<SkippedRecord> endSkipped_;
+    QString failure_;
+    // The caret follows the end of the listing until the user moves it or
+    // types; from then on it stays where the user put it. followedTo_ is
+    // where the last append left it.
+    bool following_ = true;
+    long followedTo_ = -1;
 };

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -19,15 +18,6 @@ QString carriedStyleSheet(const QString& resourcePath)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
-}
-
-void showStyleNotFound(const QString& name)
-{
-    QMessageBox box(QMessageBox::Critical,
-                    errorReportTitle(QCoreApplication::applicationFilePath()),
-                    QStringLiteral("スタイル '%1' が見つかりません").arg(name),
-                    QMessageBox::Close, QApplication::activeWindow());
-    box.exec();
 }
 
 } // namespace
@@ -148,8 +138,8 @@ QStringList carriedStyleNames()
 
 bool applyStyle(QApplication& app, const QString& name)
 {
-    if (name.compare(kSkyName, Qt::CaseInsensitive) != 0) {
-        showStyleNotFound(name);
+    if (!carriedStyleNames().contains(name, Qt::CaseInsensitive)) {
+        showErrorBox(QStringLiteral("スタイル '%1' が見つかりません").arg(name), ErrorBoxButton::Close);
         return false;
     }
     auto* style = new SkyStyle;

@@ -1,7 +1,5 @@
 #include "Unit1.h"
 
-#include "CountOccurrences.h"
-#include "EditorAppend.h"
 #include "ErrorReport.h"
 #include "ErrorText.h"
 #include "FolderChooser.h"
@@ -10,8 +8,10 @@
 #include "ListingJob.h"
 #include "ListingMemo.h"
 #include "ListingSaver.h"
+#include "ListingStatus.h"
 #include "MainMenu.h"
 #include "RamuletApplication.h"
+#include "SkippedFoldersDialog.h"
 #include "SpinEdit.h"
 
 #include <QCheckBox>
@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,6 +43,19 @@ constexpr int kRadioButton2Width = 73;
 constexpr int kCheckBox1Width = 97;
 constexpr int kDirOnlyWidth = 97;
 
+// Lines a save of the editor's text writes: a last line without its line
+// break counts, the empty "line" after a final break does not.
+qint64 savedLineCount(QsciScintilla* editor)
+{
+    const long length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (length == 0)
+        return 0;
+    const long lines = editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    const char last = static_cast<char>(
+        editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(length - 1)));
+    return last == '\n' ? lines - 1 : lines;
+}
+
 // The least room kept between "保存" and the control left of it, and the
 // least height of the text box, when the window is made small.
 constexpr int kMinimumGap = 6;
@@ -57,6 +71,11 @@ QPoint centredOnDesktop(const QRect& desktop, const QSize& frameSize)
 }
 
 TForm1::TForm1(QWidget* parent)
+    : TForm1(ListingFeed::Tuning{}, parent)
+{
+}
+
+TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Ramulet"));
@@ -134,9 +153,23 @@ TForm1::TForm1(QWidget* parent)
 
     // The walk reads "拡張子を除く" for every file line; it sees the box
     // through this flag, never through the widget.
-    feed_ = new ListingFeed(Memo1, this);
+    feed_ = new ListingFeed(Memo1, feedTuning, this);
     feed_->setStripExtensions(CheckBox1->isChecked());
     connect(CheckBox1, &QCheckBox::toggled, feed_, &ListingFeed::setStripExtensions);
+    connect(feed_, &ListingFeed::finished, this, &TForm1::listingEnded);
+    connect(feed_, &ListingFeed::cancelled, this, &TForm1::listingEnded);
+
+    // The status line takes no focus, so the designed tab order stays; its
+    // link opens the list of folders not entered.
+    statusLine_ = new QLabel(ClientArea);
+    statusLine_->setObjectName(QStringLiteral("StatusLine"));
+    statusLine_->setTextFormat(Qt::RichText);
+    statusLine_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    statusLine_->setFocusPolicy(Qt::NoFocus);
+    statusLine_->setIndent(4);
+    connect(statusLine_, &QLabel::linkActivated, this, [this] { showSkippedFolders(); });
+    statusTimer_.setInterval(250);
+    connect(&statusTimer_, &QTimer::timeout, this, &TForm1::updateStatus);
 
     // Qt's event delivery is not exception-safe: failures of the commands
     // are reported before they could unwind through it.
@@ -146,6 +179,7 @@ TForm1::TForm1(QWidget* parent)
     // [window extensions] Menu bar, dropped folders, kept edits.
     MainMenu1 = new MainMenu(*this);
     connect(feed_, &ListingFeed::finished, MainMenu1, &MainMenu::refresh);
+    connect(feed_, &ListingFeed::cancelled, MainMenu1, &MainMenu::refresh);
     auto* drop = new FolderDrop(this);
     drop->watch(this, false);
     drop->watch(Memo1, true);
@@ -188,38 +222,113 @@ void TForm1::openFolder(const QString& folder)
 void TForm1::listFolder(const QString& folder)
 {
     APath = folder;
-    // The earlier walk, if any, ends here: none of its lines arrive later.
-    feed_->stop();
-    clearForListing(Memo1);
+    Aspace = QString::fromStdString(makeIndentUnit(RadioButton1->isChecked(), SpinEdit1->value()));
 
-    const std::string unit = makeIndentUnit(RadioButton1->isChecked(), SpinEdit1->value());
-    Aspace = QString::fromStdString(unit);
-    // The base depth. The walk counts levels from the root itself, which
-    // gives every line the same indent as counting each folder's separators
-    // against this would.
-    const QString separator = QDir::separator();
-    index = listing::CountOccurrences(
-        std::u16string_view(reinterpret_cast<const char16_t*>(APath.utf16()), size_t(APath.size())),
-        std::u16string_view(reinterpret_cast<const char16_t*>(separator.utf16()), size_t(separator.size())));
-
-    feed_->appendRootLine(APath);
     ListingRequest request;
     const QByteArray native = QFile::encodeName(APath);
     request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
-    request.indentUnit = unit;
+    request.indentUnit = Aspace.toStdString();
     request.foldersOnly = DirOnly->isChecked();
+    // Name order, excluded names and the depth limit.
     preferences_.applyTo(request);
+
+    saveNote_.clear();
+    startFailure_.clear();
+    if (skippedDialog_)
+        skippedDialog_->hide();
     try {
-        feed_->start(std::move(request));
+        feed_->begin(request);
     } catch (const std::system_error& e) {
-        throw UserError(QStringLiteral("スレッド作成エラー: %1")
-                            .arg(QString::fromStdString(platform::errorText(e.code().value()))));
+        startFailure_ = QStringLiteral("スレッド作成エラー: %1")
+                            .arg(QString::fromStdString(platform::errorText(e.code().value())));
+        statusTimer_.stop();
+        updateStatus();
+        throw UserError(startFailure_);
     }
+    statusTimer_.start();
+    updateStatus();
 }
 
 void TForm1::cancelListing()
 {
-    feed_->stop();
+    feed_->cancel();
+}
+
+void TForm1::listingEnded()
+{
+    statusTimer_.stop();
+    updateStatus();
+    if (skippedDialog_ && skippedDialog_->isVisible())
+        showSkippedFolders();
+    if (feed_->state() == ListingFeed::State::Failed) {
+        // Shown once the feed has finished its own work; the lines so far stay.
+        const QString reason = status::failureReason(feed_->failure());
+        QTimer::singleShot(0, this, [reason] { showErrorReport(reason); });
+    }
+}
+
+void TForm1::updateStatus()
+{
+    QString text;
+    switch (feed_->state()) {
+    case ListingFeed::State::Idle:
+        if (!startFailure_.isEmpty())
+            text = status::failed(startFailure_);
+        break;
+    case ListingFeed::State::Running:
+        text = status::running(feed_->progress(), feed_->elapsedMs());
+        break;
+    case ListingFeed::State::Finished:
+        text = status::finished(feed_->progress(), feed_->elapsedMs());
+        break;
+    case ListingFeed::State::Cancelled:
+        text = status::cancelled(feed_->linesShown(), feed_->elapsedMs());
+        break;
+    case ListingFeed::State::Failed:
+        text = status::failed(status::failureReason(feed_->failure()));
+        break;
+    }
+    QString html = text.toHtmlEscaped();
+    const auto addPart = [&](const QString& plain, const QString& markup) {
+        if (!text.isEmpty()) {
+            text += QStringLiteral("　");
+            html += QStringLiteral("　");
+        }
+        text += plain;
+        html += markup;
+    };
+    if (feed_->state() != ListingFeed::State::Idle) {
+        if (const std::uint64_t skipped = feed_->progress().skipped) {
+            const QString part = status::skipped(skipped);
+            addPart(part, QStringLiteral("<a href=\"skipped\">%1</a>").arg(part.toHtmlEscaped()));
+        }
+    }
+    if (!saveNote_.isEmpty())
+        addPart(saveNote_, saveNote_.toHtmlEscaped());
+    if (text == statusText_)
+        return;
+    statusText_ = text;
+    statusLine_->setText(html);
+    // The whole text, for when the line is too narrow for it.
+    statusLine_->setToolTip(text);
+}
+
+SkippedFoldersDialog* TForm1::skippedFoldersDialog() const
+{
+    return skippedDialog_;
+}
+
+void TForm1::showSkippedFolders()
+{
+    if (!skippedDialog_) {
+        skippedDialog_ = new SkippedFoldersDialog(this);
+        skippedDialog_->setWindowFlag(Qt::Window);
+        skippedDialog_->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    skippedDialog_->setFolders(feed_->skippedFolders(), feed_->progress().skipped);
+    skippedDialog_->show();
+    skippedDialog_->raise();
+    skippedDialog_->activateWindow();
 }
 
 bool TForm1::isListing() const
@@ -248,6 +357,8 @@ bool TForm1::saveWithDialog()
 
     // The text is taken now, once: lines a running walk appended while the
     // dialog was open are saved, later ones are not.
+    const bool listing = feed_->isRunning();
+    const qint64 lines = savedLineCount(Memo1);
     const SaveResult result = saveListing(*Memo1, path);
     if (result.status == SaveStatus::Failed)
         throw UserError(result.message);
@@ -255,6 +366,9 @@ bool TForm1::saveWithDialog()
         return false;
     // What the user typed is on disk now.
     Memo1->setModified(false);
+    // A save taken while the listing still grows must not look complete.
+    saveNote_ = listing ? status::savedDuringListing(path, lines) : status::saved(path, lines);
+    updateStatus();
     return true;
 }
 
@@ -327,7 +441,9 @@ void TForm1::layOut()
 
     const int w = ClientArea->width();
     Panel1->setGeometry(0, 0, w, kPanelHeight);
-    Memo1->setGeometry(0, kPanelHeight, w, qMax(0, ClientArea->height() - kPanelHeight));
+    Memo1->setGeometry(0, kPanelHeight, w, qMax(0, ClientArea->height() - kPanelHeight - kStatusHeight));
+    if (statusLine_)
+        statusLine_->setGeometry(0, qMax(kPanelHeight, ClientArea->height() - kStatusHeight), w, kStatusHeight);
     Button3->move(w - kButton3Right - Button3->width(), Button3->y());
 }
 
@@ -353,7 +469,7 @@ void TForm1::updateMinimumSize()
             rowEnd = qMax(rowEnd, w->geometry().right() + 1);
     }
     const int width = rowEnd + kMinimumGap + Button3->width() + kButton3Right;
-    setMinimumSize(width, menuHeight() + kPanelHeight + kMinimumMemoHeight);
+    setMinimumSize(width, menuHeight() + kPanelHeight + kMinimumMemoHeight + kStatusHeight);
 }
 
 void TForm1::setInitialFrame(const QRect& frame)

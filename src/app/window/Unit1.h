@@ -2,22 +2,24 @@
 // The main window: the option row with the two command buttons above the
 // text box that shows the listing.
 
+#include "ListingFeed.h"
 #include "ListingPreferences.h"
 #include "SaveDialog.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
-
-#include <cstdint>
 
 class QCheckBox;
 class QFrame;
+class QLabel;
 class QPushButton;
 class QRadioButton;
-class ListingFeed;
 class ListingMemo;
 class MainMenu;
+class SkippedFoldersDialog;
 class SpinEdit;
 
 class TForm1 : public QWidget {
@@ -49,9 +51,19 @@ public:
     static constexpr int kClientWidth = 737;
     static constexpr int kClientHeight = 533;
     static constexpr int kPanelHeight = 57;
+    // The status line at the bottom of the client area; the text box gives
+    // up this much of its designed height.
+    static constexpr int kStatusHeight = 20;
+
+    // The status line's text as shown (without its link markup).
+    QString statusText() const { return statusText_; }
+    // The list of folders not entered, once the status line has opened it.
+    SkippedFoldersDialog* skippedFoldersDialog() const;
 
     // Lists folder (an existing folder's full path) as if it had been
-    // chosen in the folder chooser: APath becomes folder.
+    // chosen in the folder chooser: APath becomes folder, the box is emptied,
+    // the root line written and the walk started with the options the window
+    // shows. Throws UserError when the walk's thread cannot be made.
     void listFolder(const QString& folder);
     // Asks about unsaved edits first (see confirmDiscardEdits), then lists
     // folder, or says that it is not a folder.
@@ -78,12 +90,19 @@ public slots:
     void Button1Click();
     // "保存": saves the listing.
     void Button3Click();
-    // Stops the running listing; the lines so far stay.
+    // Stops a running listing; the lines so far stay and the status line
+    // says so. 中止 in the menu, Esc in the window.
     void cancelListing();
     // 再作成: lists the last folder again with the current options.
     void relist();
+    // Opens (or raises) the list of folders the listing did not enter.
+    void showSkippedFolders();
 
 protected:
+    // A window whose listings are handed over in other proportions, for
+    // tests that need a walk held back or batches of a given size.
+    TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent);
+
     // Asks the user for a folder, starting from path; on confirm writes the
     // choice into path and returns true.
     virtual bool chooseFolder(QString& path);
@@ -102,21 +121,37 @@ protected:
 private:
     void layOut();
     void fitCaptions();
+    void updateStatus();
+    void listingEnded();
     // Menu bar and minimum size (window extensions).
     int menuHeight() const;
     void updateMinimumSize();
     // The save command; false when nothing was saved.
     bool saveWithDialog();
 
-    // The settings of the current listing. The walk gets its own copies when
-    // it starts, so a new start may rewrite these at any time.
+    // The settings of the current listing: the root and the indent unit the
+    // walk is given. The walk gets its own copies when it starts, so a new
+    // start may rewrite these at any time. (The walk counts levels from the
+    // root itself, so no base depth is kept.)
     QString APath;
     QString Aspace;
-    int32_t index = 0;
 
     // Runs one walk at a time and brings its lines into Memo1; destroyed with
     // the window, which stops the walk first.
     ListingFeed* feed_ = nullptr;
+
+    // Not a designed control: says what the listing is doing and what the
+    // last save wrote.
+    QLabel* statusLine_ = nullptr;
+    QString statusText_;
+    // Refreshes the counts while a walk runs.
+    QTimer statusTimer_;
+    // What the last save wrote, shown beside the listing's state until the
+    // next listing starts.
+    QString saveNote_;
+    // Why the latest listing could not start, if it could not.
+    QString startFailure_;
+    QPointer<SkippedFoldersDialog> skippedDialog_;
 
     bool placed_ = false;
 

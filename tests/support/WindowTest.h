@@ -46,6 +46,9 @@ ShownBox answerMessageBox(F&& trigger)
     return seen;
 }
 
+// For RAMULET_WINDOW_TEST_MAIN when the application needs nothing more.
+inline void noPreparation(QApplication&) {}
+
 #define RAMULET_WINDOW_TEST_MAIN(TestClass, prepare)                                    \
     int main(int argc, char** argv)                                                     \
     {                                                                                   \

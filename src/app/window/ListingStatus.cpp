@@ -1,0 +1,72 @@
+#include "ListingStatus.h"
+
+#include "SkipReasonText.h"
+
+#include <QLocale>
+
+namespace status {
+
+QString count(std::uint64_t n)
+{
+    // Digits grouped by three with commas, as Japanese text writes them,
+    // whatever the user's locale.
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    return japanese.toString(static_cast<qulonglong>(n));
+}
+
+QString seconds(qint64 ms)
+{
+    return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1) + QStringLiteral(" 秒");
+}
+
+QString running(const ListingProgress& p, qint64 elapsedMs)
+{
+    return QStringLiteral("一覧を作成中… %1 件（フォルダー %2）%3")
+        .arg(count(p.folders + p.files), count(p.folders), seconds(elapsedMs));
+}
+
+QString finished(const ListingProgress& p, qint64 elapsedMs)
+{
+    return QStringLiteral("完了: %1 件（フォルダー %2、ファイル %3）%4")
+        .arg(count(p.folders + p.files), count(p.folders), count(p.files), seconds(elapsedMs));
+}
+
+QString cancelled(std::uint64_t linesShown, qint64 elapsedMs)
+{
+    return QStringLiteral("中止: %1 件 %2").arg(count(linesShown), seconds(elapsedMs));
+}
+
+QString failed(const QString& reason)
+{
+    return QStringLiteral("失敗: %1").arg(reason);
+}
+
+QString skipped(std::uint64_t n)
+{
+    return QStringLiteral("開けなかったフォルダー %1 件").arg(count(n));
+}
+
+QString saved(const QString& path, qint64 lines)
+{
+    return QStringLiteral("保存しました: %1（%2 行）").arg(path, count(static_cast<std::uint64_t>(lines)));
+}
+
+QString savedDuringListing(const QString& path, qint64 lines)
+{
+    return QStringLiteral("一覧の作成中に保存しました: ここまで %1 行（%2）")
+        .arg(count(static_cast<std::uint64_t>(lines)), path);
+}
+
+QString failureReason(const QString& walkFailure)
+{
+    if (walkFailure == QLatin1String("std::bad_alloc") || walkFailure == QLatin1String("out of memory"))
+        return QStringLiteral("メモリが足りません");
+    return walkFailure;
+}
+
+QString skipReason(listing::SkipReason reason, int error)
+{
+    return QString::fromStdString(listing::skipReasonText(reason, error));
+}
+
+} // namespace status
