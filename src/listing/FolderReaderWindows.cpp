@@ -7,7 +7,10 @@
 // that a folder that cannot be listed is known when it is opened. Entries
 // come in the order the file system returns them. Symbolic links and
 // junctions to folders are followed like any folder, as links are on Linux;
-// one whose target is gone is listed as a file.
+// one whose target is gone is listed as a file. Names are kept as UTF-8; one
+// holding an unpaired surrogate becomes U+FFFD there, so such a folder is
+// listed but cannot be opened again by that name (it is reported as not
+// found).
 
 #include "FolderReader.h"
 
