@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 #include "HeapTuning.h"
+#include "PrintForwarding.h"
 #include "RamuletApplication.h"
 #include "SkyStyle.h"
 #include "StartupArguments.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char* argv[])
 {
+    forwardToPrintCommandIfAsked(argc, argv);
     tuneHeapForListings();
     // Every size and position is designed at 96 DPI; Qt scales them to the
     // screen the window is on.

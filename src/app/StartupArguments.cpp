@@ -37,7 +37,10 @@ QString startupUsage()
         "ウィンドウを開き、フォルダーが指定されていればその一覧を作成します。\n"
         "\n"
         "  -h, --help   この説明を表示して終了します\n"
-        "  --version    バージョンを表示して終了します\n");
+        "  --version    バージョンを表示して終了します\n"
+        "\n"
+        "ウィンドウを開かずに一覧を書くには: ramulet --print [オプション] フォルダー\n"
+        "（詳しくは ramulet --print --help）\n");
 }
 
 QString folderFromArgument(const QString& argument)

@@ -46,6 +46,10 @@ public:
     const SaveResult& result() const { return result_; }
     // True when the target is rewritten in place rather than replaced.
     bool inPlace() const { return inPlace_; }
+    // The temporary file next to the target while an atomic save writes it;
+    // empty otherwise. (The command line leaves it out of a listing of the
+    // folder it lies in.)
+    const std::string& temporaryPath() const { return temporaryPath_; }
 
     // Adds the next piece of UTF-8 text. False (and result() set) on failure.
     bool append(std::string_view utf8);

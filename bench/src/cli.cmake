@@ -1,0 +1,3 @@
+# Driver for bench/walk's command-line step: times ramulet-print against find(1).
+add_executable(cli_bench "${CMAKE_CURRENT_LIST_DIR}/cli_bench.cpp")
+set_target_properties(cli_bench PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

@@ -1,0 +1,361 @@
+#include "PrintCommand.h"
+
+#include "DisplayName.h"
+#include "ErrorText.h"
+#include "FolderWalk.h"
+#include "ListingJob.h"
+#include "PrintOptions.h"
+#include "RootPath.h"
+#include "SavedFile.h"
+#include "SkipReasonText.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <string_view>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+// Set by the handler of SIGINT, SIGTERM and SIGHUP; the walk checks it
+// before every line.
+std::atomic<bool> stopRequested{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+// The thread that walks and writes; a signal that lands on one of the walk's
+// reader threads is passed on to it, so that a write blocked on a full pipe
+// returns at once.
+pthread_t mainThread;
+
+extern "C" void onStopSignal(int signal)
+{
+    stopSignal = signal;
+    stopRequested.store(true, std::memory_order_relaxed);
+    if (!pthread_equal(pthread_self(), mainThread))
+        pthread_kill(mainThread, signal);
+}
+
+void installSignalHandlers()
+{
+    // A reader that went away (`| head`) is seen as EPIPE from write().
+    std::signal(SIGPIPE, SIG_IGN);
+    mainThread = pthread_self();
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+// Ends the process by the signal that stopped it, as a shell expects.
+[[noreturn]] void endBySignal(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+// Writes all of data to fd; 0 or the errno of the failure. Waits when fd is
+// non-blocking and full.
+int writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                if (stopRequested.load(std::memory_order_relaxed))
+                    return EINTR;
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p = {fd, POLLOUT, 0};
+                ::poll(&p, 1, -1);
+                continue;
+            }
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        data += written;
+        size -= std::size_t(written);
+    }
+    return 0;
+}
+
+// The text the window's error report shows for a message: a final "." added
+// when the last character's code is above that of "." ("。" included).
+std::string withReportStop(std::string message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message.push_back('.');
+    return message;
+}
+
+// The message of a failed save; a path too long for the system, which the
+// window's dialog never hands over, is named like any file that cannot be
+// created.
+std::string saveMessage(const savefile::SavedFile& file, const std::string& path)
+{
+    if (file.result().status == savefile::SaveStatus::PathTooLong)
+        return withReportStop(savefile::creationFailure(path, platform::errorText(ENAMETOOLONG)).message);
+    return withReportStop(file.result().message);
+}
+
+void writeError(std::string_view text)
+{
+    std::string line = "ramulet: ";
+    line.append(text);
+    line.push_back('\n');
+    (void)writeAll(STDERR_FILENO, line.data(), line.size());
+}
+
+// Where the lines go: standard output as they are, or the saved format.
+class Destination {
+public:
+    explicit Destination(savefile::SavedFile* file) : file_(file) {}
+
+    // False once writing has failed; the failure is kept.
+    bool write(std::string_view utf8)
+    {
+        if (error_ != 0)
+            return false;
+        if (file_) {
+            if (!file_->append(utf8)) {
+                error_ = -1;
+                return false;
+            }
+            return true;
+        }
+        error_ = writeAll(STDOUT_FILENO, utf8.data(), utf8.size());
+        return error_ == 0;
+    }
+
+    bool failed() const { return error_ != 0; }
+    bool readerGone() const { return !file_ && error_ == EPIPE; }
+    int error() const { return error_; }
+
+private:
+    savefile::SavedFile* file_;
+    int error_ = 0;
+};
+
+// Collects the walk's lines into a large buffer and hands it on when full,
+// when lines have waited a while, and before the walk waits on a slow read.
+class PrintSink final : public listing::LineSink {
+public:
+    explicit PrintSink(Destination& destination) : destination_(destination)
+    {
+        buffer_.reserve(kBufferBytes + 4096);
+    }
+
+    void text(std::string_view utf8)
+    {
+        buffer_.append(utf8);
+        if (buffer_.size() >= kBufferBytes)
+            flush();
+    }
+
+    void line(std::string_view indent, std::string_view name, listing::EntryKind) override
+    {
+        buffer_.append(indent);
+        buffer_.append(name);
+        buffer_.push_back('\n');
+        if (buffer_.size() >= kBufferBytes) {
+            flush();
+        } else if (++linesSinceCheck_ == kLinesPerClockCheck) {
+            // A walk that finds few entries per second still shows them.
+            linesSinceCheck_ = 0;
+            if (Clock::now() - lastFlush_ >= kMaxDelay)
+                flush();
+        }
+    }
+
+    void skipped(const listing::SkippedFolder& folder) override
+    {
+        ++skipped_;
+        // What came before goes out first, so a terminal shows the message
+        // below the folder's own line.
+        flush();
+        std::string message(folder.path);
+        message += ": ";
+        message += listing::skipReasonText(folder.reason, folder.error);
+        writeError(message);
+    }
+
+    void idle() override { flush(); }
+
+    void flush()
+    {
+        lastFlush_ = Clock::now();
+        linesSinceCheck_ = 0;
+        if (buffer_.empty())
+            return;
+        if (!destination_.write(buffer_))
+            stopRequested.store(true, std::memory_order_relaxed); // nothing more can go out
+        buffer_.clear();
+    }
+
+    std::uint64_t skippedCount() const { return skipped_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t kBufferBytes = 256 * 1024;
+    static constexpr unsigned kLinesPerClockCheck = 256;
+    static constexpr std::chrono::milliseconds kMaxDelay{50};
+
+    Destination& destination_;
+    std::string buffer_;
+    std::uint64_t skipped_ = 0;
+    unsigned linesSinceCheck_ = 0;
+    Clock::time_point lastFlush_ = Clock::now();
+};
+
+// The reason a root that exists cannot be listed, or nullopt when it can.
+std::optional<int> rootReadError(const std::string& root)
+{
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return std::nullopt;
+}
+
+// name as a glob pattern that matches name alone.
+std::string escapedForGlob(std::string_view name)
+{
+    std::string pattern;
+    for (const char c : name) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
+            pattern.push_back('\\');
+        pattern.push_back(c);
+    }
+    return pattern;
+}
+
+std::string shown(const std::string& path)
+{
+    std::string out;
+    listing::appendDisplayName(out, path);
+    return out;
+}
+
+listing::SkipReason reasonFor(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return listing::SkipReason::AccessDenied;
+    case ENOENT: return listing::SkipReason::NotFound;
+    case ENOTDIR: return listing::SkipReason::NotAFolder;
+    case ELOOP: return listing::SkipReason::Loop;
+    default: return listing::SkipReason::Failed;
+    }
+}
+
+} // namespace
+
+int runPrint(const std::vector<std::string>& args)
+{
+    const ParseResult parsed = parsePrintArguments(args);
+    if (!parsed.error.empty()) {
+        writeError(parsed.error);
+        writeError("使い方は ramulet --print --help で表示されます");
+        return kExitFailure;
+    }
+    const PrintOptions& options = parsed.options;
+    installSignalHandlers();
+    if (options.action != PrintOptions::Action::List) {
+        const std::string text = options.action == PrintOptions::Action::Help ? helpText() : versionText();
+        const int error = writeAll(STDOUT_FILENO, text.data(), text.size());
+        return error == 0 || error == EPIPE ? kExitOk : kExitFailure;
+    }
+
+    const std::string root = absoluteRoot(options.folder);
+    const std::string rootShown = shown(root);
+    struct stat st = {};
+    if (::stat(root.c_str(), &st) != 0) {
+        writeError(rootShown + ": " + platform::errorText(errno));
+        return kExitFailure;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        writeError(rootShown + ": " + platform::errorText(ENOTDIR));
+        return kExitFailure;
+    }
+
+    std::optional<savefile::SavedFile> file;
+    if (options.output) {
+        file.emplace(*options.output);
+        if (!file->ok()) {
+            writeError(saveMessage(*file, *options.output));
+            return kExitFailure;
+        }
+    }
+    Destination destination(file ? &*file : nullptr);
+    PrintSink sink(destination);
+    sink.text(rootShown);
+    sink.text("\n");
+    sink.flush(); // the root line shows at once
+
+    if (const std::optional<int> error = rootReadError(root)) {
+        sink.skipped(listing::SkippedFolder{rootShown, reasonFor(*error), *error});
+    } else {
+        const std::atomic<bool> strip{!options.keepExtensions};
+        listing::WalkSettings settings;
+        settings.indentUnit = makeIndentUnit(options.tab, options.spaces);
+        settings.stripExtensions = &strip;
+        settings.stop = &stopRequested;
+        settings.order = options.order;
+        settings.excludes = options.excludes;
+        // A named temporary file of -o may lie inside the tree; it is not
+        // part of what is listed.
+        if (file && !file->temporaryPath().empty()) {
+            const std::string& temporary = file->temporaryPath();
+            settings.excludes.push_back(escapedForGlob(temporary.substr(temporary.rfind('/') + 1)));
+        }
+        settings.maxDepth = options.maxDepth;
+        try {
+            if (options.foldersOnly)
+                listing::ListFoldersOnly(root, settings, sink);
+            else
+                listing::ListFilesAndFolders(root, settings, sink);
+        } catch (const std::exception& e) {
+            sink.flush();
+            if (file)
+                file.reset(); // the file keeps its old content
+            writeError(rootShown + ": " + e.what());
+            return kExitFailure;
+        }
+    }
+    sink.flush();
+
+    if (stopSignal != 0) {
+        file.reset(); // the file keeps its old content
+        endBySignal(stopSignal);
+    }
+    if (destination.readerGone())
+        return kExitOk; // the reader stopped reading on purpose (`| head`)
+    if (destination.failed()) {
+        if (file)
+            writeError(saveMessage(*file, *options.output));
+        else
+            writeError("標準出力への書き込みエラー: " + platform::errorText(destination.error()));
+        return kExitFailure;
+    }
+    if (file && file->commit().status != savefile::SaveStatus::Saved) {
+        writeError(saveMessage(*file, *options.output));
+        return kExitFailure;
+    }
+    return sink.skippedCount() > 0 ? kExitSomeFoldersUnread : kExitOk;
+}
+
+} // namespace cli

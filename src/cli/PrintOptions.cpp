@@ -1,0 +1,209 @@
+#include "PrintOptions.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+#ifndef RAMULET_VERSION
+#define RAMULET_VERSION "unknown"
+#endif
+
+namespace cli {
+
+namespace {
+
+// A whole decimal integer (an optional sign, then digits), nothing else.
+std::optional<long long> parseInteger(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+} // namespace
+
+ParseResult parsePrintArguments(const std::vector<std::string>& args)
+{
+    ParseResult result;
+    PrintOptions& o = result.options;
+    std::vector<std::string> folders;
+    bool optionsEnded = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            folders.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+
+        // "--name=value" or "--name value" for options that take a value;
+        // "-o FILE" and "-oFILE" for the output.
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                inlineValue = arg.substr(eq + 1);
+            }
+        } else if (arg.size() > 2 && arg.rfind("-o", 0) == 0) {
+            name = "-o";
+            inlineValue = arg.substr(2);
+        }
+        auto value = [&](std::string& out) -> bool {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                result.error = "オプション " + name + " には値が必要です";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto noValue = [&]() -> bool {
+            if (inlineValue) {
+                result.error = "オプション " + name + " は値をとりません";
+                return false;
+            }
+            return true;
+        };
+
+        std::string v;
+        if (name == "--help" || name == "-h") {
+            if (!noValue())
+                return result;
+            o.action = PrintOptions::Action::Help;
+            return result;
+        } else if (name == "--version") {
+            if (!noValue())
+                return result;
+            o.action = PrintOptions::Action::Version;
+            return result;
+        } else if (name == "--print") {
+            if (!noValue())
+                return result;
+        } else if (name == "--tab") {
+            if (!noValue())
+                return result;
+            o.tab = true;
+        } else if (name == "--spaces") {
+            if (!value(v))
+                return result;
+            const auto n = parseInteger(v);
+            if (!n || *n > kMaxSpaces || *n < std::numeric_limits<int>::min()) {
+                result.error = "--spaces の値 " + quoted(v) + " が正しくありません（" +
+                               std::to_string(kMaxSpaces) + " 以下の整数。-1 以下で字下げなし）";
+                return result;
+            }
+            o.tab = false;
+            o.spaces = int(*n);
+        } else if (name == "--keep-extensions") {
+            if (!noValue())
+                return result;
+            o.keepExtensions = true;
+        } else if (name == "--folders-only") {
+            if (!noValue())
+                return result;
+            o.foldersOnly = true;
+        } else if (name == "--sort") {
+            if (!value(v))
+                return result;
+            if (v == "name")
+                o.order = listing::NameOrder::Natural;
+            else if (v == "none")
+                o.order = listing::NameOrder::Enumeration;
+            else {
+                result.error = "--sort の値 " + quoted(v) + " が正しくありません（name または none）";
+                return result;
+            }
+        } else if (name == "--exclude") {
+            if (!value(v))
+                return result;
+            if (v.empty()) {
+                result.error = "--exclude のパターンが空です";
+                return result;
+            }
+            o.excludes.push_back(v);
+        } else if (name == "--max-depth") {
+            if (!value(v))
+                return result;
+            const auto n = parseInteger(v);
+            if (!n || *n < 0 || *n > std::numeric_limits<unsigned>::max()) {
+                result.error = "--max-depth の値 " + quoted(v) + " が正しくありません（0 以上の整数。0 で上限なし）";
+                return result;
+            }
+            o.maxDepth = unsigned(*n);
+        } else if (name == "-o" || name == "--output") {
+            if (!value(v))
+                return result;
+            if (v.empty()) {
+                result.error = "出力ファイルの名前が空です";
+                return result;
+            }
+            o.output = v;
+        } else {
+            result.error = "不明なオプションです: " + arg;
+            return result;
+        }
+    }
+
+    if (folders.empty()) {
+        result.error = "フォルダーを指定してください";
+    } else if (folders.size() > 1) {
+        result.error = "フォルダーは一つだけ指定できます: " + folders[1];
+    } else if (folders[0].empty()) {
+        result.error = "フォルダーの名前が空です";
+    } else {
+        o.folder = folders[0];
+    }
+    return result;
+}
+
+std::string helpText()
+{
+    return "使い方: ramulet --print [オプション] フォルダー\n"
+           "        ramulet-print [オプション] フォルダー\n"
+           "フォルダーのパス（絶対パス）と、その下のファイルとフォルダーを一行ずつ字下げして\n"
+           "標準出力に書きます（UTF-8、改行 LF）。\n"
+           "\n"
+           "  -o ファイル          標準出力の代わりにファイルに保存します（ウィンドウの「保存」と\n"
+           "                       同じ形式: UTF-16LE、BOM 付き、改行 CR LF）\n"
+           "      --tab            字下げにタブを使います（既定）\n"
+           "      --spaces N       字下げに N + 1 個の空白を使います（-1 以下で字下げなし）\n"
+           "      --keep-extensions\n"
+           "                       ファイル名の拡張子を残します（既定では除きます）\n"
+           "      --folders-only   フォルダーだけを書きます\n"
+           "      --sort=name|none 名前順（数字は値の順、大文字小文字を区別しない）か\n"
+           "                       列挙順（既定）で書きます\n"
+           "      --exclude パターン\n"
+           "                       名前がパターン（*, ?, [...]）に合うファイルとフォルダーを除きます\n"
+           "                       （フォルダーの中も書きません）。何度でも指定できます\n"
+           "      --max-depth N    N 階層まで書きます（0 で上限なし、既定）\n"
+           "      --help           この説明を表示します\n"
+           "      --version        バージョンを表示します\n"
+           "\n"
+           "終了ステータス: 0 すべてのフォルダーを読めた、1 読めないフォルダーがあった\n"
+           "（標準エラー出力に「ramulet: パス: 理由」）、2 引数の誤り、フォルダーがない、\n"
+           "出力の失敗。\n";
+}
+
+std::string versionText()
+{
+    return std::string("ramulet ") + RAMULET_VERSION + "\n";
+}
+
+} // namespace cli

@@ -1,0 +1,435 @@
+// The command line on its own: the root line, exit statuses, bad arguments,
+// a reader that goes away, and -o's file replacement and failures.
+
+#include "PrintRun.h"
+#include "SlowFs.h"
+
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string native(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+bool makeDir(const QString& path)
+{
+    return QDir().mkpath(path);
+}
+
+// Runs as the unprivileged user "nobody" when this test runs as root, so
+// that permissions hold (root reads every folder).
+void asUnprivilegedUser(QProcess& process)
+{
+    process.setChildProcessModifier([] {
+        if (::geteuid() == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(99);
+        }
+    });
+}
+
+} // namespace
+
+class PrintCommandTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void rootLineIsAbsolute_data();
+    void rootLineIsAbsolute();
+    void badArguments_data();
+    void badArguments();
+    void badRoot_data();
+    void badRoot();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void unreadableRoot();
+    void unreadableFolderGivesOne();
+    void loopGivesOne();
+    void closedPipeEndsQuietly();
+    void terminatedWhileBlockedOnOutput();
+    void linesShowWhileAFolderReadHangs();
+    void windowProgramForwardsWithoutDisplay();
+    void outputReplacesAtomicallyAndKeepsMode();
+    void outputFollowsALink();
+    void outputInsideTheTreeIsNotListedHalfWritten();
+    void outputFailures_data();
+    void outputFailures();
+
+private:
+    // A folder whose listing is about 1 MB: far more than a pipe holds.
+    QString manyFiles();
+
+    QTemporaryDir dir_;
+    QString tree_; // holds one file, "f.txt"
+};
+
+void PrintCommandTest::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    // Readable for the unprivileged runs.
+    QVERIFY(::chmod(QFile::encodeName(dir_.path()).constData(), 0755) == 0);
+    tree_ = dir_.path() + "/tree";
+    QVERIFY(makeDir(tree_ + "/sub"));
+    QVERIFY(writeFile(tree_ + "/f.txt"));
+    QVERIFY(::mkfifo(QFile::encodeName(dir_.path() + "/fifo").constData(), 0644) == 0);
+}
+
+QString PrintCommandTest::manyFiles()
+{
+    const QString root = dir_.path() + "/many";
+    if (QFileInfo(root).isDir())
+        return root;
+    if (!makeDir(root))
+        return {};
+    const QByteArray base = QFile::encodeName(root) + '/' + QByteArray(150, 'n');
+    for (int i = 0; i < 6000; ++i) {
+        const int fd = ::open((base + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0)
+            return {};
+        ::close(fd);
+    }
+    return root;
+}
+
+void PrintCommandTest::rootLineIsAbsolute_data()
+{
+    QTest::addColumn<QString>("workingDir");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("rootLine");
+    const QString d = dir_.path();
+    QTest::newRow("absolute") << d << d + "/tree" << d + "/tree";
+    QTest::newRow("relative") << d << "tree" << d + "/tree";
+    QTest::newRow("dot slash, trailing slash") << d << "./tree/" << d + "/tree";
+    QTest::newRow("doubled slashes") << d << d + "//tree" << d + "/tree";
+    QTest::newRow("dot") << d + "/tree" << "." << d + "/tree";
+    QTest::newRow("dot-dot") << d + "/tree/sub" << ".." << d + "/tree";
+    QTest::newRow("through a sub-folder and back") << d << "tree/sub/.." << d + "/tree";
+    QTest::newRow("a name starting with a dash, after --") << d << "--" << QString();
+}
+
+void PrintCommandTest::rootLineIsAbsolute()
+{
+    QFETCH(QString, workingDir);
+    QFETCH(QString, given);
+    QFETCH(QString, rootLine);
+    if (given == "--") { // a folder named "-x" is reached after "--"
+        QVERIFY(makeDir(dir_.path() + "/-x"));
+        const PrintRun run = runPrint({"--", "-x"}, workingDir);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out), dir_.path() + "/-x\n");
+        return;
+    }
+    const PrintRun run = runPrint({"--keep-extensions", given}, workingDir);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(run.out).split('\n');
+    QCOMPARE(lines.first(), rootLine);
+    QVERIFY(lines.contains("\tf.txt"));
+    QVERIFY(lines.contains("\tsub"));
+}
+
+void PrintCommandTest::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no folder") << QStringList{} << "フォルダーを指定してください";
+    QTest::newRow("two folders") << QStringList{"a", "b"} << "フォルダーは一つだけ指定できます: b";
+    QTest::newRow("unknown option") << QStringList{"--bogus", "x"} << "不明なオプションです: --bogus";
+    QTest::newRow("unknown short option") << QStringList{"-z", "x"} << "不明なオプションです: -z";
+    QTest::newRow("--spaces without value") << QStringList{"x", "--spaces"} << "オプション --spaces には値が必要です";
+    QTest::newRow("--spaces not a number") << QStringList{"--spaces", "four", "x"} << "--spaces の値 \"four\"";
+    QTest::newRow("--spaces with junk") << QStringList{"--spaces=4x", "x"} << "--spaces の値 \"4x\"";
+    QTest::newRow("--spaces too large") << QStringList{"--spaces=99999999999", "x"} << "--spaces の値";
+    QTest::newRow("--max-depth negative") << QStringList{"--max-depth", "-1", "x"} << "--max-depth の値 \"-1\"";
+    QTest::newRow("--max-depth empty") << QStringList{"--max-depth=", "x"} << "--max-depth の値 \"\"";
+    QTest::newRow("--sort unknown") << QStringList{"--sort=size", "x"} << "--sort の値 \"size\"";
+    QTest::newRow("--sort without value") << QStringList{"x", "--sort"} << "オプション --sort には値が必要です";
+    QTest::newRow("--exclude empty") << QStringList{"--exclude=", "x"} << "--exclude のパターンが空です";
+    QTest::newRow("-o without file") << QStringList{"x", "-o"} << "オプション -o には値が必要です";
+    QTest::newRow("flag with a value") << QStringList{"--tab=yes", "x"} << "オプション --tab は値をとりません";
+    QTest::newRow("empty folder name") << QStringList{""} << "フォルダーの名前が空です";
+}
+
+void PrintCommandTest::badArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const PrintRun run = runPrint(args, dir_.path());
+    QVERIFY(run.finished && !run.crashed);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.startsWith("ramulet: " + message), qPrintable(err));
+    QVERIFY2(err.contains("--help"), qPrintable(err));
+}
+
+void PrintCommandTest::badRoot_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("message");
+    const QString d = dir_.path();
+    QTest::newRow("missing") << d + "/missing" << "ramulet: " + d + "/missing: ファイルまたはフォルダーが見つかりません\n";
+    QTest::newRow("a file") << d + "/tree/f.txt" << "ramulet: " + d + "/tree/f.txt: フォルダーではありません\n";
+    QTest::newRow("below a file") << d + "/tree/f.txt/x" << "ramulet: " + d + "/tree/f.txt/x: フォルダーではありません\n";
+}
+
+void PrintCommandTest::badRoot()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, message);
+    for (const QStringList& extra : {QStringList{}, QStringList{"-o", dir_.path() + "/never"}}) {
+        const PrintRun run = runPrint(extra + QStringList{given});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err), message);
+        QVERIFY(!QFile::exists(dir_.path() + "/never"));
+    }
+}
+
+void PrintCommandTest::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("starts");
+    QTest::newRow("--help") << QStringList{"--help"} << "使い方: ramulet --print";
+    QTest::newRow("-h wins over a bad folder") << QStringList{"-h", "a", "b"} << "使い方: ramulet --print";
+    QTest::newRow("--version") << QStringList{"--version"} << "ramulet " RAMULET_VERSION "\n";
+}
+
+void PrintCommandTest::helpAndVersion()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, starts);
+    const PrintRun run = runPrint(args);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QVERIFY(QString::fromUtf8(run.out).startsWith(starts));
+}
+
+// A root that exists but cannot be read: its line, the reason, status 1.
+void PrintCommandTest::unreadableRoot()
+{
+    const QString root = dir_.path() + "/locked-root";
+    QVERIFY(makeDir(root + "/inside"));
+    QVERIFY(::chmod(QFile::encodeName(root).constData(), 0) == 0);
+    const PrintRun run = runProgram(printProgram(), {root}, {}, asUnprivilegedUser);
+    ::chmod(QFile::encodeName(root).constData(), 0755);
+    QCOMPARE(QString::fromUtf8(run.err), "ramulet: " + root + ": アクセスが拒否されました\n");
+    QCOMPARE(QString::fromUtf8(run.out), root + '\n');
+    QCOMPARE(run.exitCode, 1);
+}
+
+void PrintCommandTest::unreadableFolderGivesOne()
+{
+    const QString root = dir_.path() + "/with-locked";
+    QVERIFY(makeDir(root + "/locked/inside"));
+    QVERIFY(writeFile(root + "/after.txt"));
+    QVERIFY(::chmod(QFile::encodeName(root + "/locked").constData(), 0) == 0);
+    const PrintRun run = runProgram(printProgram(), {"--sort=name", root}, {}, asUnprivilegedUser);
+    ::chmod(QFile::encodeName(root + "/locked").constData(), 0755);
+    QCOMPARE(QString::fromUtf8(run.err), "ramulet: " + root + "/locked: アクセスが拒否されました\n");
+    QCOMPARE(QString::fromUtf8(run.out), root + "\n\tafter\n\tlocked\n");
+    QCOMPARE(run.exitCode, 1);
+}
+
+void PrintCommandTest::loopGivesOne()
+{
+    const QString root = dir_.path() + "/with-loop";
+    QVERIFY(makeDir(root + "/a"));
+    QVERIFY(::symlink("..", QFile::encodeName(root + "/a/up").constData()) == 0);
+    const PrintRun run = runPrint({root});
+    QCOMPARE(QString::fromUtf8(run.err), "ramulet: " + root + "/a/up: ループのため開きません\n");
+    QCOMPARE(QString::fromUtf8(run.out), root + "\n\ta\n\t\tup\n");
+    QCOMPARE(run.exitCode, 1);
+}
+
+// `ramulet-print ROOT | head -n 1`: the reader takes one line and goes; the
+// command stops without a message and without waiting for the whole walk.
+void PrintCommandTest::closedPipeEndsQuietly()
+{
+    const QString root = manyFiles();
+    QVERIFY(!root.isEmpty());
+    for (const QString& program : {printProgram(), windowProgram()}) {
+        const PrintRun run = runProgram(
+            "/bin/bash",
+            {"-c", "\"$0\" --print \"$1\" | head -n 1; exit \"${PIPESTATUS[0]}\"", program, root});
+        QVERIFY(run.finished);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.out), root + '\n');
+        QCOMPARE(run.exitCode, 0);
+    }
+}
+
+// A reader that stops reading without closing the pipe holds the command in
+// a write; SIGTERM still ends it at once, by that signal.
+void PrintCommandTest::terminatedWhileBlockedOnOutput()
+{
+    const QString root = manyFiles();
+    QVERIFY(!root.isEmpty());
+    QProcess process;
+    process.start(printProgram(), {root});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForReadyRead());
+    // The listing (about 1 MB) fills the pipe and the command's buffer.
+    QThread::msleep(300);
+    QCOMPARE(process.state(), QProcess::Running);
+    process.terminate();
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+// Over a share that stopped answering in a sub-folder, the lines up to that
+// folder are on standard output at once; the rest follows when the share
+// answers again.
+void PrintCommandTest::linesShowWhileAFolderReadHangs()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    const QString source = dir_.path() + "/share";
+    QVERIFY(makeDir(source + "/stuck/inner"));
+    QVERIFY(writeFile(source + "/stuck/inner/late.txt"));
+    QVERIFY(writeFile(source + "/early.txt"));
+    SlowFs share(native(source), {.delayMs = 0, .hold = {"stuck"}});
+    QVERIFY2(share.ok(), share.error().c_str());
+    const QString root = QFile::decodeName(QByteArray::fromStdString(share.mountPoint()));
+
+    QProcess process;
+    process.start(printProgram(), {"--keep-extensions", "--sort=name", root});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(share.waitUntilHeld(1));
+    // Everything before the folder that hangs is handed over while it hangs.
+    const QByteArray before = QFile::encodeName(root) + "\n\tearly.txt\n\tstuck\n";
+    QByteArray out;
+    while (out.size() < before.size() && process.waitForReadyRead(20000))
+        out += process.readAllStandardOutput();
+    QCOMPARE(out, before);
+    QCOMPARE(process.state(), QProcess::Running);
+
+    share.release();
+    QVERIFY(process.waitForFinished(30000));
+    out += process.readAllStandardOutput();
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(out), root + "\n\tearly.txt\n\tstuck\n\t\tinner\n\t\t\tlate.txt\n");
+}
+
+// `ramulet --print` is the command line too, and needs no display.
+void PrintCommandTest::windowProgramForwardsWithoutDisplay()
+{
+    const auto noDisplay = [](QProcess& process) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        process.setProcessEnvironment(env);
+    };
+    const PrintRun direct = runPrint({"--spaces", "1", tree_});
+    QCOMPARE(direct.exitCode, 0);
+    const PrintRun forwarded = runProgram(windowProgram(), {"--print", "--spaces", "1", tree_}, {}, noDisplay);
+    QCOMPARE(forwarded.err, QByteArray());
+    QCOMPARE(forwarded.exitCode, 0);
+    QCOMPARE(forwarded.out, direct.out);
+
+    const QString file = dir_.path() + "/forwarded.txt";
+    const PrintRun saved = runProgram(windowProgram(), {"-o", file, "--spaces", "1", tree_}, {}, noDisplay);
+    QCOMPARE(saved.err, QByteArray());
+    QCOMPARE(saved.exitCode, 0);
+    QCOMPARE(readFile(file), savedFormOf(direct.out));
+
+    const PrintRun usage = runProgram(windowProgram(), {"--print"}, {}, noDisplay);
+    QCOMPARE(usage.exitCode, 2);
+    QVERIFY(QString::fromUtf8(usage.err).startsWith("ramulet: フォルダーを指定してください"));
+}
+
+void PrintCommandTest::outputReplacesAtomicallyAndKeepsMode()
+{
+    const QString file = dir_.path() + "/replaced.txt";
+    QVERIFY(writeFile(file, "old content"));
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
+    struct stat before = {};
+    QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
+
+    const PrintRun run = runPrint({tree_, "-o", file});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    const PrintRun text = runPrint({tree_});
+    QCOMPARE(readFile(file), savedFormOf(text.out));
+    struct stat after = {};
+    QVERIFY(::stat(QFile::encodeName(file).constData(), &after) == 0);
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
+    QVERIFY(after.st_ino != before.st_ino); // a new file took the name
+    // No temporary file is left beside it (this test makes no dot files).
+    const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : left)
+        QVERIFY2(!name.startsWith('.'), qPrintable(name));
+}
+
+void PrintCommandTest::outputFollowsALink()
+{
+    const QString target = dir_.path() + "/link-target.txt";
+    const QString link = dir_.path() + "/link.txt";
+    QVERIFY(writeFile(target, "old"));
+    QVERIFY(::symlink("link-target.txt", QFile::encodeName(link).constData()) == 0);
+    const PrintRun run = runPrint({"-o", link, tree_});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(target), savedFormOf(runPrint({tree_}).out));
+}
+
+// `ramulet-print -o out.txt .`: the file being written lies in the tree being
+// walked; the listing shows no temporary file.
+void PrintCommandTest::outputInsideTheTreeIsNotListedHalfWritten()
+{
+    const QString root = dir_.path() + "/self";
+    QVERIFY(makeDir(root + "/sub"));
+    QVERIFY(writeFile(root + "/sub/a.txt"));
+    const PrintRun run = runPrint({"--keep-extensions", "-o", "listing.txt", "."}, root);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray expected = (root + "\n\tsub\n\t\ta.txt\n").toUtf8();
+    QCOMPARE(readFile(root + "/listing.txt"), savedFormOf(expected));
+}
+
+void PrintCommandTest::outputFailures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    const QString d = dir_.path();
+    QTest::newRow("folder missing")
+        << d + "/no-such-folder/out.txt"
+        << "ramulet: ファイル \"" + d + "/no-such-folder/out.txt\" を作成できません。ファイルまたはフォルダーが見つかりません.\n";
+    QTest::newRow("a folder")
+        << d + "/tree" << "ramulet: ファイル \"" + d + "/tree\" を作成できません。フォルダーです.\n";
+    QTest::newRow("name too long")
+        << d + '/' + QString(300, 'x') << "ramulet: ファイル \"" + d + '/' + QString(300, 'x')
+               + "\" を作成できません。ファイル名が長すぎます.\n";
+    QTest::newRow("a FIFO: refused, not waited on")
+        << d + "/fifo" << "ramulet: ファイル \"" + d + "/fifo\" を作成できません。通常のファイルではありません.\n";
+    QTest::newRow("relative, shown absolute")
+        << "no-such-folder/out.txt"
+        << "ramulet: ファイル \"" + d + "/no-such-folder/out.txt\" を作成できません。ファイルまたはフォルダーが見つかりません.\n";
+}
+
+void PrintCommandTest::outputFailures()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    const PrintRun run = runPrint({"-o", file, tree_}, dir_.path());
+    QCOMPARE(QString::fromUtf8(run.err), message);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.exitCode, 2);
+}
+
+QTEST_GUILESS_MAIN(PrintCommandTest)
+#include "tst_print_command.moc"

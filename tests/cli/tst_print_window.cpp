@@ -1,0 +1,221 @@
+// The command line against the window: for the same tree and options,
+// `ramulet-print` writes exactly the text the window's box holds after a
+// listing, and `-o` exactly the bytes the window's "保存" writes.
+
+#include "CommandTest.h"
+#include "PrintRun.h"
+#include "WindowTest.h"
+
+#include "FolderWalk.h"
+#include "ListingPreferences.h"
+#include "SpinEdit.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+namespace {
+
+// A file whose name is not valid UTF-8 (shown with U+FFFD).
+bool makeRawFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+// A tree with what the options change: extensions (double, none, leading
+// dot), Japanese names, a character outside the BMP, a name with a line
+// break, a name that is not UTF-8, nesting.
+bool makeOptionsTree(const QString& root)
+{
+    return makeFile(root + "/a.tar.gz") && makeFile(root + "/README") && makeFile(root + "/.profile")
+        && makeFile(root + QStringLiteral("/資料 2.docx")) && makeFile(root + "/line\nbreak.txt")
+        && makeDir(root + "/sub.d/deeper/deepest") && makeFile(root + "/sub.d/b.txt")
+        && makeFile(root + "/sub.d/deeper/c.txt") && makeFile(root + "/sub.d/deeper/deepest/d")
+        && makeDir(root + "/node_modules/pkg") && makeFile(root + "/node_modules/pkg/index.js")
+        && makeDir(root + QStringLiteral("/フォルダー")) && makeFile(root + QStringLiteral("/sub.d/\U0001D11E clef.txt"))
+        && makeRawFile(QFile::encodeName(root) + "/sub.d/caf\xe9.bin");
+}
+
+} // namespace
+
+class PrintWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sameAsTheWindow_data();
+    void sameAsTheWindow();
+    void menuOptions_data();
+    void menuOptions();
+
+private:
+    // Saves text through the real window's "保存" and returns the file's bytes.
+    QByteArray windowSaved(TestForm& form, const QString& name);
+
+    QTemporaryDir tree_;
+    QTemporaryDir out_;
+};
+
+void PrintWindowTest::initTestCase()
+{
+    QVERIFY(tree_.isValid() && out_.isValid());
+    QVERIFY(makeOptionsTree(tree_.path()));
+}
+
+void PrintWindowTest::cleanupTestCase()
+{
+    // Qt cannot name a file whose name is not UTF-8, so it could not remove it.
+    ::unlink((QFile::encodeName(tree_.path()) + "/sub.d/caf\xe9.bin").constData());
+}
+
+QByteArray PrintWindowTest::windowSaved(TestForm& form, const QString& name)
+{
+    const QString path = out_.path() + '/' + name;
+    form.saveAnswer = path;
+    clickButton(form.Button3);
+    return fileBytes(path);
+}
+
+void PrintWindowTest::sameAsTheWindow_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("tab");
+    QTest::addColumn<QString>("spinText");
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<bool>("foldersOnly");
+
+    QTest::newRow("defaults") << QStringList{} << true << "4" << true << false;
+    QTest::newRow("--tab") << QStringList{"--tab"} << true << "4" << true << false;
+    QTest::newRow("--spaces 4") << QStringList{"--spaces", "4"} << false << "4" << true << false;
+    QTest::newRow("--spaces=0") << QStringList{"--spaces=0"} << false << "0" << true << false;
+    QTest::newRow("--spaces -1: no indent") << QStringList{"--spaces", "-1"} << false << "-1" << true << false;
+    QTest::newRow("--spaces -7: no indent") << QStringList{"--spaces=-7"} << false << "-7" << true << false;
+    QTest::newRow("--keep-extensions") << QStringList{"--keep-extensions"} << true << "4" << false << false;
+    QTest::newRow("--folders-only") << QStringList{"--folders-only"} << true << "4" << true << true;
+    QTest::newRow("--folders-only --spaces 2")
+        << QStringList{"--folders-only", "--spaces", "2"} << false << "2" << true << true;
+    QTest::newRow("all of them, the last indent wins")
+        << QStringList{"--spaces", "1", "--keep-extensions", "--folders-only", "--tab"} << true << "1" << false
+        << true;
+    QTest::newRow("--sort=none is the enumeration")
+        << QStringList{"--sort=none", "--spaces", "3"} << false << "3" << true << false;
+}
+
+void PrintWindowTest::sameAsTheWindow()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, tab);
+    QFETCH(QString, spinText);
+    QFETCH(bool, strip);
+    QFETCH(bool, foldersOnly);
+    const QString root = tree_.path();
+
+    TestForm form;
+    form.show();
+    if (!tab)
+        form.RadioButton2->click();
+    form.SpinEdit1->setText(spinText);
+    form.CheckBox1->setChecked(strip);
+    form.DirOnly->setChecked(foldersOnly);
+    QVERIFY(listAndWait(form, root));
+    const QByteArray box = QByteArray::fromStdString(memoBytes(form));
+    const QByteArray saved = windowSaved(form, QString::fromLatin1(QTest::currentDataTag()).replace('/', '_'));
+    QVERIFY(saved.size() > 2);
+
+    const PrintRun printed = runPrint(args + QStringList{"--print", root});
+    QVERIFY(printed.finished && !printed.crashed);
+    QCOMPARE(printed.err, QByteArray());
+    QCOMPARE(printed.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(printed.out), QString::fromUtf8(box));
+    QCOMPARE(printed.out, box);
+
+    const QString file = out_.path() + "/cli-" + QString::number(qHash(args.join('|')));
+    const PrintRun toFile = runPrint(args + QStringList{"-o", file, root});
+    QVERIFY(toFile.finished && !toFile.crashed);
+    QCOMPARE(toFile.err, QByteArray());
+    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(toFile.out, QByteArray());
+    QCOMPARE(fileBytes(file).toHex(' '), saved.toHex(' '));
+}
+
+// Options the window takes from its menu bar: the command line's text is
+// checked line by line, and against the real window listing with the same
+// options; its -o file against the window's save.
+void PrintWindowTest::menuOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<bool>("foldersOnly");
+    QTest::addColumn<bool>("byName");
+    QTest::addColumn<QString>("excludeLine");
+    QTest::addColumn<uint>("maxDepth");
+    QTest::addColumn<QStringList>("expected"); // the body, indented with tabs
+
+    QTest::newRow("--max-depth 1")
+        << QStringList{"--max-depth", "1", "--folders-only", "--sort=name"} << true << true << true
+        << QString() << 1u << QStringList{"\tnode_modules", "\tsub.d", QStringLiteral("\tフォルダー")};
+    QTest::newRow("--max-depth 2")
+        << QStringList{"--max-depth=2", "--folders-only", "--sort=name"} << true << true << true
+        << QString() << 2u
+        << QStringList{"\tnode_modules", "\t\tpkg", "\tsub.d", "\t\tdeeper", QStringLiteral("\tフォルダー")};
+    QTest::newRow("--max-depth 0: no limit")
+        << QStringList{"--max-depth", "0", "--folders-only", "--sort=name"} << true << true << true
+        << QString() << 0u
+        << QStringList{"\tnode_modules", "\t\tpkg", "\tsub.d", "\t\tdeeper", "\t\t\tdeepest",
+                       QStringLiteral("\tフォルダー")};
+    QTest::newRow("--exclude folder not entered, files by pattern")
+        << QStringList{"--exclude", "node_modules", "--exclude=*.txt", "--exclude", ".*", "--sort=name"}
+        << true << false << true << "node_modules;*.txt;.*" << 0u
+        << QStringList{"\ta.tar", "\tREADME", QStringLiteral("\t資料 2"), "\tsub.d",
+                       QStringLiteral("\t\tcaf\uFFFD"), "\t\tdeeper", "\t\t\tdeepest", "\t\t\t\td",
+                       QStringLiteral("\tフォルダー")};
+    QTest::newRow("--sort=name, extensions kept")
+        << QStringList{"--sort=name", "--keep-extensions", "--max-depth=1"} << false << false
+        << true << QString() << 1u
+        << QStringList{"\t.profile", "\ta.tar.gz", QStringLiteral("\tline\u240Abreak.txt"), "\tREADME",
+                       QStringLiteral("\t資料 2.docx"), "\tnode_modules", "\tsub.d", QStringLiteral("\tフォルダー")};
+}
+
+void PrintWindowTest::menuOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, strip);
+    QFETCH(bool, foldersOnly);
+    QFETCH(bool, byName);
+    QFETCH(QString, excludeLine);
+    QFETCH(uint, maxDepth);
+    QFETCH(QStringList, expected);
+    const QString root = tree_.path();
+
+    const PrintRun printed = runPrint(args + QStringList{root});
+    QVERIFY(printed.finished && !printed.crashed);
+    QCOMPARE(printed.err, QByteArray());
+    QCOMPARE(printed.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(printed.out).split('\n');
+    QCOMPARE(lines.first(), root);
+    QCOMPARE(lines.last(), QString());
+    QCOMPARE(lines.mid(1, lines.size() - 2), expected);
+
+    TestForm form;
+    form.show();
+    form.CheckBox1->setChecked(strip);
+    form.DirOnly->setChecked(foldersOnly);
+    ListingPreferences& preferences = form.listingPreferences();
+    preferences.order = byName ? listing::NameOrder::Natural : listing::NameOrder::Enumeration;
+    preferences.setExcludeLine(excludeLine);
+    preferences.maxDepth = maxDepth;
+    QVERIFY(listAndWait(form, root));
+    QCOMPARE(QString::fromStdString(memoBytes(form)), QString::fromUtf8(printed.out));
+    const QByteArray saved = windowSaved(form, "menu-" + QString::number(qHash(args.join('|'))));
+
+    const QString file = out_.path() + "/cli-menu";
+    const PrintRun toFile = runPrint(args + QStringList{"-o", file, root});
+    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(toFile.err, QByteArray());
+    QCOMPARE(fileBytes(file).toHex(' '), saved.toHex(' '));
+}
+
+RAMULET_WINDOW_TEST_MAIN(PrintWindowTest, noPreparation)
+#include "tst_print_window.moc"
