@@ -148,6 +148,19 @@ void optionsTable()
     }
 }
 
+// -o into the folder being listed: the temporary file the save writes
+// meanwhile is not part of the listing.
+void savedInsideTheTree()
+{
+    const std::string root = fixtureTree();
+    const std::string saved = root + "\\sub\\deeper\\listing.txt";
+    const Run written = run({"-o", saved, "--folders-only", root});
+    CHECK(written.status == 0);
+    CHECK_EQ(readFile(saved), savedBytes(root + "\n\tsub\n\t\tdeeper\n\tv1.2\n"));
+    const Run again = run({"-o", saved, root + "\\sub"});
+    CHECK_EQ(readFile(saved), savedBytes(root + "\\sub\n\tc\n\tdeeper\n\t\td\n\t\tlisting\n"));
+}
+
 void rootForms()
 {
     const std::string root = fixtureTree();
@@ -221,6 +234,7 @@ void exitStatuses()
 int main()
 {
     optionsTable();
+    savedInsideTheTree();
     rootForms();
     exitStatuses();
     return finish("print_windows_test");
