@@ -31,6 +31,13 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# A slowfs from the Linux build lets the tests see a folder that cannot be
+# read (wine runs as root here and grants everything else).
+slowfs=()
+linux_slowfs="${RAMULET_BUILD_DIR:-build}/tools/slowfs/slowfs"
+if [ -x "$linux_slowfs" ]; then
+  slowfs=(-DRAMULET_SLOWFS_PROGRAM="$PWD/$linux_slowfs")
+fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${slowfs[@]}" "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

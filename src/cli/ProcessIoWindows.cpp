@@ -103,7 +103,15 @@ int writeAll(StandardStream stream, const char* data, std::size_t size)
 
 int rootFolderError(const std::string& root)
 {
-    return openFolderError(root, FILE_READ_ATTRIBUTES);
+    const int error = openFolderError(root, FILE_READ_ATTRIBUTES);
+    if (error == EACCES) {
+        // A folder the user may not open is still a folder: it gets its
+        // line and the reason, as one further down would.
+        const DWORD attributes = ::GetFileAttributesW(platform::systemPath(root).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return 0;
+    }
+    return error;
 }
 
 std::optional<int> rootReadError(const std::string& root)

@@ -217,15 +217,31 @@ void exitStatuses()
     CHECK(help.status == 0);
     CHECK(help.out.find("--keep-extensions") != std::string::npos);
 
-    // A folder that cannot be entered: its line stays, the reason goes to
-    // standard error, the status is 1.
+    // A folder that cannot be entered (a loop; one the system refuses): its
+    // line stays, the reason goes to standard error, the status is 1.
     if (const char* tree = std::getenv("RAMULET_LINK_TREE"); tree && *tree) {
         const Run loop = run({tree});
         CHECK(loop.status == 1);
         CHECK_EQ(loop.out, std::string(tree) + "\n\ta\n\t\tf\n\t\tup\n\tb\n\t\tinside\n");
         CHECK_EQ(loop.err, "ramulet: " + std::string(tree) + "\\a\\up: ループのため開きません\n");
     } else {
-        std::printf("SKIP unreadable folder: no link tree given\n");
+        std::printf("SKIP link loop: no link tree given\n");
+    }
+    if (const char* tree = std::getenv("RAMULET_UNREADABLE_TREE"); tree && *tree) {
+        for (const bool foldersOnly : {false, true}) {
+            const Run locked = foldersOnly ? run({"--folders-only", tree}) : run({tree});
+            CHECK(locked.status == 1);
+            CHECK_EQ(locked.out, std::string(tree) + (foldersOnly ? "\n\tlocked\n\topen\n"
+                                                                  : "\n\tf\n\tlocked\n\topen\n\t\tseen\n"));
+            CHECK_EQ(locked.err, "ramulet: " + std::string(tree) + "\\locked: アクセスが拒否されました\n");
+        }
+        // Unreadable as the root itself: its line, the reason, status 1.
+        const Run root = run({std::string(tree) + "\\locked"});
+        CHECK(root.status == 1);
+        CHECK_EQ(root.out, std::string(tree) + "\\locked\n");
+        CHECK_EQ(root.err, "ramulet: " + std::string(tree) + "\\locked: アクセスが拒否されました\n");
+    } else {
+        std::printf("SKIP unreadable folder: no slowfs mount given\n");
     }
 }
 
