@@ -5,92 +5,23 @@
 #include "FolderWalk.h"
 #include "ListingJob.h"
 #include "PrintOptions.h"
+#include "ProcessIo.h"
 #include "RootPath.h"
 #include "SavedFile.h"
 #include "SkipReasonText.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <optional>
 #include <string_view>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cli {
 
 namespace {
 
-// Set by the handler of SIGINT, SIGTERM and SIGHUP; the walk checks it
-// before every line.
-std::atomic<bool> stopRequested{false};
-volatile std::sig_atomic_t stopSignal = 0;
-
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-// The thread that walks and writes; a signal that lands on one of the walk's
-// reader threads is passed on to it, so that a write blocked on a full pipe
-// returns at once.
-pthread_t mainThread;
-
-extern "C" void onStopSignal(int signal)
+int writeAll(StandardStream stream, std::string_view text)
 {
-    stopSignal = signal;
-    stopRequested.store(true, std::memory_order_relaxed);
-    if (!pthread_equal(pthread_self(), mainThread))
-        pthread_kill(mainThread, signal);
-}
-
-void installSignalHandlers()
-{
-    // A reader that went away (`| head`) is seen as EPIPE from write().
-    std::signal(SIGPIPE, SIG_IGN);
-    mainThread = pthread_self();
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-// Ends the process by the signal that stopped it, as a shell expects.
-[[noreturn]] void endBySignal(int signal)
-{
-    std::signal(signal, SIG_DFL);
-    ::raise(signal);
-    ::_exit(128 + signal);
-}
-
-// Writes all of data to fd; 0 or the errno of the failure. Waits when fd is
-// non-blocking and full.
-int writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                if (stopRequested.load(std::memory_order_relaxed))
-                    return EINTR;
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd p = {fd, POLLOUT, 0};
-                ::poll(&p, 1, -1);
-                continue;
-            }
-            return errno;
-        }
-        if (written == 0)
-            return EIO;
-        data += written;
-        size -= std::size_t(written);
-    }
-    return 0;
+    return cli::writeAll(stream, text.data(), text.size());
 }
 
 // The text the window's error report shows for a message: a final "." added
@@ -117,7 +48,7 @@ void writeError(std::string_view text)
     std::string line = "ramulet: ";
     line.append(text);
     line.push_back('\n');
-    (void)writeAll(STDERR_FILENO, line.data(), line.size());
+    (void)writeAll(StandardStream::Error, line);
 }
 
 // Where the lines go: standard output as they are, or the saved format.
@@ -137,7 +68,7 @@ public:
             }
             return true;
         }
-        error_ = writeAll(STDOUT_FILENO, utf8.data(), utf8.size());
+        error_ = writeAll(StandardStream::Output, utf8);
         return error_ == 0;
     }
 
@@ -221,16 +152,6 @@ private:
     Clock::time_point lastFlush_ = Clock::now();
 };
 
-// The reason a root that exists cannot be listed, or nullopt when it can.
-std::optional<int> rootReadError(const std::string& root)
-{
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return std::nullopt;
-}
-
 // name as a glob pattern that matches name alone.
 std::string escapedForGlob(std::string_view name)
 {
@@ -273,22 +194,17 @@ int runPrint(const std::vector<std::string>& args)
         return kExitFailure;
     }
     const PrintOptions& options = parsed.options;
-    installSignalHandlers();
+    installStopHandlers();
     if (options.action != PrintOptions::Action::List) {
         const std::string text = options.action == PrintOptions::Action::Help ? helpText() : versionText();
-        const int error = writeAll(STDOUT_FILENO, text.data(), text.size());
+        const int error = writeAll(StandardStream::Output, text);
         return error == 0 || error == EPIPE ? kExitOk : kExitFailure;
     }
 
     const std::string root = absoluteRoot(options.folder);
     const std::string rootShown = shown(root);
-    struct stat st = {};
-    if (::stat(root.c_str(), &st) != 0) {
-        writeError(rootShown + ": " + platform::errorText(errno));
-        return kExitFailure;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        writeError(rootShown + ": " + platform::errorText(ENOTDIR));
+    if (const int error = rootFolderError(root)) {
+        writeError(rootShown + ": " + platform::errorText(error));
         return kExitFailure;
     }
 
@@ -320,7 +236,7 @@ int runPrint(const std::vector<std::string>& args)
         // part of what is listed.
         if (file && !file->temporaryPath().empty()) {
             const std::string& temporary = file->temporaryPath();
-            settings.excludes.push_back(escapedForGlob(temporary.substr(temporary.rfind('/') + 1)));
+            settings.excludes.push_back(escapedForGlob(lastComponent(temporary)));
         }
         settings.maxDepth = options.maxDepth;
         try {
@@ -338,9 +254,9 @@ int runPrint(const std::vector<std::string>& args)
     }
     sink.flush();
 
-    if (stopSignal != 0) {
+    if (stoppedFromOutside()) {
         file.reset(); // the file keeps its old content
-        endBySignal(stopSignal);
+        endByStop();
     }
     if (destination.readerGone())
         return kExitOk; // the reader stopped reading on purpose (`| head`)

@@ -1,8 +1,10 @@
 #pragma once
 // The operating system's side of reading one folder: opening it (relative to
 // its parent, so depth is never limited by PATH_MAX), its identity, and its
-// entries with their kinds. Linux: openat, fstat, getdents64. Everything
-// above this file knows folders only through it.
+// entries with their kinds. Linux: openat, fstat, getdents64
+// (FolderReader.cpp); Windows: FindFirstFileExW on extended-length paths
+// (FolderReaderWindows.cpp). Everything above this file knows folders only
+// through it.
 
 #include "FolderWalk.h"
 #include "UniqueFd.h"
@@ -31,8 +33,9 @@ struct NameRef {
     std::uint32_t length;
 };
 
-// A folder's entries as read: raw names (the file system's bytes), each kept
-// with a terminating NUL so it can go straight back to openat.
+// A folder's entries as read: raw names (the file system's bytes; on Windows
+// the UTF-16 names as UTF-8), each kept with a terminating NUL so it can go
+// straight back to openat.
 struct FolderEntries {
     std::string names;
     std::vector<NameRef> files;   // in the order asked for
@@ -47,7 +50,15 @@ struct FolderEntries {
     }
 };
 
-// Why a folder could not be opened, from the error the system gave.
+// The separator between a folder and a name in paths the listing shows.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Why a folder could not be opened, from the error the system gave (an
+// errno value; on Windows the system's code turned into one).
 SkipReason skipReasonFor(int error) noexcept;
 
 class FolderReader {
@@ -60,17 +71,17 @@ public:
     // Open a folder for reading; on failure the result is empty and error
     // holds errno.
     static UniqueFd openPath(const std::string& path, int& error);
-    static UniqueFd openChild(int parentFd, const char* name, int& error);
+    static UniqueFd openChild(FolderRef parent, const char* name, int& error);
     // Reach a folder again by names below an open ancestor, each step shorter
     // than PATH_MAX. Empty when a step fails.
-    static UniqueFd openBelow(int ancestorFd, const std::vector<std::string_view>& names);
-    static bool identify(int fd, FolderId& id, int& error);
+    static UniqueFd openBelow(FolderRef ancestor, const std::vector<std::string_view>& names);
+    static bool identify(FolderRef folder, FolderId& id, int& error);
 
-    // Reads every entry of the open folder fd into out (cleared first).
+    // Reads every entry of the open folder into out (cleared first).
     // Names matching excludes are left out, file names are kept only when
     // withFiles. Stops early, returning false, once abandon is set. A read
     // error ends the folder with what was read so far.
-    bool read(int fd, bool withFiles, const ExcludePatterns* excludes,
+    bool read(FolderRef folder, bool withFiles, const ExcludePatterns* excludes,
               const std::atomic<bool>& abandon, FolderEntries& out);
 
 private:

@@ -31,10 +31,15 @@ inline std::string_view withoutExtension(std::string_view name) noexcept
         ++first;
     if (first == name.size())
         return name;
+#ifdef __GLIBC__
     const void* dot = memrchr(name.data() + first, '.', name.size() - first);
     if (!dot)
         return name;
     return name.substr(0, std::size_t(static_cast<const char*>(dot) - name.data()));
+#else
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot < first ? name : name.substr(0, dot);
+#endif
 }
 
 class Writer {
@@ -155,8 +160,8 @@ private:
             names.push_back(at->name);
         std::string raw(names.back());
         for (auto it = names.rbegin() + 1; it != names.rend(); ++it) {
-            if (raw.empty() || raw.back() != '/')
-                raw += '/';
+            if (raw.empty() || raw.back() != kPathSeparator)
+                raw += kPathSeparator;
             raw.append(*it);
         }
         path_.clear();

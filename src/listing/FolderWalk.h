@@ -30,8 +30,9 @@ struct SkippedFolder {
     // line. Valid only during the call.
     std::string_view path;
     SkipReason reason;
-    // The system's error number (errno; GetLastError on Windows), 0 where the
-    // walk itself decided (Loop found by identity, Unreachable).
+    // The system's error number as an errno value (on Windows GetLastError
+    // turned into one by platform::errnoFromWindowsError), 0 where the walk
+    // itself decided (Loop found by identity, Unreachable).
     int error = 0;
 };
 

@@ -11,8 +11,10 @@
 #include <system_error>
 #include <thread>
 
+#ifndef _WIN32
 #include <pthread.h>
 #include <signal.h>
+#endif
 
 namespace listing {
 
@@ -227,7 +229,7 @@ UniqueFd reopen(ReadAheadPool::Shared& s, const FolderNode& parent)
             return {};
     }
     std::reverse(names.begin(), names.end());
-    const int from = base ? base->get() : rootFd.get();
+    const FolderRef from = base ? base->get() : rootFd.get();
     UniqueFd fd = names.empty() ? std::move(rootFd) : FolderReader::openBelow(from, names);
     FolderId id;
     if (!fd || !FolderReader::identify(fd.get(), id, error) || !(id == parent.id))
@@ -247,8 +249,8 @@ UniqueFd readFolder(ReadAheadPool::Shared& s, FolderNode& node, std::shared_ptr<
             fd = FolderReader::openPath(s.settings.root, error);
         } else {
             UniqueFd reopened;
-            int from = parentFd && *parentFd ? parentFd->get() : -1;
-            if (from < 0) {
+            FolderRef from = parentFd && *parentFd ? parentFd->get() : kNoFolder;
+            if (from == kNoFolder) {
                 reopened = reopen(s, *node.parent);
                 if (!reopened) {
                     node.reason = SkipReason::Unreachable;
@@ -365,18 +367,23 @@ bool ReadAheadPool::addReader()
     }
     // Readers take no signals meant for the process (a stop asked for from a
     // terminal, a closed pipe): those go to the program's own threads, which
-    // handle them. The new thread starts with every signal blocked.
+    // handle them. The new thread starts with every signal blocked. (Windows
+    // has no such signals: Ctrl+C arrives on a thread of its own.)
+#ifndef _WIN32
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
+#endif
     bool started = true;
     try {
         std::thread(readerMain, shared_).detach();
     } catch (const std::system_error&) {
         started = false;
     }
+#ifndef _WIN32
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
     if (!started) {
         liveReaders.fetch_sub(1, std::memory_order_acq_rel);
         return false;

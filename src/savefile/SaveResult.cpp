@@ -1,6 +1,8 @@
 #include "SaveResult.h"
 
 #ifdef _WIN32
+#include "WindowsText.h"
+
 #include <direct.h>
 #else
 #include <unistd.h>
@@ -25,18 +27,26 @@ bool isAbsolute(const std::string& path)
 
 std::string currentFolder()
 {
+#ifdef _WIN32
+    // The wide call: the narrow one answers in the ANSI code page.
+    std::vector<wchar_t> wide(4096);
+    for (;;) {
+        if (::_wgetcwd(wide.data(), int(wide.size())))
+            return platform::narrowed(wide.data());
+        if (errno != ERANGE || wide.size() > (1u << 16))
+            return {};
+        wide.resize(wide.size() * 2);
+    }
+#else
     std::vector<char> buffer(4096);
     for (;;) {
-#ifdef _WIN32
-        if (::_getcwd(buffer.data(), int(buffer.size())))
-#else
         if (::getcwd(buffer.data(), buffer.size()))
-#endif
             return buffer.data();
         if (errno != ERANGE || buffer.size() > (1u << 20))
             return {};
         buffer.resize(buffer.size() * 2);
     }
+#endif
 }
 
 // The path as the message shows it: relative paths joined to the current
@@ -48,8 +58,13 @@ std::string displayPath(const std::string& path)
     std::string folder = currentFolder();
     if (folder.empty())
         return path;
+#ifdef _WIN32
+    if (folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+#else
     if (folder.back() != '/')
         folder += '/';
+#endif
     return folder + path;
 }
 

@@ -1,0 +1,112 @@
+#include "ProcessIo.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli {
+
+std::atomic<bool> stopRequested{false};
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+// The thread that walks and writes; a signal that lands on one of the walk's
+// reader threads is passed on to it, so that a write blocked on a full pipe
+// returns at once.
+pthread_t mainThread;
+
+extern "C" void onStopSignal(int signal)
+{
+    stopSignal = signal;
+    stopRequested.store(true, std::memory_order_relaxed);
+    if (!pthread_equal(pthread_self(), mainThread))
+        pthread_kill(mainThread, signal);
+}
+
+} // namespace
+
+void installStopHandlers()
+{
+    // A reader that went away (`| head`) is seen as EPIPE from write().
+    std::signal(SIGPIPE, SIG_IGN);
+    mainThread = pthread_self();
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+bool stoppedFromOutside()
+{
+    return stopSignal != 0;
+}
+
+// Ends the process by the signal that stopped it, as a shell expects.
+void endByStop()
+{
+    const int signal = stopSignal;
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+// Waits when the stream is non-blocking and full.
+int writeAll(StandardStream stream, const char* data, std::size_t size)
+{
+    const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                if (stopRequested.load(std::memory_order_relaxed))
+                    return EINTR;
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p = {fd, POLLOUT, 0};
+                ::poll(&p, 1, -1);
+                continue;
+            }
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        data += written;
+        size -= std::size_t(written);
+    }
+    return 0;
+}
+
+int rootFolderError(const std::string& root)
+{
+    struct stat st = {};
+    if (::stat(root.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+std::optional<int> rootReadError(const std::string& root)
+{
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return std::nullopt;
+}
+
+std::string lastComponent(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+} // namespace cli

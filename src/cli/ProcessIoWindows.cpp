@@ -1,0 +1,130 @@
+// The command line's process on Windows: Ctrl+C, Ctrl+Break and a closing
+// console stop the walk; standard streams written as bytes to a pipe or a
+// file, as UTF-16 text to a console.
+
+#include "ProcessIo.h"
+
+#include "WindowsError.h"
+#include "WindowsText.h"
+
+#include <windows.h>
+
+#include <cerrno>
+
+namespace cli {
+
+std::atomic<bool> stopRequested{false};
+
+namespace {
+
+std::atomic<bool> stoppedByConsole{false};
+
+BOOL WINAPI onConsoleControl(DWORD)
+{
+    stoppedByConsole.store(true);
+    stopRequested.store(true, std::memory_order_relaxed);
+    // Handled: the walk stops at its next line and the run ends by itself.
+    return TRUE;
+}
+
+// Opens the folder (links followed) and tells what it is; the handle is
+// closed again. 0 when it is a folder.
+int openFolderError(const std::string& root, DWORD access)
+{
+    const HANDLE handle = ::CreateFileW(platform::systemPath(root).c_str(), access,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return platform::errnoFromWindowsError(::GetLastError());
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = ::GetFileInformationByHandle(handle, &info);
+    const int error = known ? 0 : platform::errnoFromWindowsError(::GetLastError());
+    ::CloseHandle(handle);
+    if (!known)
+        return error;
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ENOTDIR;
+}
+
+} // namespace
+
+void installStopHandlers()
+{
+    ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+bool stoppedFromOutside()
+{
+    return stoppedByConsole.load();
+}
+
+void endByStop()
+{
+    // What cmd.exe shows for a program ended by Ctrl+C.
+    ::ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+int writeAll(StandardStream stream, const char* data, std::size_t size)
+{
+    const HANDLE handle = ::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return EBADF;
+    DWORD mode = 0;
+    if (::GetConsoleMode(handle, &mode)) {
+        // The writes end at line ends, so no character is cut here.
+        const std::wstring text = platform::widened(std::string_view(data, size));
+        const wchar_t* at = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            DWORD written = 0;
+            if (!::WriteConsoleW(handle, at, DWORD(std::min<std::size_t>(left, 16384)), &written, nullptr))
+                return platform::errnoFromWindowsError(::GetLastError());
+            at += written;
+            left -= written;
+        }
+        return 0;
+    }
+    bool tookNothingBefore = false;
+    while (size > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(handle, data, DWORD(std::min<std::size_t>(size, 1u << 20)), &written, nullptr))
+            return platform::errnoFromWindowsError(::GetLastError());
+        if (written == 0) {
+            if (tookNothingBefore)
+                return EIO;
+            tookNothingBefore = true;
+            continue;
+        }
+        tookNothingBefore = false;
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+int rootFolderError(const std::string& root)
+{
+    const int error = openFolderError(root, FILE_READ_ATTRIBUTES);
+    if (error == EACCES) {
+        // A folder the user may not open is still a folder: it gets its
+        // line and the reason, as one further down would.
+        const DWORD attributes = ::GetFileAttributesW(platform::systemPath(root).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return 0;
+    }
+    return error;
+}
+
+std::optional<int> rootReadError(const std::string& root)
+{
+    const int error = openFolderError(root, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
+    if (error != 0)
+        return error;
+    return std::nullopt;
+}
+
+std::string lastComponent(const std::string& path)
+{
+    return path.substr(path.find_last_of("\\/") + 1);
+}
+
+} // namespace cli

@@ -1,0 +1,216 @@
+// The folder reader on Windows. A folder is opened by its full path in
+// extended-length form ("\\?\C:\...", "\\?\UNC\server\share\..."), so depth
+// is limited only by the system's 32,767 units: a handle opened with
+// FILE_FLAG_BACKUP_SEMANTICS gives its identity (volume serial number and
+// file index) for the loop check, and its enumeration is started at once
+// with FindFirstFileExW (FindExInfoBasic, FIND_FIRST_EX_LARGE_FETCH), so
+// that a folder that cannot be listed is known when it is opened. Entries
+// come in the order the file system returns them. Symbolic links and
+// junctions to folders are followed like any folder, as links are on Linux;
+// one whose target is gone is listed as a file. Names are kept as UTF-8; one
+// holding an unpaired surrogate becomes U+FFFD there, so such a folder is
+// listed but cannot be opened again by that name (it is reported as not
+// found).
+
+#include "FolderReader.h"
+
+#include "ExcludePatterns.h"
+#include "WindowsError.h"
+#include "WindowsText.h"
+
+#include <windows.h>
+
+#include <cerrno>
+
+namespace listing {
+
+// The enumeration started when the folder was opened, with its first entry.
+struct WindowsFolder::Enumeration {
+    HANDLE find = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW first = {};
+    bool empty = false; // nothing to enumerate (a drive root without entries)
+
+    ~Enumeration()
+    {
+        if (find != INVALID_HANDLE_VALUE)
+            ::FindClose(find);
+    }
+};
+
+WindowsFolder::WindowsFolder() = default;
+
+WindowsFolder::~WindowsFolder()
+{
+    if (handle && handle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(handle);
+}
+
+namespace {
+
+bool isDotOrDotDot(const wchar_t* name)
+{
+    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+std::wstring childPath(const std::wstring& folder, std::wstring_view name)
+{
+    std::wstring path = folder;
+    if (path.empty() || path.back() != L'\\')
+        path += L'\\';
+    path.append(name);
+    return path;
+}
+
+// Opens the folder at path (extended-length) and starts its enumeration.
+UniqueFd openFolder(std::wstring path, int& error)
+{
+    // "\\?\C:\" keeps its separator; any other trailing one goes.
+    while (path.size() > 7 && path.back() == L'\\')
+        path.pop_back();
+    const HANDLE handle = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = platform::errnoFromWindowsError(::GetLastError());
+        return {};
+    }
+    auto folder = std::make_unique<WindowsFolder>();
+    folder->handle = handle;
+    folder->path = std::move(path);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        error = platform::errnoFromWindowsError(::GetLastError());
+        return {};
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = ENOTDIR;
+        return {};
+    }
+    folder->volume = info.dwVolumeSerialNumber;
+    folder->fileIndex = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+
+    auto enumeration = std::make_unique<WindowsFolder::Enumeration>();
+    enumeration->find = ::FindFirstFileExW(childPath(folder->path, L"*").c_str(), FindExInfoBasic,
+                                           &enumeration->first, FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH);
+    if (enumeration->find == INVALID_HANDLE_VALUE) {
+        const DWORD failure = ::GetLastError();
+        if (failure != ERROR_FILE_NOT_FOUND && failure != ERROR_NO_MORE_FILES) {
+            error = platform::errnoFromWindowsError(failure);
+            return {};
+        }
+        enumeration->empty = true;
+    }
+    folder->enumeration = std::move(enumeration);
+    error = 0;
+    return UniqueFd(std::move(folder));
+}
+
+// Whether a reparse point (a link or junction) leads to a folder: opened,
+// links followed, as the walk would open it.
+bool leadsToFolder(const std::wstring& path)
+{
+    const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool folder = ::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    ::CloseHandle(handle);
+    return folder;
+}
+
+void append(FolderEntries& out, std::vector<NameRef>& list, const std::string& name)
+{
+    list.push_back(NameRef{std::uint32_t(out.names.size()), std::uint32_t(name.size())});
+    out.names.append(name.c_str(), name.size() + 1);
+}
+
+} // namespace
+
+SkipReason skipReasonFor(int error) noexcept
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return SkipReason::AccessDenied;
+    case ENOENT:
+        return SkipReason::NotFound;
+    case ENOTDIR:
+        return SkipReason::NotAFolder;
+    case ELOOP:
+        return SkipReason::Loop;
+    default:
+        return SkipReason::Failed;
+    }
+}
+
+FolderReader::FolderReader() = default;
+FolderReader::~FolderReader() = default;
+
+UniqueFd FolderReader::openPath(const std::string& path, int& error)
+{
+    return openFolder(platform::systemPath(path), error);
+}
+
+UniqueFd FolderReader::openChild(FolderRef parent, const char* name, int& error)
+{
+    return openFolder(childPath(parent->path, platform::widened(name)), error);
+}
+
+UniqueFd FolderReader::openBelow(FolderRef ancestor, const std::vector<std::string_view>& names)
+{
+    std::wstring path = ancestor->path;
+    for (const std::string_view name : names)
+        path = childPath(path, platform::widened(name));
+    int error = 0;
+    return openFolder(std::move(path), error);
+}
+
+bool FolderReader::identify(FolderRef folder, FolderId& id, int& error)
+{
+    id = FolderId{folder->volume, folder->fileIndex};
+    error = 0;
+    return true;
+}
+
+bool FolderReader::read(FolderRef folder, bool withFiles, const ExcludePatterns* excludes,
+                        const std::atomic<bool>& abandon, FolderEntries& out)
+{
+    out.names.clear();
+    out.files.clear();
+    out.folders.clear();
+    if (excludes && excludes->empty())
+        excludes = nullptr;
+    WindowsFolder::Enumeration* enumeration = folder->enumeration.get();
+    if (!enumeration || enumeration->empty)
+        return !abandon.load(std::memory_order_relaxed);
+    WIN32_FIND_DATAW data = enumeration->first;
+    std::string name;
+    for (bool more = true; more; more = ::FindNextFileW(enumeration->find, &data)) {
+        if (abandon.load(std::memory_order_relaxed))
+            return false;
+        if (isDotOrDotDot(data.cFileName))
+            continue;
+        name = platform::narrowed(data.cFileName);
+        if (excludes && excludes->matches(name))
+            continue;
+        bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        // A link or junction is what it leads to: a folder when its target
+        // is one (a file link to a folder included), a file when the
+        // target is gone or cannot be opened.
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            && (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT))
+            isFolder = leadsToFolder(childPath(folder->path, data.cFileName));
+        if (isFolder)
+            append(out, out.folders, name);
+        else if (withFiles)
+            append(out, out.files, name);
+    }
+    // The end, or a read error: what was read so far stays.
+    folder->enumeration.reset();
+    return true;
+}
+
+} // namespace listing

@@ -1,0 +1,215 @@
+// The engine's walk on Windows, through FindFirstFileExW: lines in the order
+// the file system returns entries, names from UTF-16 (characters outside the
+// BMP, unpaired surrogates), hidden files, paths past 260 characters, link
+// loops, the root given as a drive-letter path, read by one thread and by
+// several.
+
+#include "Check.h"
+#include "FolderWalk.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace wintest;
+
+namespace {
+
+struct CollectingSink final : listing::LineSink {
+    std::string text;
+    std::vector<std::string> skips;
+    void line(std::string_view indent, std::string_view name, listing::EntryKind) override
+    {
+        text.append(indent);
+        text.append(name);
+        text += '\n';
+    }
+    void skipped(const listing::SkippedFolder& folder) override
+    {
+        skips.push_back(std::string(folder.path) + " (" + std::to_string(int(folder.reason)) + ")");
+    }
+};
+
+struct Walked {
+    std::string text;
+    std::vector<std::string> skipped;
+};
+
+Walked walk(const std::string& root, bool foldersOnly = false, bool strip = true, unsigned readers = 1,
+            listing::NameOrder order = listing::NameOrder::Enumeration)
+{
+    const std::atomic<bool> stripExtensions{strip};
+    listing::WalkSettings settings;
+    settings.indentUnit = "\t";
+    settings.stripExtensions = &stripExtensions;
+    settings.readers = readers;
+    settings.order = order;
+    CollectingSink sink;
+    if (foldersOnly)
+        listing::ListFoldersOnly(root, settings, sink);
+    else
+        listing::ListFilesAndFolders(root, settings, sink);
+    return {sink.text, sink.skips};
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + '\n';
+    return out;
+}
+
+void enumerationOrderAndNames()
+{
+    const std::string root = freshFolder("walk-order");
+    // Made in a scrambled order: the listing shows the file system's own.
+    for (const char* name : {"zz2", "a", "_x", "C", "10", "\xC3\xA4", "Zz", ".hidden", "9", "B"})
+        CHECK(writeFile(root + "\\" + name + ".txt", "x"));
+    CHECK(makeFolder(root + "\\sub"));
+    CHECK(writeFile(root + "\\sub\\c.txt", ""));
+    CHECK(writeFile(root + "\\archive.tar.gz", ""));
+    CHECK(writeFile(root + "\\README", ""));
+    CHECK(makeFolder(root + "\\v1.2"));
+    CHECK(::SetFileAttributesW(wide(root + "\\.hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+
+    // NTFS and wine return names in upper-cased code unit order.
+    const std::string files = joined({"\t.hidden", "\t10", "\t9", "\ta", "\tarchive.tar", "\tB", "\tC", "\tREADME",
+                                      "\tZz", "\tzz2", "\t_x", "\t\xC3\xA4"});
+    const std::string expected = files + joined({"\tsub", "\t\tc", "\tv1.2"});
+    for (const unsigned readers : {1u, 4u}) {
+        const Walked walked = walk(root, false, true, readers);
+        CHECK_EQ(walked.text, expected);
+        CHECK(walked.skipped.empty());
+    }
+    CHECK_EQ(walk(root, false, false).text.substr(0, 14), "\t.hidden.txt\n\t");
+    CHECK_EQ(walk(root, true).text, joined({"\tsub", "\tv1.2"}));
+    // The name order (CompareStringEx): digits by value, case ignored.
+    const std::string natural = walk(root, false, true, 1, listing::NameOrder::Natural).text;
+    CHECK(natural.find("\t9\n\t10\n") != std::string::npos);
+    CHECK(natural.find("\tarchive.tar\n\tB\n\tC\n") != std::string::npos);
+}
+
+void namesFromUtf16()
+{
+    const std::string root = freshFolder("walk-names");
+    const std::string face = "\xF0\x9F\x98\x80";       // U+1F600, a surrogate pair in UTF-16
+    const std::string kanji = "\xF0\xA0\x80\x8B";      // U+2000B
+    CHECK(writeFile(root + "\\" + face + ".txt", ""));
+    CHECK(makeFolder(root + "\\" + kanji));
+    CHECK(writeFile(root + "\\" + kanji + "\\" + "\xE6\x97\xA5\xE6\x9C\xAC.txt", ""));
+    // An unpaired surrogate, which only the wide calls can make.
+    const std::wstring lone = wide(root) + L"\\a" + wchar_t(0xD800) + L"b.txt";
+    const HANDLE h = ::CreateFileW(lone.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool haveLone = h != INVALID_HANDLE_VALUE;
+    if (haveLone)
+        ::CloseHandle(h);
+    else
+        std::printf("SKIP unpaired surrogate: this file system refuses the name\n");
+
+    const Walked walked = walk(root);
+    std::string expected = haveLone ? "\ta\xEF\xBF\xBD" "b\n" : "";
+    expected += "\t" + face + "\n\t" + kanji + "\n\t\t\xE6\x97\xA5\xE6\x9C\xAC\n";
+    CHECK_EQ(walked.text, expected);
+}
+
+void pathsPastTheOldLimit()
+{
+    const std::string root = freshFolder("walk-long");
+    std::string path = root;
+    std::string expected;
+    std::string indent = "\t";
+    for (int level = 0; level < 8; ++level) {
+        const std::string name = std::string(50, char('a' + level));
+        path += "\\" + name;
+        CHECK(makeFolder(path));
+        expected += indent + name + "\n";
+        indent += '\t';
+    }
+    CHECK(path.size() > 400);
+    CHECK(writeFile(path + "\\deep.txt", ""));
+    expected.insert(expected.size(), indent + "deep\n");
+    for (const unsigned readers : {1u, 3u}) {
+        const Walked walked = walk(root, false, true, readers);
+        CHECK_EQ(walked.text, expected);
+        CHECK(walked.skipped.empty());
+    }
+    // A root past the limit itself.
+    const Walked inner = walk(path);
+    CHECK_EQ(inner.text, "\tdeep\n");
+}
+
+// A tree with a link back to its root (a\up), a link to a folder elsewhere
+// (b) and, where links can be made from here, one whose target is gone.
+// Wine's CreateSymbolicLinkW makes nothing, so under wine the tree is made
+// with POSIX links by the test's CMake fixture and handed over in
+// RAMULET_LINK_TREE (wine shows those links as folder reparse points).
+void linkLoops()
+{
+    std::string root;
+    bool withGone = false;
+    if (const char* given = std::getenv("RAMULET_LINK_TREE"); given && *given) {
+        root = given;
+    } else {
+        root = freshFolder("walk-loop");
+        const std::string other = freshFolder("walk-target");
+        CHECK(makeFolder(root + "\\a"));
+        CHECK(writeFile(root + "\\a\\f.txt", ""));
+        CHECK(writeFile(other + "\\inside.txt", ""));
+        ::CreateSymbolicLinkW(wide(root + "\\a\\up").c_str(), wide(root).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+        ::CreateSymbolicLinkW(wide(root + "\\b").c_str(), wide(other).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+        ::CreateSymbolicLinkW(wide(root + "\\gone").c_str(), wide(root + "\\nothing").c_str(),
+                              SYMBOLIC_LINK_FLAG_DIRECTORY);
+        if (::GetFileAttributesW(wide(root + "\\a\\up").c_str()) == INVALID_FILE_ATTRIBUTES) {
+            std::printf("SKIP link loops: no links can be made here and none were given\n");
+            return;
+        }
+        withGone = true;
+    }
+    // The loop is listed, not entered; the other link is followed; the
+    // dangling one is a file.
+    for (const unsigned readers : {1u, 4u}) {
+        const Walked walked = walk(root, false, true, readers);
+        CHECK_EQ(walked.text, (withGone ? std::string("\tgone\n") : std::string())
+                                  + joined({"\ta", "\t\tf", "\t\tup", "\tb", "\t\tinside"}));
+        CHECK(walked.skipped.size() == 1);
+        if (!walked.skipped.empty())
+            CHECK_EQ(walked.skipped[0], root + "\\a\\up (" + std::to_string(int(listing::SkipReason::Loop)) + ")");
+    }
+    CHECK_EQ(walk(root, true).text, joined({"\ta", "\t\tup", "\tb"}));
+}
+
+void rootForms()
+{
+    const std::string root = freshFolder("walk-root");
+    CHECK(writeFile(root + "\\f.txt", ""));
+    // Forward slashes and a trailing separator lead to the same folder.
+    std::string slashed = root + "\\";
+    for (char& c : slashed)
+        if (c == '\\')
+            c = '/';
+    CHECK_EQ(walk(slashed).text, "\tf\n");
+    // A root that does not exist: nothing below it, and the reason.
+    const Walked missing = walk(root + "\\missing");
+    CHECK_EQ(missing.text, "");
+    CHECK(missing.skipped.size() == 1);
+    // A file as the root.
+    const Walked file = walk(root + "\\f.txt");
+    CHECK_EQ(file.text, "");
+    CHECK(file.skipped.size() == 1);
+}
+
+} // namespace
+
+int main()
+{
+    enumerationOrderAndNames();
+    namesFromUtf16();
+    pathsPastTheOldLimit();
+    linkLoops();
+    rootForms();
+    return finish("folderwalk_windows_test");
+}
