@@ -57,6 +57,10 @@ public:
     const SaveResult& commit();
 
 private:
+    // Encoded bytes gathered before a write: few system calls for a text
+    // that arrives in small pieces.
+    static constexpr std::size_t kWriteBytes = 512 * 1024;
+
     struct Target;
     bool open();
     bool openTemporary(const Target& target);

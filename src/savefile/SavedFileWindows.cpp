@@ -30,7 +30,6 @@
 namespace savefile {
 namespace {
 
-constexpr std::size_t kWriteBytes = 512 * 1024;
 // NTFS and the other Windows file systems: UTF-16 units in one name.
 constexpr std::size_t kMaxNameUnits = 255;
 
@@ -326,40 +325,6 @@ bool SavedFile::writeEncoded(const char* data, std::size_t size)
         return false;
     }
     written_ += std::int64_t(size);
-    return true;
-}
-
-bool SavedFile::flushBuffer()
-{
-    if (buffered_ == 0)
-        return true;
-    const std::size_t size = buffered_;
-    buffered_ = 0;
-    return writeEncoded(buffer_.data(), size);
-}
-
-bool SavedFile::append(std::string_view utf8)
-{
-    if (!ok())
-        return false;
-    if (buffer_.empty()) {
-        buffer_.resize(kWriteBytes + SavedFormatEncoder::maxEncodedSize(0));
-        buffered_ = std::size_t(SavedFormatEncoder::byteOrderMark(buffer_.data()) - buffer_.data());
-    }
-    while (!utf8.empty()) {
-        const std::size_t room = buffer_.size() - buffered_;
-        const std::size_t take = std::min(utf8.size(), room > 64 ? (room - 64) / 4 : 0);
-        if (take == 0) {
-            if (!flushBuffer())
-                return false;
-            continue;
-        }
-        char* const begin = buffer_.data() + buffered_;
-        buffered_ += std::size_t(encoder_.encode(utf8.substr(0, take), begin) - begin);
-        utf8.remove_prefix(take);
-        if (buffered_ >= kWriteBytes && !flushBuffer())
-            return false;
-    }
     return true;
 }
 
