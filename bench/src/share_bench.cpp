@@ -7,6 +7,7 @@
 //                             bytes; prints "MS LINES PEAK_MB"
 //   share_bench find ROOT     `find ROOT > /dev/null`; prints "MS"
 
+#include "BenchSupport.h"
 #include "FolderWalk.h"
 
 #include <atomic>
@@ -25,24 +26,9 @@ extern char** environ;
 
 namespace {
 
-struct NullSink : listing::LineSink {
-    unsigned long long lines = 0;
-    unsigned char mix = 0;
-    void line(std::string_view indent, std::string_view name, listing::EntryKind) override
-    {
-        ++lines;
-        mix ^= static_cast<unsigned char>(indent.size() + name.size());
-        if (!name.empty())
-            mix ^= static_cast<unsigned char>(name.front()) ^ static_cast<unsigned char>(name.back());
-    }
-};
-
-double now()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using bench::median;
+using bench::now;
+using bench::NullSink;
 
 int engine(const std::string& root)
 {

@@ -8,6 +8,7 @@
 // --cold also times both with the page, dentry and inode caches dropped
 // before each run (root only), and ends with "cold walk/find ratio: R".
 
+#include "BenchSupport.h"
 #include "FolderWalk.h"
 #include "ListingJob.h"
 
@@ -28,32 +29,9 @@ extern char** environ;
 
 namespace {
 
-struct NullSink : listing::LineSink {
-    unsigned long long bytes = 0;
-    unsigned long long lines = 0;
-    unsigned char mix = 0;
-    void line(std::string_view indent, std::string_view name, listing::EntryKind) override
-    {
-        bytes += indent.size() + name.size();
-        ++lines;
-        if (!name.empty())
-            mix ^= static_cast<unsigned char>(name.front()) ^ static_cast<unsigned char>(name.back());
-    }
-};
-
-double now()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
+using bench::now;
+using bench::NullSink;
 
 struct WalkResult {
     double seconds;
