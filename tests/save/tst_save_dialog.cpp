@@ -57,10 +57,13 @@ void TestSaveDialog::cancelKeepsFileName()
         QCOMPARE(dialog->selectedFiles(), QStringList{saveDialog.FileName});
         QVERIFY(dialog->isModal());
         // Centred across the monitor, top a third down the room left over.
+        // The move comes after the dialog is shown; under load it can be
+        // later than the short wait above.
         const QRect monitor = dialog->screen()->geometry();
-        const QRect frame = dialog->frameGeometry();
-        QCOMPARE(frame.x(), monitor.x() + (monitor.width() - frame.width()) / 2);
-        QCOMPARE(frame.y(), monitor.y() + (monitor.height() - frame.height()) / 3);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->frameGeometry().x(),
+                                  monitor.x() + (monitor.width() - dialog->frameGeometry().width()) / 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->frameGeometry().y(),
+                                  monitor.y() + (monitor.height() - dialog->frameGeometry().height()) / 3, 5000);
         checked = true;
     });
     const QString before = saveDialog.FileName;
