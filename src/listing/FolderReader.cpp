@@ -25,23 +25,6 @@ void append(FolderEntries& out, std::vector<NameRef>& list, const char* name, st
 
 } // namespace
 
-SkipReason skipReasonFor(int error) noexcept
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return SkipReason::AccessDenied;
-    case ENOENT:
-        return SkipReason::NotFound;
-    case ENOTDIR:
-        return SkipReason::NotAFolder;
-    case ELOOP:
-        return SkipReason::Loop;
-    default:
-        return SkipReason::Failed;
-    }
-}
-
 FolderReader::FolderReader() : buffer_(new char[kDirBufferSize]) {}
 FolderReader::~FolderReader() = default;
 

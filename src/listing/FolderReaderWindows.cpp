@@ -129,23 +129,6 @@ void append(FolderEntries& out, std::vector<NameRef>& list, const std::string& n
 
 } // namespace
 
-SkipReason skipReasonFor(int error) noexcept
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return SkipReason::AccessDenied;
-    case ENOENT:
-        return SkipReason::NotFound;
-    case ENOTDIR:
-        return SkipReason::NotAFolder;
-    case ELOOP:
-        return SkipReason::Loop;
-    default:
-        return SkipReason::Failed;
-    }
-}
-
 FolderReader::FolderReader() = default;
 FolderReader::~FolderReader() = default;
 

@@ -1,8 +1,30 @@
 #include "SkipReasonText.h"
 
 #include "ErrorText.h"
+#include "FolderReader.h"
+
+#include <cerrno>
 
 namespace listing {
+
+// Errors are errno values on every system (the Windows reader converts its
+// own codes), so one mapping serves both readers.
+SkipReason skipReasonFor(int error) noexcept
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return SkipReason::AccessDenied;
+    case ENOENT:
+        return SkipReason::NotFound;
+    case ENOTDIR:
+        return SkipReason::NotAFolder;
+    case ELOOP:
+        return SkipReason::Loop;
+    default:
+        return SkipReason::Failed;
+    }
+}
 
 std::string skipReasonText(SkipReason reason, int error)
 {
