@@ -18,11 +18,9 @@
 #include <string>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-extern char** environ;
 
 namespace {
 
@@ -51,24 +49,9 @@ int engine(const std::string& root)
 
 int find(const std::string& root)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("find"), const_cast<char*>(root.c_str()), nullptr};
-    const double t0 = now();
-    pid_t pid;
-    if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0) {
-        std::perror("find");
+    const double t = bench::timeFind(root);
+    if (t < 0)
         return 1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double t = now() - t0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "find failed\n");
-        return 1;
-    }
     std::printf("%.1f\n", t * 1000);
     return 0;
 }

@@ -176,32 +176,6 @@ private slots:
     void stopRequest();
 };
 
-// A tree with many entries per folder, so that the file system's order is
-// plainly not the alphabetical one, with hidden entries, dotted folder names
-// and an empty folder.
-static void buildMixedTree(const std::string& root)
-{
-    for (int i = 0; i < 12; ++i)
-        makeFile(root + "/file" + std::to_string((i * 7) % 12) + ".txt");
-    makeFile(root + "/.hidden");
-    makeDir(root + "/.hdir");
-    makeFile(root + "/.hdir/inside-hidden");
-    makeDir(root + "/empty");
-    makeDir(root + "/v1.2");
-    makeFile(root + "/v1.2/notes.md");
-    for (int i = 0; i < 6; ++i) {
-        const std::string d = root + "/dir" + std::to_string((i * 5) % 6);
-        makeDir(d);
-        for (int j = 0; j < 5; ++j)
-            makeFile(d + "/f" + std::to_string(j));
-        makeDir(d + "/sub");
-        makeFile(d + "/sub/deep.bin");
-        makeDir(d + "/sub/subsub");
-        makeFile(d + "/sub/subsub/deepest");
-        makeFile(d + "/z-last");
-    }
-}
-
 void TestFolderWalk::orderAndIndent_data()
 {
     QTest::addColumn<QByteArray>("unit");

@@ -106,22 +106,7 @@ void compareTexts(const std::string& actual, const std::string& expected)
 // The mixed tree of the walk's own tests, a deep chain and a wide level.
 void buildFixtures(const std::string& root)
 {
-    for (int i = 0; i < 12; ++i)
-        makeFile(root + "/file" + std::to_string((i * 7) % 12) + ".txt");
-    makeFile(root + "/.hidden");
-    makeDir(root + "/.hdir");
-    makeFile(root + "/.hdir/inside-hidden");
-    makeDir(root + "/empty");
-    for (int i = 0; i < 6; ++i) {
-        const std::string d = root + "/dir" + std::to_string((i * 5) % 6);
-        makeDir(d);
-        for (int j = 0; j < 5; ++j)
-            makeFile(d + "/f" + std::to_string(j));
-        makeDir(d + "/sub");
-        makeFile(d + "/sub/deep.bin");
-        makeDir(d + "/sub/subsub");
-        makeFile(d + "/sub/subsub/deepest");
-    }
+    buildMixedTree(root);
     std::string chain = root + "/chain";
     makeDir(chain);
     for (int i = 0; i < 40; ++i) {

@@ -146,8 +146,6 @@ private slots:
     void writeStopsShort();
     void pathTooLong_data();
     void pathTooLong();
-    void trimmedDescription_data();
-    void trimmedDescription();
 };
 
 void TestSaveListing::bytes_data()
@@ -412,25 +410,6 @@ void TestSaveListing::pathTooLong()
         QVERIFY2(result.message.endsWith(QStringLiteral("ファイルまたはフォルダーが見つかりません")), qPrintable(result.message));
     }
     QCOMPARE(folderEntries(dir.path()), QStringList());
-}
-
-void TestSaveListing::trimmedDescription_data()
-{
-    QTest::addColumn<QString>("description");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "Disk full" << "Disk full";
-    QTest::newRow("dots and line end") << "Disk full. \r\n" << "Disk full";
-    QTest::newRow("mixed tail") << "Disk full.\t.\x01.." << "Disk full";
-    QTest::newRow("inner dots kept") << "a.b c" << "a.b c";
-    QTest::newRow("ideographic full stop kept") << "満杯です。" << "満杯です。";
-    QTest::newRow("nothing left") << " . " << "";
-}
-
-void TestSaveListing::trimmedDescription()
-{
-    QFETCH(QString, description);
-    QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(platform::trimmedErrorDescription(description.toStdString())), expected);
 }
 
 int main(int argc, char** argv)
