@@ -12,8 +12,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
 
 namespace cli {
 
@@ -82,16 +90,50 @@ private:
 };
 
 // Collects the walk's lines into a large buffer and hands it on when full,
-// when lines have waited a while, and before the walk waits on a slow read.
+// when lines have waited a while, and when the walk has been inside one
+// folder read for a while (a share that stopped answering).
+//
+// Before each folder read the walk calls idle(), and the buffer is parked:
+// a watcher thread, waking every few milliseconds, writes a buffer that has
+// stayed parked for kHandOverDelay. The walk's next line takes the buffer
+// back, which costs a lock where writing before every folder read would
+// cost a system call per folder. While parked, the buffer and the
+// destination belong to whoever holds the lock.
 class PrintSink final : public listing::LineSink {
 public:
     explicit PrintSink(Destination& destination) : destination_(destination)
     {
         buffer_.reserve(kBufferBytes + 4096);
+        // The watcher takes no signals: they go to the thread that walks.
+#ifndef _WIN32
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+#endif
+        watcher_ = std::thread([this] { watch(); });
+#ifndef _WIN32
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
     }
+
+    ~PrintSink()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        watcher_.join();
+    }
+
+    PrintSink(const PrintSink&) = delete;
+    PrintSink& operator=(const PrintSink&) = delete;
 
     void text(std::string_view utf8)
     {
+        if (!takeBack())
+            return;
         buffer_.append(utf8);
         if (buffer_.size() >= kBufferBytes)
             flush();
@@ -99,6 +141,8 @@ public:
 
     void line(std::string_view indent, std::string_view name, listing::EntryKind) override
     {
+        if (!takeBack())
+            return;
         buffer_.append(indent);
         buffer_.append(name);
         buffer_.push_back('\n');
@@ -124,10 +168,20 @@ public:
         writeError(message);
     }
 
-    void idle() override { flush(); }
+    void idle() override
+    {
+        if (parked_ || abandoned_ || buffer_.empty())
+            return;
+        std::lock_guard lock(mutex_);
+        sharedParked_ = true;
+        parkedAt_ = Clock::now();
+        parked_ = true;
+    }
 
     void flush()
     {
+        if (!takeBack())
+            return;
         lastFlush_ = Clock::now();
         linesSinceCheck_ = 0;
         if (buffer_.empty())
@@ -144,12 +198,59 @@ private:
     static constexpr std::size_t kBufferBytes = 256 * 1024;
     static constexpr unsigned kLinesPerClockCheck = 256;
     static constexpr std::chrono::milliseconds kMaxDelay{50};
+    static constexpr std::chrono::milliseconds kHandOverDelay{5};
+
+    // Ends a park; false once the buffer is given up (see below).
+    bool takeBack()
+    {
+        if (abandoned_)
+            return false;
+        if (!parked_)
+            return true;
+        // The watcher holds the lock while it writes, which a reader that
+        // stopped reading can make last for ever: a stop asked for meanwhile
+        // gives the buffer up rather than waiting (the process ends by it).
+        while (!mutex_.try_lock()) {
+            if (stopRequested.load(std::memory_order_relaxed)) {
+                abandoned_ = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sharedParked_ = false;
+        mutex_.unlock();
+        parked_ = false;
+        return true;
+    }
+
+    void watch()
+    {
+        std::unique_lock lock(mutex_);
+        while (!quit_) {
+            wake_.wait_for(lock, kHandOverDelay);
+            if (!sharedParked_ || buffer_.empty() || Clock::now() - parkedAt_ < kHandOverDelay)
+                continue;
+            if (!destination_.write(buffer_))
+                stopRequested.store(true, std::memory_order_relaxed);
+            buffer_.clear();
+            lastFlush_ = Clock::now();
+        }
+    }
 
     Destination& destination_;
     std::string buffer_;
     std::uint64_t skipped_ = 0;
     unsigned linesSinceCheck_ = 0;
     Clock::time_point lastFlush_ = Clock::now();
+    bool parked_ = false;    // the walk's own view
+    bool abandoned_ = false; // the walk's own
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool sharedParked_ = false; // under mutex_
+    bool quit_ = false;         // under mutex_
+    Clock::time_point parkedAt_{};
+    std::thread watcher_;
 };
 
 // name as a glob pattern that matches name alone.

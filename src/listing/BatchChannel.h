@@ -6,7 +6,16 @@
 // timer. Closing wakes a blocked producer and refuses further batches; the
 // batches already queued can still be taken, so the producer closes at the
 // end of its stream and the consumer closes when it gives up.
+//
+// A producer about to do something that may take long (a folder read that
+// may hang) parks its partial batch instead of pushing it: taking it back
+// costs a lock, where pushing a small batch before every folder read would
+// cost the consumer a wake-up and a tiny append each. Once the batch has
+// stayed parked for a while, and everything pushed before it has been
+// taken, tryPop hands it out: the lines before a read that hangs still
+// reach the consumer.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -33,12 +42,42 @@ public:
         return true;
     }
 
-    // Takes the oldest batch without waiting. Returns false when none is ready.
+    using Clock = std::chrono::steady_clock;
+
+    // Leaves batch (not empty) where tryPop may take it from takeFrom on.
+    // The producer pushes nothing while a batch is parked.
+    void park(std::string&& batch, Clock::time_point takeFrom)
+    {
+        std::lock_guard lock(mutex_);
+        parked_ = std::move(batch);
+        parkedUntil_ = takeFrom;
+        hasParked_ = true;
+    }
+
+    // Ends the park: true with the batch back in batch when it was not
+    // taken meanwhile, false (batch untouched) when it was.
+    bool unpark(std::string& batch)
+    {
+        std::lock_guard lock(mutex_);
+        if (!hasParked_)
+            return false;
+        hasParked_ = false;
+        batch = std::move(parked_);
+        return true;
+    }
+
+    // Takes the oldest batch without waiting, or a parked batch that is due.
+    // Returns false when none is ready.
     bool tryPop(std::string& out)
     {
         std::unique_lock lock(mutex_);
-        if (queue_.empty())
-            return false;
+        if (queue_.empty()) {
+            if (!hasParked_ || Clock::now() < parkedUntil_)
+                return false;
+            hasParked_ = false;
+            out = std::move(parked_);
+            return true;
+        }
         out = std::move(queue_.front());
         queue_.pop_front();
         const bool wasFull = queue_.size() + 1 == capacity_;
@@ -48,12 +87,14 @@ public:
         return true;
     }
 
-    // Bytes of the oldest batch, 0 when none is ready; lets the consumer
+    // Bytes of the batch tryPop would take, 0 when none is ready; lets the consumer
     // decide whether the next batch still fits its budget before taking it.
     std::size_t frontSize() const
     {
         std::lock_guard lock(mutex_);
-        return queue_.empty() ? 0 : queue_.front().size();
+        if (queue_.empty())
+            return hasParked_ && Clock::now() >= parkedUntil_ ? parked_.size() : 0;
+        return queue_.front().size();
     }
 
     void close()
@@ -75,7 +116,7 @@ public:
     bool drained() const
     {
         std::lock_guard lock(mutex_);
-        return closed_ && queue_.empty();
+        return closed_ && queue_.empty() && !hasParked_;
     }
 
     std::size_t capacity() const { return capacity_; }
@@ -86,6 +127,9 @@ private:
     std::condition_variable notFull_;
     std::deque<std::string> queue_;
     bool closed_ = false;
+    std::string parked_;
+    Clock::time_point parkedUntil_{};
+    bool hasParked_ = false;
 };
 
 } // namespace listing

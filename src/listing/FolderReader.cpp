@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace listing {
@@ -24,6 +25,33 @@ void append(FolderEntries& out, std::vector<NameRef>& list, const char* name, st
 }
 
 } // namespace
+
+namespace {
+
+long sleepsOfThisThread() noexcept
+{
+    rusage usage{};
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+}
+
+// Shorter than any sleep and wake-up: a read this quick cannot have waited,
+// and needs no second look at the count.
+constexpr auto kTooQuickToHaveWaited = std::chrono::microseconds(10);
+
+} // namespace
+
+void ReadWaitProbe::start() noexcept
+{
+    sleeps_ = sleepsOfThisThread();
+    started_ = std::chrono::steady_clock::now();
+}
+
+bool ReadWaitProbe::waited() const noexcept
+{
+    if (std::chrono::steady_clock::now() - started_ < kTooQuickToHaveWaited)
+        return false;
+    return sleepsOfThisThread() != sleeps_;
+}
 
 FolderReader::FolderReader() : buffer_(new char[kDirBufferSize]) {}
 FolderReader::~FolderReader() = default;

@@ -10,6 +10,7 @@
 #include "UniqueFd.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +61,26 @@ inline constexpr char kPathSeparator = '/';
 // Why a folder could not be opened, from the error the system gave (an
 // errno value; on Windows the system's code turned into one).
 SkipReason skipReasonFor(int error) noexcept;
+
+// Tells whether a folder read had to wait (for a disk, a share, a held
+// request) rather than being served from the system's caches: a walk reads
+// on its own thread while reads come from memory, where handing folders to
+// other threads costs more than it gains, and reads ahead in parallel once
+// they wait. On Linux a read waited when its thread went to sleep during it
+// (a voluntary context switch), which being preempted or reading a very
+// large cached folder never counts as; Windows keeps no such count, so
+// there a read over a millisecond is taken to have waited.
+class ReadWaitProbe {
+public:
+    // Right before the read.
+    void start() noexcept;
+    // Right after it.
+    bool waited() const noexcept;
+
+private:
+    std::chrono::steady_clock::time_point started_{};
+    long sleeps_ = 0;
+};
 
 class FolderReader {
 public:

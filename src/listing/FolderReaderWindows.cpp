@@ -132,6 +132,16 @@ void append(FolderEntries& out, std::vector<NameRef>& list, const std::string& n
 FolderReader::FolderReader() = default;
 FolderReader::~FolderReader() = default;
 
+void ReadWaitProbe::start() noexcept
+{
+    started_ = std::chrono::steady_clock::now();
+}
+
+bool ReadWaitProbe::waited() const noexcept
+{
+    return std::chrono::steady_clock::now() - started_ > std::chrono::milliseconds(1);
+}
+
 UniqueFd FolderReader::openPath(const std::string& path, int& error)
 {
     return openFolder(platform::systemPath(path), error);

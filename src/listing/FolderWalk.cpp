@@ -55,6 +55,7 @@ public:
         poolSettings.root = root;
         poolSettings.withFiles = withFiles_;
         poolSettings.readers = settings_.readers;
+        poolSettings.readersFromStart = settings_.readAheadFromStart;
         poolSettings.order = settings_.order;
         poolSettings.excludes = settings_.excludes;
         poolSettings.maxDepth = settings_.maxDepth;

@@ -57,12 +57,14 @@ enum class NameOrder : std::uint8_t {
 };
 
 // Reader threads a listing walks with at most (WalkSettings::readers),
-// chosen by measurement on the 1,000,000-entry benchmark tree: hot, more
-// readers gain nothing; cold, one reader took 5.5 s, 8 took 2.9 s and 32
-// took 2.1 s; over a share answering each request in 1 ms, 32 readers took
-// about 1 s where find took over 30 s. A walk starts with 2 and adds
-// readers only while reads are slow, so the figure costs nothing where
-// reads are fast.
+// chosen by measurement on the 1,000,000-entry benchmark tree: hot, reader
+// threads only cost (the walk reading on its own thread took 0.6 of find's
+// time, handing folders to 2 readers 1.0); cold, one reader took 5.5 s, 8
+// took 2.9 s and 32 took 2.1 s; over a share answering each request in
+// 1 ms, 32 readers took about 1 s where find took over 30 s. A walk reads
+// on its own thread until a read has to wait, then starts 2 readers and
+// adds more only while reads are slow, so the figure costs nothing where
+// reads come from memory.
 inline constexpr unsigned kListingReaders = 32;
 
 // What a walk used at its peak.
@@ -95,10 +97,16 @@ struct WalkSettings {
     unsigned maxDepth = 0;
 
     // Threads that read folders. 1: the walk's own thread reads each folder
-    // when its turn comes. N > 1: up to N reader threads read folders ahead
-    // of the walk (a few at first, more while reads are slow), nearest-next
-    // first, and the walk's thread only writes. The lines are the same.
+    // when its turn comes. N > 1: the same until a read has to wait; then up
+    // to N reader threads read folders ahead of the walk (a few at first,
+    // more while reads are slow), nearest-next first, and the walk's thread
+    // only writes. The lines are the same.
     unsigned readers = 1;
+    // With readers > 1: start the reader threads with the walk. Otherwise
+    // the walk's own thread reads until a read has to wait (a cold disk, a
+    // share), and reader threads take over from there: from memory, reading
+    // in place is quicker than handing folders to other threads.
+    bool readAheadFromStart = false;
     // What the read-ahead may hold of folders read but not yet written: a
     // reader takes up no further folder while either limit is reached (the
     // folder the walk needs next is read regardless).

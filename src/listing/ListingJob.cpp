@@ -42,6 +42,8 @@ public:
 
     void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
     {
+        if (parked_)
+            takeBack();
         auto& counter = kind == listing::EntryKind::Folder ? report_.folders : report_.files;
         counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         const auto now = Clock::now();
@@ -63,10 +65,22 @@ public:
             report_.skippedKept.push_back(SkippedRecord{std::string(folder.path), folder.reason, folder.error});
     }
 
-    void idle() override { flush(); }
+    // Before every folder read of a walk that reads on its own thread, and
+    // whenever the walk waits for a reader: the lines so far stay with the
+    // walk unless the read takes long enough for the taker to come for them.
+    void idle() override
+    {
+        if (parked_ || batch_.empty())
+            return;
+        channel_.park(std::move(batch_), Clock::now() + tuning_.handOverDelay);
+        batch_.clear();
+        parked_ = true;
+    }
 
     void flush()
     {
+        if (parked_)
+            takeBack();
         if (batch_.empty())
             return;
         if (!channel_.push(std::move(batch_)))
@@ -75,6 +89,13 @@ public:
     }
 
 private:
+    void takeBack()
+    {
+        parked_ = false;
+        if (!channel_.unpark(batch_))
+            fresh(); // handed over while the walk was away
+    }
+
     void fresh()
     {
         batch_ = std::string();
@@ -88,6 +109,7 @@ private:
     const ListingJob::Tuning& tuning_;
     WalkReport& report_;
     std::string batch_;
+    bool parked_ = false;
     Clock::time_point firstLineAt_{};
 };
 

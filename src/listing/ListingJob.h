@@ -55,6 +55,10 @@ public:
         // ...or once its first line has waited this long, so that a slow
         // walk still shows its progress.
         std::chrono::milliseconds maxDelay{10};
+        // ...or once the walk has been inside one folder read (or waiting
+        // for one) this long, so that the lines before a read that hangs
+        // are not held back by it.
+        std::chrono::milliseconds handOverDelay{2};
         // Batches the channel holds before the walk waits for the UI.
         std::size_t maxBatches = 32;
         // How long the destructor waits for the walk's thread before leaving

@@ -340,8 +340,13 @@ void readerMain(std::shared_ptr<ReadAheadPool::Shared> s)
 ReadAheadPool::ReadAheadPool(PoolSettings settings, const std::atomic<bool>* stop)
     : shared_(std::make_shared<Shared>(std::move(settings))), stop_(stop)
 {
-    const unsigned want = shared_->settings.readers > 1
-        ? std::min(kInitialReaders, shared_->settings.readers) : 0;
+    if (shared_->settings.readersFromStart && shared_->settings.readers > 1)
+        startReaders();
+}
+
+void ReadAheadPool::startReaders()
+{
+    const unsigned want = std::min(kInitialReaders, shared_->settings.readers);
     for (unsigned i = 0; i < want; ++i) {
         if (!addReader())
             break;
@@ -434,11 +439,13 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSin
         std::lock_guard lock(shared_->mutex);
         if (parent.claimed.empty()) {
             node = shared_->claimChild(parent);
-            // With readers the writer never reads itself, even where reads
-            // are quick: any read may hang (a share that stops answering, a
-            // mount inside the tree), and the writer must stay free to hand
-            // its lines over and to stop at once. Measured on the hot tree,
-            // reading here gained nothing over the hand-over.
+            // Until a read has waited the writer reads here: from memory
+            // that is the quickest way (the hot tree takes about 0.6 of
+            // find's time this way, over 1.0 handing each folder to a
+            // reader). Once readers run it never reads itself, even where
+            // reads are quick again: any read may hang (a share that stops
+            // answering, a mount inside the tree), and the writer must stay
+            // free to hand its lines over and to stop at once.
             here = !shared_->readers;
             if (!here) {
                 shared_->urgent.push_back(node);
@@ -473,12 +480,20 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
             parentFd = node->parent->fd;
             lock.unlock();
         }
-        const auto started = Clock::now();
+        ReadWaitProbe probe;
+        probe.start();
         UniqueFd fd = readFolder(s, *node, std::move(parentFd), *reader_, order_.get());
-        const bool slow = Clock::now() - started > kSlowRead;
+        const bool waited = probe.waited();
         lock.lock();
-        s.slowReads += slow;
+        s.slowReads += waited;
         s.finish(*node, std::move(fd));
+        if (waited && alone && s.settings.readers > 1) {
+            // Reads come from a disk or a share: from here on reader threads
+            // read ahead, and this thread only writes.
+            lock.unlock();
+            startReaders();
+            lock.lock();
+        }
     }
     if (!node->read) {
         s.writerWaiting = true;

@@ -90,6 +90,7 @@ struct PoolSettings {
     std::string root;
     bool withFiles = true;
     unsigned readers = 1;
+    bool readersFromStart = false;
     NameOrder order = NameOrder::Enumeration;
     std::vector<std::string> excludes;
     unsigned maxDepth = 0;
@@ -109,8 +110,11 @@ public:
     // Changes that cap for the whole process (tests reach it without
     // hanging 128 threads); returns the one before.
     static unsigned setMaxReaderThreads(unsigned cap);
-    // Readers a walk starts with; it adds one each time the writer has had to
-    // wait for a read for over a millisecond, up to PoolSettings::readers.
+    // A walk starts with no reader thread: its own thread reads each folder
+    // at its turn while reads come from memory. At the first read that had
+    // to wait (ReadWaitProbe) it starts this many readers, then adds one each
+    // time the writer has had to wait for a read for over a millisecond, up
+    // to PoolSettings::readers.
     static constexpr unsigned kInitialReaders = 2;
 
     ReadAheadPool(PoolSettings settings, const std::atomic<bool>* stop);
@@ -135,6 +139,7 @@ public:
 
 private:
     std::shared_ptr<FolderNode> waitFor(std::shared_ptr<FolderNode> node, LineSink& sink, bool here);
+    void startReaders();
     bool addReader();
 
     std::shared_ptr<Shared> shared_;

@@ -64,6 +64,9 @@ std::string walkText(const std::string& root, const Options& o, listing::WalkSta
     listing::WalkSettings settings;
     settings.indentUnit = "\t";
     settings.readers = o.readers;
+    // These trees are local and read from memory: the readers must run from
+    // the start to take part at all.
+    settings.readAheadFromStart = true;
     settings.order = o.order;
     settings.excludes = o.excludes;
     settings.maxDepth = o.maxDepth;
@@ -592,6 +595,7 @@ void TestParallelWalk::stopWithReaders()
     settings.indentUnit = "\t";
     settings.stop = &stop;
     settings.readers = 6;
+    settings.readAheadFromStart = true;
     listing::ListFilesAndFolders(tmp.path, settings, sink);
     QCOMPARE(sink.lines, std::size_t(after));
     QVERIFY(full.starts_with(sink.text));
