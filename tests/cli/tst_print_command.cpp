@@ -60,6 +60,7 @@ private slots:
     void loopGivesOne();
     void closedPipeEndsQuietly();
     void terminatedWhileBlockedOnOutput();
+    void linesShowWhileAFolderReadHangs_data();
     void linesShowWhileAFolderReadHangs();
     void windowProgramForwardsWithoutDisplay();
     void outputReplacesAtomicallyAndKeepsMode();
@@ -291,38 +292,56 @@ void PrintCommandTest::terminatedWhileBlockedOnOutput()
     QCOMPARE(process.readAllStandardError(), QByteArray());
 }
 
+void PrintCommandTest::linesShowWhileAFolderReadHangs_data()
+{
+    QTest::addColumn<bool>("ownRead");
+    QTest::newRow("a reader's read hangs") << false;
+    QTest::newRow("the walk's own read hangs") << true;
+}
+
 // Over a share that stopped answering in a sub-folder, the lines up to that
 // folder are on standard output at once; the rest follows when the share
-// answers again.
+// answers again. The same when the share is mounted inside a local folder,
+// which the walk reads from memory on its own thread before it opens the
+// share.
 void PrintCommandTest::linesShowWhileAFolderReadHangs()
 {
     if (const std::string why = SlowFs::unavailableReason(); !why.empty())
         QSKIP(why.c_str());
+    QFETCH(bool, ownRead);
     const QString source = dir_.path() + "/share";
     QVERIFY(makeDir(source + "/stuck/inner"));
     QVERIFY(writeFile(source + "/stuck/inner/late.txt"));
     QVERIFY(writeFile(source + "/early.txt"));
-    SlowFs share(native(source), {.delayMs = 0, .hold = {"stuck"}});
+    SlowFs share(native(source), {.delayMs = 0, .hold = {ownRead ? "share" : "stuck"}});
     QVERIFY2(share.ok(), share.error().c_str());
-    const QString root = QFile::decodeName(QByteArray::fromStdString(share.mountPoint()));
+    const QString mountPoint = QFile::decodeName(QByteArray::fromStdString(share.mountPoint()));
+    // The mount point's own folder is local: slowfs keeps its files there.
+    const QString root = ownRead ? QFileInfo(mountPoint).path() : mountPoint;
 
     QProcess process;
     process.start(printProgram(), {"--keep-extensions", "--sort=name", root});
     QVERIFY(process.waitForStarted());
     QVERIFY(share.waitUntilHeld(1));
     // Everything before the folder that hangs is handed over while it hangs.
-    const QByteArray before = QFile::encodeName(root) + "\n\tearly.txt\n\tstuck\n";
+    const QByteArray lastBefore = ownRead ? "\tmnt\n" : "\tstuck\n";
     QByteArray out;
-    while (out.size() < before.size() && process.waitForReadyRead(20000))
+    while (!out.endsWith(lastBefore) && process.waitForReadyRead(20000))
         out += process.readAllStandardOutput();
-    QCOMPARE(out, before);
+    if (!ownRead)
+        QCOMPARE(out, QFile::encodeName(root) + "\n\tearly.txt\n\tstuck\n");
+    QVERIFY2(out.endsWith(lastBefore), out.constData());
     QCOMPARE(process.state(), QProcess::Running);
 
     share.release();
     QVERIFY(process.waitForFinished(30000));
     out += process.readAllStandardOutput();
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(out), root + "\n\tearly.txt\n\tstuck\n\t\tinner\n\t\t\tlate.txt\n");
+    const QString below = ownRead ? "\tmnt\n\t\tearly.txt\n\t\tstuck\n\t\t\tinner\n\t\t\t\tlate.txt\n"
+                                  : "\tearly.txt\n\tstuck\n\t\tinner\n\t\t\tlate.txt\n";
+    if (!ownRead)
+        QCOMPARE(QString::fromUtf8(out), root + "\n" + below);
+    QVERIFY2(QString::fromUtf8(out).endsWith(below), out.constData());
 }
 
 // `ramulet --print` is the command line too, and needs no display.

@@ -73,6 +73,7 @@ private slots:
     void rootThatCannotBeOpened();
     void destroyedMidWalkAtOnce();
     void failureKeepsLines();
+    void handOverBeforeHungRead_data();
     void handOverBeforeHungRead();
     void stopWhileReadHangs();
     void readerThreadsCapped();
@@ -227,42 +228,59 @@ static void buildHungTree(const std::string& source)
     makeFile(source + "/stuck/inside");
 }
 
+void TestListingJob::handOverBeforeHungRead_data()
+{
+    QTest::addColumn<bool>("ownRead");
+    QTest::newRow("a reader's read hangs") << false;
+    QTest::newRow("the walk's own read hangs") << true;
+}
+
 // The lines walked before a read that hangs reach the taker at once, not
-// when the read returns nor when a batch fills.
+// when the read returns nor when a batch fills. Over the share every read
+// waits, so reader threads read; a local folder holding the share's mount
+// point is read from memory by the walk itself, which then opens the share
+// on its own thread.
 void TestListingJob::handOverBeforeHungRead()
 {
     if (const std::string why = SlowFs::unavailableReason(); !why.empty())
         QSKIP(why.c_str());
+    QFETCH(bool, ownRead);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
     makeDir(source);
     buildHungTree(source);
     SlowFsOptions options;
     options.delayMs = 0;
-    options.hold = {"stuck"};
+    options.hold = {ownRead ? std::string("source") : std::string("stuck")};
     SlowFs share(source, options);
     QVERIFY2(share.ok(), share.error().c_str());
+    // The mount point's own folder is local: slowfs keeps its files there.
+    const std::string mountPoint = share.mountPoint();
+    const std::string root = ownRead ? mountPoint.substr(0, mountPoint.rfind('/')) : mountPoint;
+    const std::string lastBefore = ownRead ? "\tmnt\n" : "\tstuck\n";
+    const std::string lastAfter = ownRead ? "\t\tstuck\n\t\t\tinside\n" : "\tstuck\n\t\tinside\n";
 
     ListingJob::Tuning tuning;
     tuning.maxDelay = std::chrono::hours(1); // only the hand-over may flush
-    auto job = std::make_unique<ListingJob>(request(share.mountPoint()), noStrip(), tuning);
+    auto job = std::make_unique<ListingJob>(request(root), noStrip(), tuning);
     QVERIFY(share.waitUntilHeld(1));
     std::string text;
     std::string batch;
     QElapsedTimer clock;
     clock.start();
-    while (countLines(text) < 11 && clock.elapsed() < 2000) {
+    while (!text.ends_with(lastBefore) && clock.elapsed() < 2000) {
         if (job->takeBatch(batch))
             text += batch;
         else
             std::this_thread::sleep_for(1ms);
     }
-    QCOMPARE(countLines(text), 11); // ten files and the folder's own line
-    QVERIFY(text.ends_with("\tstuck\n"));
+    QVERIFY2(text.ends_with(lastBefore), text.c_str());
+    if (!ownRead)
+        QCOMPARE(countLines(text), 11); // ten files and the folder's own line
     QVERIFY(!job->done());
     share.release();
     QVERIFY(drain(*job, text));
-    QVERIFY(text.ends_with("\tstuck\n\t\tinside\n"));
+    QVERIFY2(text.ends_with(lastAfter), text.c_str());
 }
 
 // A stop while a reader sits in a read that hangs ends the listing at once;
@@ -359,6 +377,8 @@ void TestListingJob::readerThreadsCapped()
 {
     QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
 }
+
+void TestListingJob::handOverBeforeHungRead_data() {}
 
 void TestListingJob::handOverBeforeHungRead()
 {

@@ -8,6 +8,9 @@
 #include "FolderWalk.h"
 #include "ReadAheadPool.h"
 #include "Unprivileged.h"
+#ifdef RAMULET_HAVE_SLOWFS
+#include "SlowFs.h"
+#endif
 
 #include <QTest>
 
@@ -54,6 +57,10 @@ struct Options {
     unsigned maxDepth = 0;
     std::size_t budgetBytes = 32u << 20;
     std::size_t budgetFolders = 4096;
+    // The trees here are local and read from memory, where a walk would read
+    // on its own thread throughout: the readers run from the start unless a
+    // test asks otherwise.
+    bool readersFromStart = true;
 };
 
 std::string walkText(const std::string& root, const Options& o, listing::WalkStats* stats = nullptr,
@@ -64,9 +71,7 @@ std::string walkText(const std::string& root, const Options& o, listing::WalkSta
     listing::WalkSettings settings;
     settings.indentUnit = "\t";
     settings.readers = o.readers;
-    // These trees are local and read from memory: the readers must run from
-    // the start to take part at all.
-    settings.readAheadFromStart = true;
+    settings.readAheadFromStart = o.readersFromStart;
     settings.order = o.order;
     settings.excludes = o.excludes;
     settings.maxDepth = o.maxDepth;
@@ -207,6 +212,8 @@ private slots:
     void exclusions();
     void depthLimit_data();
     void depthLimit();
+    void readersOnlyOnceReadsWait_data();
+    void readersOnlyOnceReadsWait();
 };
 
 void TestParallelWalk::sameAsOneReader_data()
@@ -772,6 +779,49 @@ void TestParallelWalk::depthLimit()
     o.withFiles = withFiles;
     o.maxDepth = depth;
     QCOMPARE(QString::fromStdString(walkText(root, o)), expected);
+}
+
+void TestParallelWalk::readersOnlyOnceReadsWait_data()
+{
+    QTest::addColumn<bool>("overShare");
+    QTest::newRow("local tree, read from memory") << false;
+    QTest::newRow("share, every read waits") << true;
+}
+
+// A walk allowed many readers reads on its own thread while reads come from
+// memory, and hands reading to reader threads once reads wait; the lines
+// are the same either way.
+void TestParallelWalk::readersOnlyOnceReadsWait()
+{
+    QFETCH(bool, overShare);
+    TempTree tmp;
+    const std::string source = tmp.path + "/source";
+    makeDir(source);
+    buildMixedTree(source);
+    Options one;
+    const std::string expected = walkText(source, one);
+    // Read once more, so that every folder is in memory.
+    QCOMPARE(walkText(source, one), expected);
+
+    Options many;
+    many.readers = 32;
+    many.readersFromStart = false;
+    listing::WalkStats stats;
+    if (!overShare) {
+        QCOMPARE(walkText(source, many, &stats), expected);
+        QCOMPARE(stats.readers, 0u);
+        return;
+    }
+#ifdef RAMULET_HAVE_SLOWFS
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    SlowFs share(source, {.delayMs = 0});
+    QVERIFY2(share.ok(), share.error().c_str());
+    QCOMPARE(walkText(share.mountPoint(), many, &stats), expected);
+    QVERIFY(stats.readers >= 1);
+#else
+    QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestParallelWalk)
