@@ -80,8 +80,10 @@ public:
     // channel is woken. Lines not yet taken are dropped. The walk checks for
     // the stop before every line and while it waits for a folder read, and
     // its readers are never waited for, so the wait is short. Only a walk
-    // that had to read in place (no reader thread to be had) can be inside a
-    // directory read that the file system answers slowly: after joinWait
+    // reading on its own thread (before any read has waited, or with no
+    // reader thread to be had) can be inside a directory read that the file
+    // system answers slowly, a mount that hangs inside a local tree: after
+    // joinWait
     // its thread is left to end on its own, so that neither a new listing
     // nor closing the window waits for it. It touches nothing but its own
     // state then.
