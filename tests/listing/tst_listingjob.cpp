@@ -75,6 +75,7 @@ private slots:
     void failureKeepsLines();
     void handOverBeforeHungRead_data();
     void handOverBeforeHungRead();
+    void stopWhileReadHangs_data();
     void stopWhileReadHangs();
     void readerThreadsCapped();
 };
@@ -283,12 +284,21 @@ void TestListingJob::handOverBeforeHungRead()
     QVERIFY2(text.ends_with(lastAfter), text.c_str());
 }
 
-// A stop while a reader sits in a read that hangs ends the listing at once;
-// a new listing starts at once; the reader, let go later, ends on its own.
+void TestListingJob::stopWhileReadHangs_data()
+{
+    QTest::addColumn<bool>("ownRead");
+    QTest::newRow("a reader's read hangs") << false;
+    QTest::newRow("the walk's own read hangs") << true;
+}
+
+// A stop while a reader, or the walk's own thread, sits in a read that hangs
+// ends the listing at once; a new listing starts at once; the thread in the
+// read, let go later, ends on its own.
 void TestListingJob::stopWhileReadHangs()
 {
     if (const std::string why = SlowFs::unavailableReason(); !why.empty())
         QSKIP(why.c_str());
+    QFETCH(bool, ownRead);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
     makeDir(source);
@@ -299,11 +309,14 @@ void TestListingJob::stopWhileReadHangs()
     {
         SlowFsOptions options;
         options.delayMs = 1;
-        options.hold = {"stuck"};
+        options.hold = {ownRead ? std::string("source") : std::string("stuck")};
         SlowFs share(source, options);
         QVERIFY2(share.ok(), share.error().c_str());
+        // The mount point's own folder is local and read by the walk itself.
+        const std::string mountPoint = share.mountPoint();
+        const std::string root = ownRead ? mountPoint.substr(0, mountPoint.rfind('/')) : mountPoint;
         for (int round = 0; round < 3; ++round) {
-            auto job = std::make_unique<ListingJob>(request(share.mountPoint()), noStrip());
+            auto job = std::make_unique<ListingJob>(request(root), noStrip());
             QVERIFY(share.waitUntilHeld(unsigned(round + 1)));
             QElapsedTimer clock;
             clock.start();
@@ -384,6 +397,8 @@ void TestListingJob::handOverBeforeHungRead()
 {
     QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
 }
+
+void TestListingJob::stopWhileReadHangs_data() {}
 
 void TestListingJob::stopWhileReadHangs()
 {
