@@ -17,7 +17,8 @@
 #endif
 
 namespace {
-constexpr std::uintptr_t hugePage = 2u << 20;
+// Memory is faulted in this much at a time.
+constexpr std::uintptr_t kFaultStep = 2u << 20;
 }
 
 HeapPrefaulter::~HeapPrefaulter()
@@ -44,10 +45,10 @@ void HeapPrefaulter::prepare(std::size_t bytes)
     // large allocations are carved. The tuned heap never trims it by itself.
     std::free(block);
 
-    const std::uintptr_t hugeFrom = (start + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t hugeTo = (start + bytes) & ~(hugePage - 1);
-    if (hugeTo > hugeFrom)
-        madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
+    // No MADV_HUGEPAGE here: where the system makes huge pages only on
+    // request, the request also lets a page fault stop to compact memory,
+    // and the text box's growths then paused the window for 50 to 350 ms
+    // now and then, against about 20 without it.
 
     {
         std::lock_guard lock(mutex_);
@@ -96,7 +97,7 @@ void HeapPrefaulter::run()
         // takes over promptly.
         while (!quit_ && from_ < to_) {
             const std::uintptr_t at = from_;
-            const std::size_t step = std::min<std::uintptr_t>(hugePage, to_ - at);
+            const std::size_t step = std::min<std::uintptr_t>(kFaultStep, to_ - at);
             from_ = at + step;
             lock.unlock();
             const bool ok = madvise(reinterpret_cast<void*>(at), step, MADV_POPULATE_WRITE) == 0;

@@ -26,10 +26,13 @@ class ListingFeed : public QObject {
     Q_OBJECT
 public:
     struct Tuning {
-        int tickMs = 16;
+        // Three quarters of each tick for the text box keeps up with the
+        // walk on the benchmark tree; ticks this short keep the window's
+        // longest pause (one tick's append plus a repaint) near 20 ms.
+        int tickMs = 11;
         // Work per tick; what does not fit waits for the next tick. Each
         // tick takes at least one batch, so 0 means one batch per tick.
-        int budgetMs = 12;
+        int budgetMs = 8;
         ListingJob::Tuning job;
     };
 
