@@ -93,12 +93,13 @@ private:
 // when lines have waited a while, and when the walk has been inside one
 // folder read for a while (a share that stopped answering).
 //
-// Before each folder read the walk calls idle(), and the buffer is parked:
-// a watcher thread, waking every few milliseconds, writes a buffer that has
-// stayed parked for kHandOverDelay. The walk's next line takes the buffer
-// back, which costs a lock where writing before every folder read would
-// cost a system call per folder. While parked, the buffer and the
-// destination belong to whoever holds the lock.
+// Before each folder read the walk calls idle(), and the buffer is parked: a
+// watcher thread, waking every kHandOverDelay, takes a buffer that has stayed
+// parked that long and writes it out. The walk's next line ends the park,
+// which costs a lock where writing before every folder read would cost a
+// system call per folder. The watcher never writes while holding the lock,
+// so ending a park never waits on a write; only the walk's own next write
+// waits for the watcher's to end, to keep the order.
 class PrintSink final : public listing::LineSink {
 public:
     explicit PrintSink(Destination& destination) : destination_(destination)
@@ -117,13 +118,15 @@ public:
 #endif
     }
 
+    // Reached only when no write of the watcher's can be blocked for good:
+    // a stop from outside ends the process before (see takeOver).
     ~PrintSink()
     {
         {
             std::lock_guard lock(mutex_);
             quit_ = true;
         }
-        wake_.notify_one();
+        wake_.notify_all();
         watcher_.join();
     }
 
@@ -132,8 +135,7 @@ public:
 
     void text(std::string_view utf8)
     {
-        if (!takeBack())
-            return;
+        unpark();
         buffer_.append(utf8);
         if (buffer_.size() >= kBufferBytes)
             flush();
@@ -141,8 +143,7 @@ public:
 
     void line(std::string_view indent, std::string_view name, listing::EntryKind) override
     {
-        if (!takeBack())
-            return;
+        unpark();
         buffer_.append(indent);
         buffer_.append(name);
         buffer_.push_back('\n');
@@ -170,7 +171,7 @@ public:
 
     void idle() override
     {
-        if (parked_ || abandoned_ || buffer_.empty())
+        if (parked_ || buffer_.empty())
             return;
         std::lock_guard lock(mutex_);
         sharedParked_ = true;
@@ -180,11 +181,10 @@ public:
 
     void flush()
     {
-        if (!takeBack())
-            return;
+        unpark();
         lastFlush_ = Clock::now();
         linesSinceCheck_ = 0;
-        if (buffer_.empty())
+        if (buffer_.empty() || !takeOver())
             return;
         if (!destination_.write(buffer_))
             stopRequested.store(true, std::memory_order_relaxed); // nothing more can go out
@@ -198,57 +198,69 @@ private:
     static constexpr std::size_t kBufferBytes = 256 * 1024;
     static constexpr unsigned kLinesPerClockCheck = 256;
     static constexpr std::chrono::milliseconds kMaxDelay{50};
-    static constexpr std::chrono::milliseconds kHandOverDelay{5};
+    static constexpr std::chrono::milliseconds kHandOverDelay{50};
 
-    // Ends a park; false once the buffer is given up (see below).
-    bool takeBack()
+    void unpark()
     {
-        if (abandoned_)
-            return false;
         if (!parked_)
-            return true;
-        // The watcher holds the lock while it writes, which a reader that
-        // stopped reading can make last for ever: a stop asked for meanwhile
-        // gives the buffer up rather than waiting (the process ends by it).
-        while (!mutex_.try_lock()) {
-            if (stopRequested.load(std::memory_order_relaxed)) {
-                abandoned_ = true;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            return;
+        std::lock_guard lock(mutex_);
         sharedParked_ = false;
-        mutex_.unlock();
         parked_ = false;
-        return true;
+    }
+
+    // Waits until no write of the watcher's is under way; false when a stop
+    // from outside came meanwhile (a reader that stopped reading can hold
+    // that write for ever; the process then ends by the stop).
+    bool takeOver()
+    {
+        std::unique_lock lock(mutex_);
+        while (watcherWriting_) {
+            if (stopRequested.load(std::memory_order_relaxed))
+                return false;
+            written_.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        return !watcherFailed_;
     }
 
     void watch()
     {
+        std::string taken;
         std::unique_lock lock(mutex_);
         while (!quit_) {
             wake_.wait_for(lock, kHandOverDelay);
             if (!sharedParked_ || buffer_.empty() || Clock::now() - parkedAt_ < kHandOverDelay)
                 continue;
-            if (!destination_.write(buffer_))
+            // The walk sits in a read: its lines so far go out now.
+            taken.swap(buffer_);
+            watcherWriting_ = true;
+            lock.unlock();
+            const bool ok = destination_.write(taken);
+            taken.clear();
+            if (!ok)
                 stopRequested.store(true, std::memory_order_relaxed);
-            buffer_.clear();
-            lastFlush_ = Clock::now();
+            lock.lock();
+            watcherWriting_ = false;
+            watcherFailed_ = watcherFailed_ || !ok;
+            written_.notify_all();
         }
     }
 
     Destination& destination_;
-    std::string buffer_;
+    std::string buffer_; // the walk's, and the watcher's while parked
     std::uint64_t skipped_ = 0;
     unsigned linesSinceCheck_ = 0;
     Clock::time_point lastFlush_ = Clock::now();
-    bool parked_ = false;    // the walk's own view
-    bool abandoned_ = false; // the walk's own
+    bool parked_ = false; // the walk's own view
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool sharedParked_ = false; // under mutex_
-    bool quit_ = false;         // under mutex_
+    std::condition_variable written_;
+    // Under mutex_:
+    bool sharedParked_ = false;
+    bool watcherWriting_ = false;
+    bool watcherFailed_ = false;
+    bool quit_ = false;
     Clock::time_point parkedAt_{};
     std::thread watcher_;
 };
@@ -340,6 +352,9 @@ int runPrint(const std::vector<std::string>& args)
             settings.excludes.push_back(escapedForGlob(lastComponent(temporary)));
         }
         settings.maxDepth = options.maxDepth;
+        // As the window lists: on its own thread while folders come from
+        // memory, reader threads once reads wait (a cold disk, a share).
+        settings.readers = 1;
         try {
             if (options.foldersOnly)
                 listing::ListFoldersOnly(root, settings, sink);
