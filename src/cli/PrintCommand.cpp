@@ -354,7 +354,7 @@ int runPrint(const std::vector<std::string>& args)
         settings.maxDepth = options.maxDepth;
         // As the window lists: on its own thread while folders come from
         // memory, reader threads once reads wait (a cold disk, a share).
-        settings.readers = 1;
+        settings.readers = listing::kListingReaders;
         try {
             if (options.foldersOnly)
                 listing::ListFoldersOnly(root, settings, sink);
