@@ -94,6 +94,9 @@ public:
     // Takes the oldest ready batch; never blocks.
     bool takeBatch(std::string& out);
     // Bytes of the batch takeBatch() would return next, 0 if none is ready.
+    // The walk's partial batch, left out for the taker while the walk reads a
+    // folder, counts here too, and the walk may take it back before
+    // takeBatch() comes: then takeBatch() finds nothing.
     std::size_t nextBatchSize() const;
 
     // The walk has ended (normally, by stop or by a failure) and every

@@ -159,7 +159,10 @@ void ListingFeed::drain(bool unlimited)
         const std::size_t next = job_->nextBatchSize();
         if (next == 0 || (!joined_.empty() && joined_.size() + next > allowance))
             break;
-        job_->takeBatch(batch);
+        // The walk may have taken back the partial batch it had left out
+        // while it read a folder (ListingJob::nextBatchSize).
+        if (!job_->takeBatch(batch))
+            break;
         if (joined_.empty())
             joined_.swap(batch);
         else
