@@ -79,7 +79,9 @@ public:
 
 private:
     std::chrono::steady_clock::time_point started_{};
+#ifndef _WIN32
     long sleeps_ = 0;
+#endif
 };
 
 class FolderReader {

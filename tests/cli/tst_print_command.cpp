@@ -315,9 +315,8 @@ void PrintCommandTest::linesShowWhileAFolderReadHangs()
     QVERIFY(writeFile(source + "/early.txt"));
     SlowFs share(native(source), {.delayMs = 0, .hold = {ownRead ? "share" : "stuck"}});
     QVERIFY2(share.ok(), share.error().c_str());
-    const QString mountPoint = QFile::decodeName(QByteArray::fromStdString(share.mountPoint()));
-    // The mount point's own folder is local: slowfs keeps its files there.
-    const QString root = ownRead ? QFileInfo(mountPoint).path() : mountPoint;
+    const QString root = QFile::decodeName(
+        QByteArray::fromStdString(ownRead ? share.mountFolder() : share.mountPoint()));
 
     QProcess process;
     process.start(printProgram(), {"--keep-extensions", "--sort=name", root});

@@ -229,11 +229,29 @@ static void buildHungTree(const std::string& source)
     makeFile(source + "/stuck/inside");
 }
 
-void TestListingJob::handOverBeforeHungRead_data()
+// Where a read hangs: in a reader thread (slowfs holds "stuck" inside the
+// share), or in the walk's own thread (the walk lists the local folder that
+// holds the mount point, from memory, and slowfs holds the share's root).
+static void addHangRows()
 {
     QTest::addColumn<bool>("ownRead");
     QTest::newRow("a reader's read hangs") << false;
     QTest::newRow("the walk's own read hangs") << true;
+}
+
+static std::string heldFolder(bool ownRead)
+{
+    return ownRead ? "source" : "stuck";
+}
+
+static std::string hungRoot(const SlowFs& share, bool ownRead)
+{
+    return ownRead ? share.mountFolder() : share.mountPoint();
+}
+
+void TestListingJob::handOverBeforeHungRead_data()
+{
+    addHangRows();
 }
 
 // The lines walked before a read that hangs reach the taker at once, not
@@ -252,12 +270,10 @@ void TestListingJob::handOverBeforeHungRead()
     buildHungTree(source);
     SlowFsOptions options;
     options.delayMs = 0;
-    options.hold = {ownRead ? std::string("source") : std::string("stuck")};
+    options.hold = {heldFolder(ownRead)};
     SlowFs share(source, options);
     QVERIFY2(share.ok(), share.error().c_str());
-    // The mount point's own folder is local: slowfs keeps its files there.
-    const std::string mountPoint = share.mountPoint();
-    const std::string root = ownRead ? mountPoint.substr(0, mountPoint.rfind('/')) : mountPoint;
+    const std::string root = hungRoot(share, ownRead);
     const std::string lastBefore = ownRead ? "\tmnt\n" : "\tstuck\n";
     const std::string lastAfter = ownRead ? "\t\tstuck\n\t\t\tinside\n" : "\tstuck\n\t\tinside\n";
 
@@ -286,9 +302,7 @@ void TestListingJob::handOverBeforeHungRead()
 
 void TestListingJob::stopWhileReadHangs_data()
 {
-    QTest::addColumn<bool>("ownRead");
-    QTest::newRow("a reader's read hangs") << false;
-    QTest::newRow("the walk's own read hangs") << true;
+    addHangRows();
 }
 
 // A stop while a reader, or the walk's own thread, sits in a read that hangs
@@ -309,12 +323,10 @@ void TestListingJob::stopWhileReadHangs()
     {
         SlowFsOptions options;
         options.delayMs = 1;
-        options.hold = {ownRead ? std::string("source") : std::string("stuck")};
+        options.hold = {heldFolder(ownRead)};
         SlowFs share(source, options);
         QVERIFY2(share.ok(), share.error().c_str());
-        // The mount point's own folder is local and read by the walk itself.
-        const std::string mountPoint = share.mountPoint();
-        const std::string root = ownRead ? mountPoint.substr(0, mountPoint.rfind('/')) : mountPoint;
+        const std::string root = hungRoot(share, ownRead);
         for (int round = 0; round < 3; ++round) {
             auto job = std::make_unique<ListingJob>(request(root), noStrip());
             QVERIFY(share.waitUntilHeld(unsigned(round + 1)));

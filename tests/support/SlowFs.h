@@ -83,6 +83,9 @@ public:
     bool ok() const { return m_mounted; }
     const std::string& error() const { return m_error; }
     const std::string& mountPoint() const { return m_mountPoint; }
+    // The local folder that holds the mount point ("mnt") and slowfs's own
+    // files: a walk of it reads it from memory, then opens the share.
+    const std::string& mountFolder() const { return m_base; }
     pid_t pid() const { return m_pid; }
 
     // Lets every held read go on, and later ones pass.
