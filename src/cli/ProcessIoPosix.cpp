@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -93,15 +92,6 @@ int rootFolderError(const std::string& root)
     if (::stat(root.c_str(), &st) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-std::optional<int> rootReadError(const std::string& root)
-{
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return std::nullopt;
 }
 
 std::string lastComponent(const std::string& path)

@@ -174,6 +174,7 @@ bool FolderReader::read(FolderRef folder, bool withFiles, const ExcludePatterns*
     out.names.clear();
     out.files.clear();
     out.folders.clear();
+    out.readError = 0;
     if (excludes && excludes->empty())
         excludes = nullptr;
     WindowsFolder::Enumeration* enumeration = folder->enumeration.get();
@@ -201,7 +202,10 @@ bool FolderReader::read(FolderRef folder, bool withFiles, const ExcludePatterns*
         else if (withFiles)
             append(out, out.files, name);
     }
-    // The end, or a read error: what was read so far stays.
+    // A failure that is not the end leaves what was read so far, and says
+    // that the folder is incomplete.
+    if (const DWORD failure = ::GetLastError(); failure != ERROR_NO_MORE_FILES)
+        out.readError = platform::errnoFromWindowsError(failure);
     folder->enumeration.reset();
     return true;
 }

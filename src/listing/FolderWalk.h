@@ -22,6 +22,10 @@ enum class SkipReason : std::uint8_t {
     Loop,         // one of its own ancestors (device and inode), or a link loop
     Unreachable,  // a deep folder that cannot be reached again (moved meanwhile)
     Failed,       // any other error; SkippedFolder::error says which
+    // Opened, but reading its entries failed partway (a share that went
+    // away, an I/O error): what was read before is listed, the rest is
+    // missing. SkippedFolder::error says why.
+    Incomplete,
 };
 
 struct SkippedFolder {
@@ -43,8 +47,9 @@ public:
     virtual ~LineSink() = default;
     virtual void line(std::string_view indent, std::string_view name, EntryKind kind) = 0;
     // A folder whose line has been written (or the root, whose line the
-    // caller writes) and whose contents are not listed. Comes after the
-    // folder's own line and before the next line.
+    // caller writes) and whose contents are not listed, or not all of them
+    // (SkipReason::Incomplete: the entries read are listed after this
+    // call). Comes after the folder's own line and before the next line.
     virtual void skipped(const SkippedFolder& folder) { (void)folder; }
     // The walk is about to wait for a folder read that may take long (a slow
     // or hung share): a sink that holds lines back should hand them on now.

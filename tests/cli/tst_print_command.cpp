@@ -1,6 +1,7 @@
 // The command line on its own: the root line, exit statuses, bad arguments,
 // a reader that goes away, and -o's file replacement and failures.
 
+#include "FailingRead.h"
 #include "PrintRun.h"
 #include "SlowFs.h"
 
@@ -58,6 +59,8 @@ private slots:
     void unreadableRoot();
     void unreadableFolderGivesOne();
     void loopGivesOne();
+    void readFailsPartwayGivesOne_data();
+    void readFailsPartwayGivesOne();
     void closedPipeEndsQuietly();
     void terminatedWhileBlockedOnOutput();
     void linesShowWhileAFolderReadHangs_data();
@@ -254,6 +257,39 @@ void PrintCommandTest::loopGivesOne()
     QCOMPARE(QString::fromUtf8(run.err), "ramulet: " + root + "/a/up: ループのため開きません\n");
     QCOMPARE(QString::fromUtf8(run.out), root + "\n\ta\n\t\tup\n");
     QCOMPARE(run.exitCode, 1);
+}
+
+void PrintCommandTest::readFailsPartwayGivesOne_data()
+{
+    failing_read::addRows();
+}
+
+// A folder whose read fails partway is said on standard error with the
+// system's reason, and the status says the listing is not whole; what was
+// read of the folder is written as usual.
+void PrintCommandTest::readFailsPartwayGivesOne()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QFETCH(QString, error);
+    QFETCH(int, errorNumber);
+    QFETCH(bool, afterSome);
+    TempTree tmp;
+    const std::string source = tmp.path + "/source";
+    makeDir(source);
+    failing_read::buildTree(source);
+    SlowFs share(source, failing_read::options(error, afterSome));
+    QVERIFY2(share.ok(), share.error().c_str());
+    const QString root = QFile::decodeName(share.mountPoint().c_str());
+
+    const PrintRun run = runPrint({root});
+    const QString why = errorNumber == EIO ? QStringLiteral("入出力エラーが発生しました")
+                                           : QStringLiteral("接続されていません");
+    QCOMPARE(QString::fromUtf8(run.err),
+             "ramulet: " + root + "/broken: 一覧を最後まで読めませんでした: " + why + "\n");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(failing_read::brokenFilesAsExpected(run.out.toStdString(), afterSome));
+    QVERIFY(run.out.contains("\tgood\n\t\tfile\n"));
 }
 
 // `ramulet-print ROOT | head -n 1`: the reader takes one line and goes; the

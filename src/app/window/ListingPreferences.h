@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-struct ListingRequest;
+namespace listing {
+struct ListingOptions;
+}
 
 struct ListingPreferences {
     listing::NameOrder order = listing::NameOrder::Enumeration;
@@ -19,7 +21,7 @@ struct ListingPreferences {
     // 0: no limit.
     unsigned maxDepth = 0;
 
-    void applyTo(ListingRequest& request) const;
+    void applyTo(listing::ListingOptions& options) const;
 
     // The patterns as the user edits them: one line, separated by ";".
     QString excludeLine() const;

@@ -154,7 +154,6 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     // The walk reads "拡張子を除く" for every file line; it sees the box
     // through this flag, never through the widget.
     feed_ = new ListingFeed(Memo1, feedTuning, this);
-    feed_->setStripExtensions(CheckBox1->isChecked());
     connect(CheckBox1, &QCheckBox::toggled, feed_, &ListingFeed::setStripExtensions);
     connect(feed_, &ListingFeed::finished, this, &TForm1::listingEnded);
     connect(feed_, &ListingFeed::cancelled, this, &TForm1::listingEnded);
@@ -222,15 +221,17 @@ void TForm1::openFolder(const QString& folder)
 void TForm1::listFolder(const QString& folder)
 {
     APath = folder;
-    Aspace = QString::fromStdString(makeIndentUnit(RadioButton1->isChecked(), SpinEdit1->value()));
-
-    ListingRequest request;
+    listing::ListingRequest request;
     const QByteArray native = QFile::encodeName(APath);
     request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
-    request.indentUnit = Aspace.toStdString();
-    request.foldersOnly = DirOnly->isChecked();
+    listing::ListingOptions& options = request.options;
+    options.indent = RadioButton1->isChecked() ? listing::IndentStyle::Tab : listing::IndentStyle::Spaces;
+    options.spaces = SpinEdit1->value();
+    options.stripExtensions = CheckBox1->isChecked();
+    options.foldersOnly = DirOnly->isChecked();
     // Name order, excluded names and the depth limit.
-    preferences_.applyTo(request);
+    preferences_.applyTo(options);
+    Aspace = QString::fromStdString(listing::indentUnit(options));
 
     saveNote_.clear();
     startFailure_.clear();
