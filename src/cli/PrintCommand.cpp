@@ -86,7 +86,7 @@ private:
 // The job as a shell command wants it: batches large enough that writing
 // them costs few system calls, few of them in flight (the memory stays
 // small however large the tree), and the lines before a read that hangs
-// handed over well within the 50 ms a user reads as "at once".
+// handed over soon enough that a user reads them as shown at once.
 listing::ListingJob::Tuning commandLineTuning()
 {
     listing::ListingJob::Tuning tuning;

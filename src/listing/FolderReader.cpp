@@ -107,12 +107,7 @@ bool FolderReader::identify(int fd, FolderId& id, int& error)
 bool FolderReader::read(int fd, bool withFiles, const ExcludePatterns* excludes,
                         const std::atomic<bool>& abandon, FolderEntries& out)
 {
-    out.names.clear();
-    out.files.clear();
-    out.folders.clear();
-    out.readError = 0;
-    if (excludes && excludes->empty())
-        excludes = nullptr;
+    out.clear();
     for (;;) {
         if (abandon.load(std::memory_order_relaxed))
             return false;

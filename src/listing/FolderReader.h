@@ -46,6 +46,13 @@ struct FolderEntries {
     int readError = 0;
 
     std::string_view name(NameRef ref) const { return {names.data() + ref.offset, ref.length}; }
+    void clear()
+    {
+        names.clear();
+        files.clear();
+        folders.clear();
+        readError = 0;
+    }
     // Memory held, for the read-ahead budget.
     std::size_t bytes() const
     {
@@ -103,7 +110,7 @@ public:
     static bool identify(FolderRef folder, FolderId& id, int& error);
 
     // Reads every entry of the open folder into out (cleared first).
-    // Names matching excludes are left out, file names are kept only when
+    // Names matching excludes (null or not empty) are left out, file names are kept only when
     // withFiles. Stops early, returning false, once abandon is set. A read
     // error ends the folder with what was read so far and is kept in
     // out.readError.

@@ -171,12 +171,7 @@ bool FolderReader::identify(FolderRef folder, FolderId& id, int& error)
 bool FolderReader::read(FolderRef folder, bool withFiles, const ExcludePatterns* excludes,
                         const std::atomic<bool>& abandon, FolderEntries& out)
 {
-    out.names.clear();
-    out.files.clear();
-    out.folders.clear();
-    out.readError = 0;
-    if (excludes && excludes->empty())
-        excludes = nullptr;
+    out.clear();
     WindowsFolder::Enumeration* enumeration = folder->enumeration.get();
     if (!enumeration || enumeration->empty)
         return !abandon.load(std::memory_order_relaxed);

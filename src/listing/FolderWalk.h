@@ -62,11 +62,9 @@ enum class NameOrder : std::uint8_t {
 };
 
 // Reader threads a listing walks with at most (WalkSettings::readers),
-// chosen by measurement on the 1,000,000-entry benchmark tree: hot, reader
-// threads only cost (the walk reading on its own thread took 0.6 of find's
-// time, handing folders to 2 readers 1.0); cold, one reader took 5.5 s, 8
-// took 2.9 s and 32 took 2.1 s; over a share answering each request in
-// 1 ms, 32 readers took about 1 s where find took over 30 s. A walk reads
+// chosen by measurement on the benchmark trees (README, "Benchmarks"): on a
+// cold disk and over a share, more readers keep more requests in flight up
+// to about this many; from memory, reader threads only cost. A walk reads
 // on its own thread until a read has to wait, then starts 2 readers and
 // adds more only while reads are slow, so the figure costs nothing where
 // reads come from memory.

@@ -41,13 +41,14 @@ public:
             takeBack();
         auto& counter = kind == EntryKind::Folder ? report_.folders : report_.files;
         counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        const auto now = Clock::now();
-        if (batch_.empty())
-            firstLineAt_ = now;
+        if (batch_.empty()) {
+            firstLineAt_ = Clock::now();
+            linesSinceClock_ = 0;
+        }
         batch_.text.append(indent);
         batch_.text.append(name);
         batch_.text.push_back('\n');
-        if (batch_.text.size() >= tuning_.batchBytes || now - firstLineAt_ >= tuning_.maxDelay)
+        if (batch_.text.size() >= tuning_.batchBytes || tooLong())
             flush();
     }
 
@@ -95,6 +96,20 @@ public:
     }
 
 private:
+    // Whether the batch's first line has waited past maxDelay. The clock is
+    // read every few lines only: a quick walk fills batches long before,
+    // and a slow one spends its time in reads, where idle() hands the
+    // lines over.
+    bool tooLong()
+    {
+        if (++linesSinceClock_ < kLinesPerClockCheck && tuning_.maxDelay.count() > 0)
+            return false;
+        linesSinceClock_ = 0;
+        return Clock::now() - firstLineAt_ >= tuning_.maxDelay;
+    }
+
+    static constexpr unsigned kLinesPerClockCheck = 32;
+
     void takeBack()
     {
         parked_ = false;
@@ -117,6 +132,7 @@ private:
     Batch batch_;
     bool parked_ = false;
     Clock::time_point firstLineAt_{};
+    unsigned linesSinceClock_ = 0;
 };
 
 ListingFailure failureOf(std::exception_ptr thrown)
