@@ -14,8 +14,9 @@ namespace cli {
 // a write that fails for good sets it too.
 extern std::atomic<bool> stopRequested;
 
-// Installs the handlers that set stopRequested. A reader that went away
-// (`| head`) shows as EPIPE from writeAll instead of ending the process.
+// Installs the handlers that set stopRequested, except for a signal the
+// parent left ignored. A reader that went away (`| head`) shows as EPIPE
+// from writeAll instead of ending the process.
 void installStopHandlers();
 // True when a stop came from outside (a signal, Ctrl+C).
 bool stoppedFromOutside();

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -63,6 +64,8 @@ private slots:
     void readFailsPartwayGivesOne();
     void closedPipeEndsQuietly();
     void terminatedWhileBlockedOnOutput();
+    void signalsTheParentIgnoresStayIgnored_data();
+    void signalsTheParentIgnoresStayIgnored();
     void linesShowWhileAFolderReadHangs_data();
     void linesShowWhileAFolderReadHangs();
     void windowProgramForwardsWithoutDisplay();
@@ -326,6 +329,43 @@ void PrintCommandTest::terminatedWhileBlockedOnOutput()
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+void PrintCommandTest::signalsTheParentIgnoresStayIgnored_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGHUP (nohup)") << int(SIGHUP);
+    QTest::newRow("SIGINT (trap '' INT)") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// `nohup ramulet-print -o FILE SHARE &`: a signal the parent ignores does
+// not stop the listing, which goes on to save its file.
+void PrintCommandTest::signalsTheParentIgnoresStayIgnored()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QFETCH(int, signalNumber);
+    const QString source = dir_.path() + "/ignored-" + QString::number(signalNumber);
+    QVERIFY(makeDir(source + "/stuck"));
+    QVERIFY(writeFile(source + "/stuck/late.txt"));
+    SlowFs share(native(source), {.delayMs = 0, .hold = {"stuck"}});
+    QVERIFY2(share.ok(), share.error().c_str());
+    const QString root = QFile::decodeName(QByteArray::fromStdString(share.mountPoint()));
+    const QString output = source + ".txt";
+
+    QProcess process;
+    process.setChildProcessModifier([signalNumber] { ::signal(signalNumber, SIG_IGN); });
+    process.start(printProgram(), {"-o", output, root});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(share.waitUntilHeld(1));
+    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    QVERIFY(!process.waitForFinished(300));
+    share.release();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(readFile(output), savedFormOf((QFile::encodeName(root) + "\n\tstuck\n\t\tlate\n")));
 }
 
 void PrintCommandTest::linesShowWhileAFolderReadHangs_data()
