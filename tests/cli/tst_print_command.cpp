@@ -30,6 +30,15 @@ bool makeDir(const QString& path)
     return QDir().mkpath(path);
 }
 
+// A process started with no display to connect to.
+void withoutDisplay(QProcess& process)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(env);
+}
+
 // Runs as the unprivileged user "nobody" when this test runs as root, so
 // that permissions hold (root reads every folder).
 void asUnprivilegedUser(QProcess& process)
@@ -69,6 +78,8 @@ private slots:
     void linesShowWhileAFolderReadHangs_data();
     void linesShowWhileAFolderReadHangs();
     void windowProgramForwardsWithoutDisplay();
+    void windowProgramAnswersWithoutDisplay_data();
+    void windowProgramAnswersWithoutDisplay();
     void outputReplacesAtomicallyAndKeepsMode();
     void outputFollowsALink();
     void outputInsideTheTreeIsNotListedHalfWritten();
@@ -422,28 +433,53 @@ void PrintCommandTest::linesShowWhileAFolderReadHangs()
 // `ramulet --print` is the command line too, and needs no display.
 void PrintCommandTest::windowProgramForwardsWithoutDisplay()
 {
-    const auto noDisplay = [](QProcess& process) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        process.setProcessEnvironment(env);
-    };
     const PrintRun direct = runPrint({"--spaces", "1", tree_});
     QCOMPARE(direct.exitCode, 0);
-    const PrintRun forwarded = runProgram(windowProgram(), {"--print", "--spaces", "1", tree_}, {}, noDisplay);
+    const PrintRun forwarded = runProgram(windowProgram(), {"--print", "--spaces", "1", tree_}, {}, withoutDisplay);
     QCOMPARE(forwarded.err, QByteArray());
     QCOMPARE(forwarded.exitCode, 0);
     QCOMPARE(forwarded.out, direct.out);
 
     const QString file = dir_.path() + "/forwarded.txt";
-    const PrintRun saved = runProgram(windowProgram(), {"-o", file, "--spaces", "1", tree_}, {}, noDisplay);
+    const PrintRun saved = runProgram(windowProgram(), {"-o", file, "--spaces", "1", tree_}, {}, withoutDisplay);
     QCOMPARE(saved.err, QByteArray());
     QCOMPARE(saved.exitCode, 0);
     QCOMPARE(readFile(file), savedFormOf(direct.out));
 
-    const PrintRun usage = runProgram(windowProgram(), {"--print"}, {}, noDisplay);
+    const PrintRun usage = runProgram(windowProgram(), {"--print"}, {}, withoutDisplay);
     QCOMPARE(usage.exitCode, 2);
     QVERIFY(QString::fromUtf8(usage.err).startsWith("ramulet: フォルダーを指定してください"));
+}
+
+void PrintCommandTest::windowProgramAnswersWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "  -o ファイル" << "";
+    QTest::newRow("-h after Qt's option") << QStringList{"-platform", "xcb", "-h"} << 0 << "使い方: ramulet" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "Ramulet " << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "ramulet: 不明なオプションです: --bogus\n";
+    QTest::newRow("two folders") << QStringList{"/a", "/b"} << 2 << "" << "ramulet: フォルダーは一つだけ指定できます: /b\n";
+}
+
+// The window program answers these before it loads anything of the window:
+// no display is needed, and none is asked for.
+void PrintCommandTest::windowProgramAnswersWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const PrintRun run = runProgram(windowProgram(), arguments, {}, withoutDisplay);
+    QVERIFY(run.finished && !run.crashed);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(QString::fromUtf8(run.out).contains(out), run.out.constData());
+    if (err.isEmpty())
+        QCOMPARE(run.err, QByteArray());
+    else
+        QVERIFY2(QString::fromUtf8(run.err).startsWith(err), run.err.constData());
 }
 
 void PrintCommandTest::outputReplacesAtomicallyAndKeepsMode()

@@ -239,6 +239,9 @@ private slots:
         QTest::newRow("a lone dash is a name") << QStringList{"ramulet", "-"} << "-" << false;
         QTest::newRow("unknown option") << QStringList{"ramulet", "--bogus"} << "" << true;
         QTest::newRow("two folders") << QStringList{"ramulet", "/a", "/b"} << "/a" << true;
+        // Read before the application object takes Qt's own options out.
+        QTest::newRow("Qt's options skipped")
+            << QStringList{"ramulet", "-platform", "offscreen", "--style=Fusion", "-reverse", "/a"} << "/a" << false;
     }
 
     void arguments()
