@@ -152,7 +152,7 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     Button1->setFocus();
 
     // The option row writes what the user sets into the options, and shows
-    // whatever changes them (the settings file, a test); each side writes
+    // whatever changes them (the settings file); each side writes
     // only what differs, so neither echoes the other.
     connect(RadioButton1, &QRadioButton::toggled, &options_, [this](bool tab) {
         options_.setIndent(tab ? listing::IndentStyle::Tab : listing::IndentStyle::Spaces);
