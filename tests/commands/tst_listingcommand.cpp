@@ -39,6 +39,7 @@ private slots:
     void relistingDuringWalk();
     void closingDuringWalk_data();
     void closingDuringWalk();
+    void extensionOptionToggledDuringWalk_data();
     void extensionOptionToggledDuringWalk();
     void typingDuringWalk_data();
     void typingDuringWalk();
@@ -288,12 +289,22 @@ void ListingCommandTest::closingDuringWalk()
     QTest::qWait(100);
 }
 
+void ListingCommandTest::extensionOptionToggledDuringWalk_data()
+{
+    QTest::addColumn<bool>("byCheckBox");
+    QTest::newRow("clicked in the option row") << true;
+    QTest::newRow("changed in the window's options") << false;
+}
+
 // The option is read for every file line: a change during a walk shows from
 // some line on, in the box's later lines only. The default (stripped) is
 // turned off once the first lines are in; everything shown by then keeps its
-// stripped names.
+// stripped names. The check box and the window's options are one: a change
+// made in the options (as the settings file makes it) shows in the box and
+// reaches the walk the same way.
 void ListingCommandTest::extensionOptionToggledDuringWalk()
 {
+    QFETCH(bool, byCheckBox);
     const std::vector<std::string> stripped = splitLines(wideListing_);
     const std::vector<std::string> whole =
         splitLines(rootLine(wide_.path()) + engineBody(wide_.path(), "\t", false, false));
@@ -307,8 +318,12 @@ void ListingCommandTest::extensionOptionToggledDuringWalk()
     clickButton(form.Button1);
     QVERIFY(pumpUntilFirstLines(form));
     const int shownAtToggle = form.Memo1->lines() - 1; // the last line is empty
-    form.CheckBox1->click();
+    if (byCheckBox)
+        form.CheckBox1->click();
+    else
+        form.options().setStripExtensions(false);
     QVERIFY(!form.CheckBox1->isChecked());
+    QVERIFY(!form.options().stripExtensions());
     QVERIFY(finished.count() == 1 || finished.wait(60000));
 
     const std::vector<std::string> lines = splitLines(memoBytes(form));

@@ -151,10 +151,20 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     QWidget::setTabOrder(DirOnly, Memo1);
     Button1->setFocus();
 
-    // The walk reads "拡張子を除く" for every file line; it sees the box
+    // The option row writes what the user sets into the options, and shows
+    // whatever changes them (the settings file); each side writes
+    // only what differs, so neither echoes the other.
+    connect(RadioButton1, &QRadioButton::toggled, &options_, [this](bool tab) {
+        options_.setIndent(tab ? listing::IndentStyle::Tab : listing::IndentStyle::Spaces);
+    });
+    connect(SpinEdit1, &SpinEdit::textChanged, &options_, &WindowOptions::setSpacesText);
+    connect(CheckBox1, &QCheckBox::toggled, &options_, &WindowOptions::setStripExtensions);
+    connect(DirOnly, &QCheckBox::toggled, &options_, &WindowOptions::setFoldersOnly);
+
+    // The walk reads "拡張子を除く" for every file line; it sees the option
     // through this flag, never through the widget.
     feed_ = new ListingFeed(Memo1, feedTuning, this);
-    connect(CheckBox1, &QCheckBox::toggled, feed_, &ListingFeed::setStripExtensions);
+    connect(&options_, &WindowOptions::stripExtensionsChanged, feed_, &ListingFeed::setStripExtensions);
     connect(feed_, &ListingFeed::finished, this, &TForm1::listingEnded);
     connect(feed_, &ListingFeed::cancelled, this, &TForm1::listingEnded);
 
@@ -176,9 +186,17 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     connect(Button3, &QPushButton::clicked, this, [this] { reportingErrors([this] { Button3Click(); }); });
 
     // [window extensions] Menu bar, dropped folders, kept edits.
-    MainMenu1 = new MainMenu(*this);
-    connect(feed_, &ListingFeed::finished, MainMenu1, &MainMenu::refresh);
-    connect(feed_, &ListingFeed::cancelled, MainMenu1, &MainMenu::refresh);
+    MainMenu1 = new MainMenu(options_, Memo1, this);
+    const auto runFromMenu = [this](void (MainMenu::*request)(), void (TForm1::*command)()) {
+        connect(MainMenu1, request, this, [this, command] { reportingErrors([&] { (this->*command)(); }); });
+    };
+    runFromMenu(&MainMenu::chooseFolderRequested, &TForm1::Button1Click);
+    runFromMenu(&MainMenu::saveRequested, &TForm1::Button3Click);
+    runFromMenu(&MainMenu::cancelRequested, &TForm1::cancelListing);
+    runFromMenu(&MainMenu::relistRequested, &TForm1::relist);
+    connect(MainMenu1, &MainMenu::quitRequested, this, &QWidget::close);
+    connect(&options_, &WindowOptions::changed, this, &TForm1::showOptions);
+    showOptions();
     auto* drop = new FolderDrop(this);
     drop->watch(this, false);
     drop->watch(Memo1, true);
@@ -196,9 +214,9 @@ TForm1::~TForm1() = default;
 void TForm1::Button1Click()
 {
     // The chooser opens on the last folder only while it still exists.
-    if (!QFileInfo(APath).isDir())
-        APath.clear();
-    QString folder = APath;
+    if (!QFileInfo(options_.lastFolder()).isDir())
+        options_.setLastFolder(QString());
+    QString folder = options_.lastFolder();
     if (!chooseFolder(folder))
         return;
     openFolder(folder);
@@ -215,23 +233,17 @@ void TForm1::openFolder(const QString& folder)
     if (!confirmDiscardEdits())
         return;
     listFolder(folder);
-    MainMenu1->refresh();
 }
 
 void TForm1::listFolder(const QString& folder)
 {
     APath = folder;
+    options_.setLastFolder(folder);
     listing::ListingRequest request;
     const QByteArray native = QFile::encodeName(APath);
     request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
-    listing::ListingOptions& options = request.options;
-    options.indent = RadioButton1->isChecked() ? listing::IndentStyle::Tab : listing::IndentStyle::Spaces;
-    options.spaces = SpinEdit1->value();
-    options.stripExtensions = CheckBox1->isChecked();
-    options.foldersOnly = DirOnly->isChecked();
-    // Name order, excluded names and the depth limit.
-    preferences_.applyTo(options);
-    Aspace = QString::fromStdString(listing::indentUnit(options));
+    request.options = options_.listingOptions();
+    Aspace = QString::fromStdString(listing::indentUnit(request.options));
 
     saveNote_.clear();
     startFailure_.clear();
@@ -244,10 +256,12 @@ void TForm1::listFolder(const QString& folder)
                             .arg(QString::fromStdString(platform::errorText(e.code().value())));
         statusTimer_.stop();
         updateStatus();
+        showListingState();
         throw UserError(startFailure_);
     }
     statusTimer_.start();
     updateStatus();
+    showListingState();
 }
 
 void TForm1::cancelListing()
@@ -255,10 +269,29 @@ void TForm1::cancelListing()
     feed_->cancel();
 }
 
+void TForm1::showListingState()
+{
+    MainMenu1->setListing(feed_->isRunning());
+}
+
+void TForm1::showOptions()
+{
+    (options_.indent() == listing::IndentStyle::Tab ? RadioButton1 : RadioButton2)->setChecked(true);
+    // Written only when it differs: rewriting the text the user is typing
+    // would move the caret.
+    if (SpinEdit1->text() != options_.spacesText())
+        SpinEdit1->setText(options_.spacesText());
+    CheckBox1->setChecked(options_.stripExtensions());
+    DirOnly->setChecked(options_.foldersOnly());
+    if (MainMenu1)
+        MainMenu1->setCanRelist(!options_.lastFolder().isEmpty());
+}
+
 void TForm1::listingEnded()
 {
     statusTimer_.stop();
     updateStatus();
+    showListingState();
     if (skippedDialog_ && skippedDialog_->isVisible())
         showSkippedFolders();
     if (feed_->state() == ListingFeed::State::Failed) {
@@ -339,9 +372,10 @@ bool TForm1::isListing() const
 
 void TForm1::relist()
 {
-    if (APath.isEmpty())
+    const QString folder = options_.lastFolder();
+    if (folder.isEmpty())
         return;
-    openFolder(APath);
+    openFolder(folder);
 }
 
 void TForm1::Button3Click()
