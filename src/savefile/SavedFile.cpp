@@ -268,20 +268,27 @@ const SaveResult& SavedFile::commit()
     return inPlace_ ? commitInPlace() : commitAtomic();
 }
 
+// A written file is trusted only once its data is on disk and closing it
+// reported nothing (a network file system may report a lost write only then).
+bool SavedFile::flushAndClose(int& fd)
+{
+    int error = os::flushToDisk(fd);
+    if (!error) {
+        const int closing = fd;
+        fd = -1;
+        error = os::close(closing);
+    }
+    if (error)
+        fail(writeFailure(platform::errorText(error)));
+    return !error;
+}
+
 const SaveResult& SavedFile::commitAtomic()
 {
     // The new file must be on disk before it takes the old one's name, or a
     // crash could leave neither.
-    if (const int error = os::flushToDisk(outFd_)) {
-        fail(writeFailure(platform::errorText(error)));
+    if (!flushAndClose(outFd_))
         return result_;
-    }
-    const int fd = outFd_;
-    outFd_ = -1;
-    if (const int error = os::close(fd)) {
-        fail(writeFailure(platform::errorText(error)));
-        return result_;
-    }
     if (const int error = os::replace(temporaryPath_, finalPath_)) {
         fail(writeFailure(platform::errorText(error)));
         return result_;
@@ -334,16 +341,8 @@ const SaveResult& SavedFile::commitInPlace()
             handedToDisk_ = offset;
         }
     }
-    if (const int error = os::flushToDisk(targetFd_)) {
-        fail(writeFailure(platform::errorText(error)));
+    if (!flushAndClose(targetFd_))
         return result_;
-    }
-    const int fd = targetFd_;
-    targetFd_ = -1;
-    if (const int error = os::close(fd)) {
-        fail(writeFailure(platform::errorText(error)));
-        return result_;
-    }
     committed_ = true;
     discard();
     return result_;

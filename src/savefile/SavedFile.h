@@ -70,6 +70,7 @@ private:
     int openSpool();
     bool flushBuffer();
     bool writeEncoded(const char* data, std::size_t size);
+    bool flushAndClose(int& fd);
     const SaveResult& commitAtomic();
     const SaveResult& commitInPlace();
     void fail(SaveResult result);
