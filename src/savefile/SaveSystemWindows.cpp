@@ -117,6 +117,7 @@ int openForWriting(Target& target, int& fd)
 {
     const HANDLE write = ::CreateFileW(platform::widened(target.path).c_str(), GENERIC_WRITE, 0, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    fd = -1;
     if (write == INVALID_HANDLE_VALUE)
         return lastErrno();
     if (::GetFileType(write) != FILE_TYPE_DISK)
@@ -139,6 +140,7 @@ int createNew(const std::string& path, NewFile kind, int& fd)
                                        spool ? FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE
                                              : FILE_ATTRIBUTE_NORMAL,
                                        nullptr);
+    fd = -1;
     if (handle == INVALID_HANDLE_VALUE)
         return lastErrno();
     fd = descriptorFor(handle);

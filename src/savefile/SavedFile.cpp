@@ -135,17 +135,19 @@ bool SavedFile::open()
     }
     const bool exists = target.kind != os::Kind::Missing;
     if (exists) {
-        int error = 0;
-        // Looked at twice: before opening, so that nothing that could wait
-        // is opened, and through the open file, in case it was swapped.
+        // Looked at before opening, so that nothing that could wait is
+        // opened, and again through the open file, which may have been
+        // swapped in meanwhile.
         std::string refused = refusal(target.kind);
         if (refused.empty()) {
-            error = os::openForWriting(target, targetFd_);
-            if (!error)
-                refused = refusal(target.kind);
+            if (const int error = os::openForWriting(target, targetFd_)) {
+                fail(creationFailure(path_, platform::errorText(error)));
+                return false;
+            }
+            refused = refusal(target.kind);
         }
-        if (error || !refused.empty()) {
-            fail(creationFailure(path_, error ? platform::errorText(error) : refused));
+        if (!refused.empty()) {
+            fail(creationFailure(path_, refused));
             return false;
         }
     } else if (!os::nameFits(os::folderOf(target.path), os::nameOf(target.path))) {
