@@ -394,10 +394,10 @@ bool TForm1::saveWithDialog()
     // dialog was open are saved, later ones are not.
     const bool listing = feed_->isRunning();
     const qint64 lines = savedLineCount(Memo1);
-    const SaveResult result = saveListing(*Memo1, path);
-    if (result.status == SaveStatus::Failed)
-        throw UserError(result.message);
-    if (result.status != SaveStatus::Saved)
+    const savefile::SaveResult result = saveListing(*Memo1, path);
+    if (result.status == savefile::SaveStatus::Failed)
+        throw UserError(QString::fromStdString(result.message));
+    if (result.status != savefile::SaveStatus::Saved)
         return false;
     // What the user typed is on disk now.
     Memo1->setModified(false);
