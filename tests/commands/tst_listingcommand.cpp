@@ -8,6 +8,7 @@
 #include "SpinEdit.h"
 
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -44,6 +45,8 @@ private slots:
     void typingDuringWalk_data();
     void typingDuringWalk();
     void typingInTwoGoesStaysTogether();
+    void indentPastTheCap_data();
+    void indentPastTheCap();
 
 private:
     QTemporaryDir wide_;
@@ -431,4 +434,46 @@ void ListingCommandTest::typingInTwoGoesStaysTogether()
 }
 
 RAMULET_WINDOW_TEST_MAIN(ListingCommandTest, noPreparation)
+void ListingCommandTest::indentPastTheCap_data()
+{
+    QTest::addColumn<QString>("spinText");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the cap itself lists") << "1024" << false;
+    QTest::newRow("one past the cap") << "1025" << true;
+    QTest::newRow("the largest number the box holds") << "2147483647" << true;
+}
+
+// The spin box takes any number; past the cap both doors share, "フォルダー
+// 選択" says so at once, in Japanese, before asking for a folder, and the
+// text stays as it was.
+void ListingCommandTest::indentPastTheCap()
+{
+    QFETCH(QString, spinText);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(makeFile(dir.path() + "/a.txt"));
+    TestForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.RadioButton2->click();
+    form.SpinEdit1->setText(spinText);
+    form.Memo1->setText(QStringLiteral("kept"));
+    form.Memo1->setModified(false);
+    form.folderAnswer = dir.path();
+
+    if (refused) {
+        const ShownBox box = answerMessageBox([&] { clickButton(form.Button1); });
+        QVERIFY(box.shown);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, QStringLiteral("スペースの数 %1 は大きすぎます（1024 以下にしてください）.").arg(spinText));
+        QCOMPARE(form.folderAsks, 0);
+        QVERIFY(!form.isListing());
+        QCOMPARE(form.Memo1->text(), QStringLiteral("kept"));
+    } else {
+        QVERIFY(listAndWait(form, dir.path()));
+        QCOMPARE(memoBytes(form), nativeBytes(dir.path()) + "\n" + std::string(1025, ' ') + "a\n");
+    }
+}
+
 #include "tst_listingcommand.moc"

@@ -211,8 +211,21 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
+void TForm1::refuseUnlistableOptions() const
+{
+    // The spin box takes any number; a larger indent only makes lines
+    // nobody reads, at a cost that grows with every level (and past a
+    // point, more memory than there is). Both doors share the cap.
+    const listing::ListingOptions& o = options_.listingOptions();
+    if (o.indent == listing::IndentStyle::Spaces && o.spaces > listing::kMaxSpaces)
+        throw UserError(QStringLiteral("スペースの数 %1 は大きすぎます（%2 以下にしてください）")
+                            .arg(o.spaces)
+                            .arg(listing::kMaxSpaces));
+}
+
 void TForm1::Button1Click()
 {
+    refuseUnlistableOptions();
     // The chooser opens on the last folder only while it still exists.
     if (!QFileInfo(options_.lastFolder()).isDir())
         options_.setLastFolder(QString());
@@ -224,6 +237,7 @@ void TForm1::Button1Click()
 
 void TForm1::openFolder(const QString& folder)
 {
+    refuseUnlistableOptions();
     const QFileInfo info(folder);
     if (!info.isDir()) {
         const QString shown = QDir::toNativeSeparators(folder);
@@ -237,6 +251,7 @@ void TForm1::openFolder(const QString& folder)
 
 void TForm1::listFolder(const QString& folder)
 {
+    refuseUnlistableOptions();
     APath = folder;
     options_.setLastFolder(folder);
     listing::ListingRequest request;

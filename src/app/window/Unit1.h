@@ -118,6 +118,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Throws UserError, before anything changes, when the options ask for
+    // what no listing can do at once (an indent past the cap).
+    void refuseUnlistableOptions() const;
     void layOut();
     void fitCaptions();
     void updateStatus();
