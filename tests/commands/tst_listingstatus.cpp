@@ -6,11 +6,15 @@
 #include "Utf16Bytes.h"
 #include "WindowTest.h"
 
+#include "ListingStatus.h"
 #include "SkippedFoldersDialog.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QTreeWidget>
 
 #if __has_include("SlowFs.h") && defined(RAMULET_SLOWFS_PATH)
@@ -18,6 +22,9 @@
 #include "SlowFs.h"
 #define RAMULET_HAVE_SLOWFS 1
 #endif
+
+#include <cerrno>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,10 +84,15 @@ class ListingStatusTest : public QObject {
 private slots:
     void finishedWithCounts();
     void skippedFoldersAndReasons();
+    void skippedListCopiesRows();
     void escapeCancels();
     void escapeWithoutListingDoesNothing();
     void savedNotes_data();
     void savedNotes();
+    void longSavedPathShortenedInTheMiddle_data();
+    void longSavedPathShortenedInTheMiddle();
+    void listingOptionsNamed_data();
+    void listingOptionsNamed();
     void nothingOfTheStatusInTheText();
     void linesBeforeAHungReadShowAtOnce();
     void readFailsPartway_data();
@@ -157,6 +169,59 @@ void ListingStatusTest::skippedFoldersAndReasons()
     QVERIFY(listAndWait(form, plain.path()));
     QVERIFY(!form.statusText().contains(QStringLiteral("開けなかった")));
     QVERIFY(!dialog->isVisible());
+}
+
+// The list's rows go to the clipboard as "path<TAB>reason" lines, for a
+// report or a terminal: the selected ones, or all when none is selected,
+// from Ctrl+C and from the list's context menu.
+void ListingStatusTest::skippedListCopiesRows()
+{
+    const std::vector<listing::SkippedRecord> records{
+        {"/home/user/closed", listing::SkipReason::AccessDenied, EACCES},
+        {"/home/user/loop/back", listing::SkipReason::Loop, 0},
+        {"/mnt/share/broken", listing::SkipReason::Incomplete, EIO},
+    };
+    QStringList rows;
+    for (const listing::SkippedRecord& r : records)
+        rows << QString::fromStdString(r.path) + u'\t' + status::skipReason(r.reason, r.error);
+
+    TestForm form;
+    SkippedFoldersDialog dialog(&form);
+    dialog.setWindowFlag(Qt::Window);
+    dialog.setFolders(records, records.size());
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTreeWidget* list = dialog.list();
+    list->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    QClipboard* clipboard = QApplication::clipboard();
+
+    // A current row is not a selection: every row goes.
+    list->setCurrentItem(list->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    list->clearSelection();
+    clipboard->clear();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), rows.join(u'\n'));
+
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(2)->setSelected(true);
+    clipboard->clear();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), rows.at(0) + u'\n' + rows.at(2));
+
+    QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QAction* copy = nullptr;
+    for (QAction* action : list->actions()) {
+        if (action->text() == QStringLiteral("コピー"))
+            copy = action;
+    }
+    QVERIFY(copy);
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
+    clipboard->clear();
+    copy->trigger();
+    QCOMPARE(clipboard->text(), rows.at(1));
 }
 
 // Esc in the window stops the walk: the lines so far stay, the status says
@@ -276,6 +341,139 @@ void ListingStatusTest::savedNotes()
     // A new listing forgets the note.
     QVERIFY(listAndWait(form, small.path()));
     QVERIFY(!form.statusText().contains(QStringLiteral("保存")));
+}
+
+void ListingStatusTest::longSavedPathShortenedInTheMiddle_data()
+{
+    QTest::addColumn<bool>("duringListing");
+    QTest::addColumn<QString>("excludes");
+    QTest::newRow("after the listing") << false << QString();
+    QTest::newRow("while the listing runs") << true << QString();
+    QTest::newRow("while the listing runs, options set") << true << QStringLiteral("*.tmp;.git");
+}
+
+// A save's note keeps what it says about the file in sight at the designed
+// width: a long path gives up its middle, its start and its file name stay,
+// and the whole text is in the tooltip. Given the room, the path shows
+// whole again.
+void ListingStatusTest::longSavedPathShortenedInTheMiddle()
+{
+    QFETCH(bool, duringListing);
+    QFETCH(QString, excludes);
+    QTemporaryDir wide, out;
+    QVERIFY(wide.isValid() && out.isValid());
+    QTemporaryDir small;
+    QVERIFY(makeFile(small.path() + "/one.txt"));
+    if (duringListing)
+        QVERIFY(makeWideTree(wide.path()));
+    const QString folder = out.path() + QStringLiteral("/listings/") + QString(80, u'd') + QStringLiteral("/2024");
+    QVERIFY(makeDir(folder));
+    const QString path = folder + QStringLiteral("/list.txt");
+
+    TestForm form(heldBack());
+    form.options().setExcludeLine(excludes);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.ClientArea->width(), TForm1::kClientWidth);
+    form.saveAnswer = path;
+    if (duringListing) {
+        form.folderAnswer = wide.path();
+        clickButton(form.Button1);
+        QVERIFY(pumpUntilFirstLines(form));
+        QVERIFY(feedOf(form)->isRunning());
+    } else {
+        QVERIFY(listAndWait(form, small.path()));
+    }
+    clickButton(form.Button3);
+    const qint64 lines = fileBytes(path).count(QByteArray("\r\0\n\0", 4));
+    QVERIFY(lines >= 2);
+
+    auto* line = form.findChild<QLabel*>("StatusLine");
+    QVERIFY(line);
+    const auto shown = [line] { return QTextDocumentFragment::fromHtml(line->text()).toPlainText(); };
+    const QString count = status::count(static_cast<std::uint64_t>(lines));
+    const QString head = duringListing ? QStringLiteral("一覧の作成中に保存しました: ここまで %1 行（").arg(count)
+                                       : QStringLiteral("保存しました: ");
+    const QString tail = duringListing ? QStringLiteral("）") : QStringLiteral("（%1 行）").arg(count);
+    const auto shownPath = [&](const QString& text) {
+        const qsizetype from = text.lastIndexOf(head);
+        if (from < 0 || !text.endsWith(tail))
+            return QStringLiteral("<no note in \"%1\">").arg(text);
+        return text.mid(from + head.size(), text.size() - from - head.size() - tail.size());
+    };
+
+    const QString atDesignedWidth = shown();
+    QVERIFY2(line->fontMetrics().horizontalAdvance(atDesignedWidth) <= line->contentsRect().width(),
+             qPrintable(atDesignedWidth));
+    const QString shortPath = shownPath(atDesignedWidth);
+    QVERIFY2(shortPath.contains(u'…'), qPrintable(shortPath));
+    QVERIFY2(shortPath.startsWith(out.path().left(5)), qPrintable(shortPath));
+    QVERIFY2(shortPath.endsWith(QStringLiteral("list.txt")), qPrintable(shortPath));
+    QVERIFY(atDesignedWidth.startsWith(duringListing ? QStringLiteral("一覧を作成中… ") : QStringLiteral("完了: ")));
+    // Nothing lost: the tooltip holds it all, the options too.
+    QVERIFY2(line->toolTip().endsWith(head + path + tail), qPrintable(line->toolTip()));
+    QCOMPARE(line->toolTip(), form.statusText());
+    if (!excludes.isEmpty())
+        QVERIFY2(form.statusText().contains(QStringLiteral("除外 2 件")), qPrintable(form.statusText()));
+
+    if (duringListing)
+        form.cancelListing();
+    // Wide enough, the path shows whole; back at the designed width it is
+    // shortened again.
+    form.resize(3 * line->fontMetrics().horizontalAdvance(form.statusText()), form.height());
+    QTRY_COMPARE(shownPath(shown()), path);
+    form.resize(TForm1::kClientWidth, form.height());
+    QTRY_VERIFY2(shownPath(shown()).contains(u'…'), qPrintable(shown()));
+}
+
+void ListingStatusTest::listingOptionsNamed_data()
+{
+    QTest::addColumn<bool>("byName");
+    QTest::addColumn<QString>("excludes");
+    QTest::addColumn<unsigned>("depth");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("the defaults") << false << QString() << 0u << QString();
+    QTest::newRow("name order") << true << QString() << 0u << QStringLiteral("名前順");
+    QTest::newRow("exclusions") << false << QStringLiteral(".git;node_modules;*.tmp") << 0u
+                                << QStringLiteral("除外 3 件");
+    QTest::newRow("depth limit") << false << QString() << 2u << QStringLiteral("深さ 2");
+    QTest::newRow("all three") << true << QStringLiteral(".git;node_modules;*.tmp") << 2u
+                               << QStringLiteral("名前順・除外 3 件・深さ 2");
+}
+
+// Options kept from an earlier run cut a listing as much as ones just set:
+// the status line names those that are not the defaults at every listing,
+// as they were when it started.
+void ListingStatusTest::listingOptionsNamed()
+{
+    QFETCH(bool, byName);
+    QFETCH(QString, excludes);
+    QFETCH(unsigned, depth);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(makeFile(dir.path() + "/a.txt"));
+    QVERIFY(makeDir(dir.path() + "/sub/deeper/deepest"));
+
+    TestForm form;
+    form.options().setOrder(byName ? listing::NameOrder::Natural : listing::NameOrder::Enumeration);
+    form.options().setExcludeLine(excludes);
+    form.options().setMaxDepth(depth);
+    QVERIFY(form.statusText().isEmpty());
+    QVERIFY(listAndWait(form, dir.path()));
+    static const QRegularExpression done(QStringLiteral("^完了: [0-9,]+ 件（フォルダー [0-9,]+、ファイル [0-9,]+）\\d+\\.\\d 秒"));
+    const QRegularExpressionMatch match = done.match(form.statusText());
+    QVERIFY2(match.hasMatch(), qPrintable(form.statusText()));
+    const QString after = form.statusText().mid(match.capturedLength());
+    QCOMPARE(after, named.isEmpty() ? QString() : QStringLiteral("　") + named);
+
+    // Changed after the listing started, they are the next listing's.
+    const QString before = form.statusText();
+    form.options().setMaxDepth(depth + 5);
+    form.options().setOrder(byName ? listing::NameOrder::Enumeration : listing::NameOrder::Natural);
+    QCOMPARE(form.statusText(), before);
+    QVERIFY(listAndWait(form, dir.path()));
+    QVERIFY2(form.statusText().contains(QStringLiteral("深さ %1").arg(depth + 5)), qPrintable(form.statusText()));
 }
 
 // The status line is the window's: the box and the saved file hold the

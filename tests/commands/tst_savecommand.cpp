@@ -37,6 +37,7 @@ private slots:
     void creationFailure_data();
     void creationFailure();
     void saveDuringWalk();
+    void failedSaveNotShownAsSaved();
 
 private:
     QTemporaryDir wide_;
@@ -181,6 +182,42 @@ void SaveCommandTest::saveDuringWalk()
     const std::string prefix = saved.toStdString();
     QVERIFY2(prefix.size() < whole.size(), "saved after the walk's end");
     QVERIFY2(whole.compare(0, prefix.size(), prefix) == 0, "not the listing's first lines");
+}
+
+// After a failed save the status line says so, not what an earlier save
+// wrote, until the next save or listing.
+void SaveCommandTest::failedSaveNotShownAsSaved()
+{
+    QTemporaryDir dir, out;
+    QVERIFY(dir.isValid() && out.isValid());
+    QVERIFY(makeFile(dir.filePath("a.txt")));
+    TestForm form;
+    form.show();
+    QVERIFY(listAndWait(form, dir.path()));
+
+    form.saveAnswer = out.filePath("first.txt");
+    clickButton(form.Button3);
+    QVERIFY2(form.statusText().contains(QStringLiteral("保存しました: ")), qPrintable(form.statusText()));
+
+    const QString failed = QStringLiteral("保存できませんでした（テキストはそのままです）");
+    form.saveAnswer = out.filePath("missing/second.txt");
+    QVERIFY(answerMessageBox([&] { clickButton(form.Button3); }).shown);
+    QVERIFY2(form.statusText().endsWith(QStringLiteral("　") + failed), qPrintable(form.statusText()));
+    QVERIFY2(!form.statusText().contains(QStringLiteral("保存しました")), qPrintable(form.statusText()));
+    QVERIFY2(form.statusText().startsWith(QStringLiteral("完了: ")), qPrintable(form.statusText()));
+
+    // A save that works replaces the note ...
+    form.saveAnswer = out.filePath("third.txt");
+    clickButton(form.Button3);
+    QVERIFY2(form.statusText().contains(QStringLiteral("保存しました: ") + form.saveAnswer), qPrintable(form.statusText()));
+    QVERIFY(!form.statusText().contains(failed));
+
+    // ... and so does a new listing, which starts without one.
+    form.saveAnswer = out.filePath("missing/fourth.txt");
+    QVERIFY(answerMessageBox([&] { clickButton(form.Button3); }).shown);
+    QVERIFY(form.statusText().endsWith(failed));
+    QVERIFY(listAndWait(form, dir.path()));
+    QVERIFY2(!form.statusText().contains(QStringLiteral("保存")), qPrintable(form.statusText()));
 }
 
 RAMULET_WINDOW_TEST_MAIN(SaveCommandTest, noPreparation)

@@ -200,6 +200,67 @@ private slots:
         QCOMPARE(form.options().order(), listing::NameOrder::Enumeration);
     }
 
+    void itemsShowTheirValues_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::addColumn<QString>("excludes");
+        QTest::addColumn<unsigned>("depth");
+        QTest::addColumn<QString>("orderTitle");
+        QTest::addColumn<QString>("excludesText");
+        QTest::addColumn<QString>("depthText");
+        QTest::newRow("the defaults") << false << "" << 0u << "並び順" << "除外…" << "深さの上限…";
+        QTest::newRow("name order") << true << "" << 0u << "並び順（名前順）" << "除外…" << "深さの上限…";
+        QTest::newRow("three exclusions") << false << ".git;node_modules;*.tmp" << 0u << "並び順"
+                                          << "除外…（3 件）" << "深さの上限…";
+        QTest::newRow("one exclusion, depth 2") << false << "*.bak" << 2u << "並び順" << "除外…（1 件）"
+                                                << "深さの上限…（2）";
+        QTest::newRow("all") << true << "a;b;c;d;e;f;g;h;i;j;k;l" << 1000u << "並び順（名前順）"
+                             << "除外…（12 件）" << "深さの上限…（1,000）";
+    }
+
+    // Options kept from an earlier run (here set as the settings file sets
+    // them) show in the menu without opening a dialog; the items keep their
+    // names and shortcuts, and the defaults leave their texts plain.
+    void itemsShowTheirValues()
+    {
+        QFETCH(bool, byName);
+        QFETCH(QString, excludes);
+        QFETCH(unsigned, depth);
+        QFETCH(QString, orderTitle);
+        QFETCH(QString, excludesText);
+        QFETCH(QString, depthText);
+        TForm1 form;
+        MainMenu& menu = *form.MainMenu1;
+        form.options().setOrder(byName ? listing::NameOrder::Natural : listing::NameOrder::Enumeration);
+        form.options().setExcludeLine(excludes);
+        form.options().setMaxDepth(depth);
+        QCOMPARE(menu.orderMenu->title(), orderTitle);
+        QCOMPARE(menu.excludesAction->text(), excludesText);
+        QCOMPARE(menu.depthAction->text(), depthText);
+        QCOMPARE(menu.excludesAction->objectName(), QStringLiteral("excludesAction"));
+        QCOMPARE(menu.depthAction->objectName(), QStringLiteral("depthAction"));
+        QCOMPARE(menu.orderMenu->objectName(), QStringLiteral("orderMenu"));
+        QCOMPARE(menu.relistAction->shortcut(), QKeySequence("F5"));
+
+        // Set through the dialogs, and back to the defaults.
+        QVERIFY(answerModal<QInputDialog>([&] { menu.excludesAction->trigger(); }, [](QInputDialog* dialog) {
+            dialog->setTextValue(QStringLiteral("x;y"));
+            dialog->accept();
+        }));
+        QCOMPARE(menu.excludesAction->text(), QStringLiteral("除外…（2 件）"));
+        QVERIFY(answerModal<QInputDialog>([&] { menu.depthAction->trigger(); }, [](QInputDialog* dialog) {
+            dialog->setIntValue(3);
+            dialog->accept();
+        }));
+        QCOMPARE(menu.depthAction->text(), QStringLiteral("深さの上限…（3）"));
+        form.options().setOrder(listing::NameOrder::Enumeration);
+        form.options().setExcludeLine(QString());
+        form.options().setMaxDepth(0);
+        QCOMPARE(menu.orderMenu->title(), QStringLiteral("並び順"));
+        QCOMPARE(menu.excludesAction->text(), QStringLiteral("除外…"));
+        QCOMPARE(menu.depthAction->text(), QStringLiteral("深さの上限…"));
+    }
+
     void excludeLine_data()
     {
         QTest::addColumn<QString>("typed");

@@ -7,8 +7,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -21,7 +25,28 @@ struct Seen {
     QString startDir;
     bool dirsOnly = false;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    bool readOnly = false;
+    // A button, or an item of the list's context menu, that makes a folder
+    // and is there to be used.
+    bool offersNewFolder = true;
 };
+
+// Whether dialog offers to make a folder: a visible, enabled "new folder"
+// button, or a "new folder" item in the context menu of its list.
+bool offersNewFolder(QFileDialog* dialog)
+{
+    for (const QToolButton* button : dialog->findChildren<QToolButton*>()) {
+        if (button->objectName() == QLatin1String("newFolderButton") && button->isVisibleTo(dialog)
+            && button->isEnabled())
+            return true;
+    }
+    // The model under the list is what a new folder would be made through.
+    for (const QFileSystemModel* model : dialog->findChildren<QFileSystemModel*>()) {
+        if (!model->isReadOnly())
+            return true;
+    }
+    return false;
+}
 
 // Waits for the modal folder dialog, notes how it was opened, then either
 // confirms the folder `choose` or cancels (choose empty).
@@ -39,6 +64,8 @@ void answerDialog(Seen& seen, const QString& choose)
         seen.startDir = dlg->directory().absolutePath();
         seen.dirsOnly = dlg->testOption(QFileDialog::ShowDirsOnly);
         seen.mode = dlg->fileMode();
+        seen.readOnly = dlg->testOption(QFileDialog::ReadOnly);
+        seen.offersNewFolder = offersNewFolder(dlg);
         if (choose.isEmpty()) {
             dlg->reject();
         } else {
@@ -61,6 +88,8 @@ private slots:
     void startAndCancel();
     void confirm_data();
     void confirm();
+    void placedOnTheMainWindowsMonitor_data();
+    void placedOnTheMainWindowsMonitor();
 
 private:
     QTemporaryDir m_dir;
@@ -74,6 +103,9 @@ void TestFolderChooser::initTestCase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     QVERIFY(QFile::link(m_dir.filePath("sub"), m_dir.filePath("link")));
     QVERIFY(QFile::link(m_dir.filePath("gone"), m_dir.filePath("dangling")));
+    // Neither the working folder nor a folder a dialog visited is home.
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QVERIFY(QFileInfo(m_dir.path()).canonicalFilePath() != QFileInfo(QDir::homePath()).canonicalFilePath());
 }
 
 void TestFolderChooser::startAndCancel_data()
@@ -88,7 +120,8 @@ void TestFolderChooser::startAndCancel_data()
 }
 
 // A start folder that does not exist any more is forgotten, even when the
-// user then cancels; one that exists is where the dialog opens.
+// user then cancels; one that exists is where the dialog opens, and with
+// none the home folder is. The dialog can make no folder.
 void TestFolderChooser::startAndCancel()
 {
     QFETCH(QString, given);
@@ -104,8 +137,10 @@ void TestFolderChooser::startAndCancel()
     QVERIFY(seen.dirsOnly);
     QCOMPARE(seen.mode, QFileDialog::Directory);
     QCOMPARE(directory, kept ? start : QString());
-    if (kept)
-        QCOMPARE(QFileInfo(seen.startDir).canonicalFilePath(), QFileInfo(start).canonicalFilePath());
+    QCOMPARE(QFileInfo(seen.startDir).canonicalFilePath(),
+             QFileInfo(kept ? start : QDir::homePath()).canonicalFilePath());
+    QVERIFY(seen.readOnly);
+    QVERIFY(!seen.offersNewFolder);
 }
 
 void TestFolderChooser::confirm_data()
@@ -131,6 +166,53 @@ void TestFolderChooser::confirm()
     QVERIFY(selectDirectory(QStringLiteral("caption"), directory, nullptr));
     QVERIFY(seen.opened);
     QCOMPARE(directory, expected);
+}
+
+void TestFolderChooser::placedOnTheMainWindowsMonitor_data()
+{
+    // Two monitors side by side (see CMakeLists.txt): 1280x768 on the left,
+    // 1024x1024 on the right.
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<int>("monitor");
+    QTest::newRow("on the left monitor") << QRect(100, 100, 400, 300) << 0;
+    QTest::newRow("on the right monitor") << QRect(1400, 50, 500, 400) << 1;
+    // Its centre is on the left monitor, most of it on the right one.
+    QTest::newRow("most of it on the right") << QRect(900, 100, 700, 900) << 1;
+}
+
+// Like the save dialog, the chooser stands in the middle of the monitor
+// that shows most of the main window, wherever on it the window is.
+void TestFolderChooser::placedOnTheMainWindowsMonitor()
+{
+    QFETCH(QRect, window);
+    QFETCH(int, monitor);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() != 2)
+        QSKIP("needs the two offscreen monitors of this test's configuration");
+    QWidget main;
+    main.setGeometry(window);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QTRY_VERIFY(main.frameGeometry().intersects(window));
+
+    const QRect expectedMonitor = screens.at(monitor)->geometry();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())), 5000);
+        // Closed whatever the checks say, so that a failure cannot hang the test.
+        const auto close = qScopeGuard([dialog] { dialog->reject(); });
+        const auto expected = [&] {
+            const QSize frame = dialog->frameGeometry().size();
+            return QPoint(expectedMonitor.x() + (expectedMonitor.width() - frame.width()) / 2,
+                          expectedMonitor.y() + (expectedMonitor.height() - frame.height()) / 3);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->frameGeometry().topLeft(), expected(), 5000);
+        checked = true;
+    });
+    QString directory = m_dir.path();
+    QVERIFY(!selectDirectory(QStringLiteral("フォルダを選択する。"), directory, &main));
+    QVERIFY(checked);
 }
 
 QTEST_MAIN(TestFolderChooser)

@@ -10,12 +10,19 @@
 #include "Unit1.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWindow>
+
+#include <cerrno>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +42,14 @@ int statusInk(const QImage& image)
         for (int x = 0; x < image.width(); ++x)
             dark += qGray(image.pixel(x, y)) < 110;
     return dark;
+}
+
+// The width a cell needs to show text whole: the text and the margins the
+// style puts around an item's text.
+int cellWidthFor(const QTreeWidget* list, const QString& text)
+{
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    return list->fontMetrics().horizontalAdvance(text) + 2 * margin;
 }
 
 } // namespace
@@ -138,6 +153,50 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(list));
         QTest::qWait(200);
         QVERIFY(list->screen()->grabWindow(list->winId()).save(screenshotPath(QStringLiteral("ramulet-skipped.png"))));
+    }
+
+    // Every path and reason in the list of folders not entered shows whole,
+    // the longest reason included, the rest of a wide row a scroll away.
+    void skippedListShowsWholeRows()
+    {
+        const std::string deep = "/srv/share/" + std::string(250, 'd') + "/projects/2024/archive";
+        const std::vector<listing::SkippedRecord> records{
+            {"/home/user/closed", listing::SkipReason::AccessDenied, EACCES},
+            {"/home/user/loop/back", listing::SkipReason::Loop, 0},
+            {deep, listing::SkipReason::Incomplete, EIO},
+        };
+        TestForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        SkippedFoldersDialog dialog(&form);
+        dialog.setWindowFlag(Qt::Window);
+        dialog.setFolders(records, records.size());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(200);
+        QVERIFY(dialog.screen()->grabWindow(dialog.winId()).save(screenshotPath(QStringLiteral("ramulet-skipped-wide.png"))));
+
+        QTreeWidget* list = dialog.list();
+        QHeaderView* header = list->header();
+        QStringList cut;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QString text = list->topLevelItem(row)->text(column);
+                if (header->sectionSize(column) < cellWidthFor(list, text))
+                    cut << text;
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        QVERIFY(list->topLevelItem(2)->text(1).startsWith(QStringLiteral("一覧を最後まで読めませんでした: ")));
+        // Whatever the viewport does not show, the scroll bar reaches.
+        QScrollBar* across = list->horizontalScrollBar();
+        QVERIFY2(header->length() <= list->viewport()->width() + across->maximum(),
+                 qPrintable(QStringLiteral("%1 > %2 + %3")
+                                .arg(header->length())
+                                .arg(list->viewport()->width())
+                                .arg(across->maximum())));
+        // The wide path does not fit the dialog's width: the bar is there.
+        QVERIFY(across->isVisible());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "SkipReasonText.h"
 
 #include <QLocale>
+#include <QStringList>
 
 namespace status {
 
@@ -56,6 +57,23 @@ QString savedDuringListing(const QString& path, qint64 lines)
 {
     return QStringLiteral("一覧の作成中に保存しました: ここまで %1 行（%2）")
         .arg(count(static_cast<std::uint64_t>(lines)), path);
+}
+
+QString saveFailed()
+{
+    return QStringLiteral("保存できませんでした（テキストはそのままです）");
+}
+
+QString listingOptions(const listing::ListingOptions& options)
+{
+    QStringList parts;
+    if (options.order == listing::NameOrder::Natural)
+        parts << QStringLiteral("名前順");
+    if (!options.excludes.empty())
+        parts << QStringLiteral("除外 %1 件").arg(count(options.excludes.size()));
+    if (options.maxDepth != 0)
+        parts << QStringLiteral("深さ %1").arg(count(options.maxDepth));
+    return parts.join(u'・');
 }
 
 QString failureReason(const listing::ListingFailure& failure)

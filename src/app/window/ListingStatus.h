@@ -4,6 +4,7 @@
 // root line; times are the listing's own.
 
 #include "ListingJob.h"
+#include "ListingOptions.h"
 
 #include <QString>
 
@@ -25,6 +26,14 @@ QString skipped(std::uint64_t count);
 QString saved(const QString& path, qint64 lines);
 // "一覧の作成中に保存しました: ここまで N 行（PATH）"
 QString savedDuringListing(const QString& path, qint64 lines);
+// "保存できませんでした（テキストはそのままです）"
+QString saveFailed();
+
+// What a listing's options leave out or put in another order, where they
+// are not the defaults: "名前順・除外 3 件・深さ 2"; empty for the defaults.
+// Options kept from an earlier run cut today's listing as silently as ones
+// set a minute ago, so the status line names them at every listing.
+QString listingOptions(const listing::ListingOptions& options);
 
 // A walk's failure as the user reads it, in Japanese where its kind says
 // enough: running out of memory, a system error.

@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "ErrorReport.h"
+#include "ListingStatus.h"
 #include "OptionDialogs.h"
 #include "WindowOptions.h"
 
@@ -89,8 +90,6 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     connect(orderGroup_, &QActionGroup::triggered, this, [this](QAction* chosen) {
         options_.setOrder(chosen == nameOrderAction ? listing::NameOrder::Natural : listing::NameOrder::Enumeration);
     });
-    // The order may change elsewhere too (the settings file).
-    connect(&options_, &WindowOptions::changed, this, &MainMenu::showOrder);
     excludesAction = addCommand(viewMenu, QStringLiteral("excludesAction"), QStringLiteral("除外…"));
     depthAction = addCommand(viewMenu, QStringLiteral("depthAction"), QStringLiteral("深さの上限…"));
     viewMenu->addSeparator();
@@ -99,6 +98,8 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     connectCommand(excludesAction, this, [this] { editExcludes(); });
     connectCommand(depthAction, this, [this] { editDepthLimit(); });
     connect(relistAction, &QAction::triggered, this, &MainMenu::relistRequested);
+    // The options may change elsewhere too (the settings file).
+    connect(&options_, &WindowOptions::changed, this, &MainMenu::showOptions);
 
     helpMenu = addMenu(QStringLiteral("ヘルプ(&H)"));
     aboutAction = addCommand(helpMenu, QStringLiteral("aboutAction"), QStringLiteral("バージョン情報"));
@@ -115,7 +116,7 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     textBox_->installEventFilter(this);
     setListing(false);
     setCanRelist(false);
-    showOrder();
+    showOptions();
 }
 
 bool MainMenu::eventFilter(QObject* watched, QEvent* event)
@@ -148,11 +149,20 @@ void MainMenu::setCanRelist(bool can)
     relistAction->setEnabled(can);
 }
 
-void MainMenu::showOrder()
+void MainMenu::showOptions()
 {
     const bool byName = options_.order() == listing::NameOrder::Natural;
     nameOrderAction->setChecked(byName);
     enumerationOrderAction->setChecked(!byName);
+    // Values kept from an earlier run show without opening a dialog; the
+    // defaults leave the items as plain as they were.
+    orderMenu->setTitle(byName ? QStringLiteral("並び順（名前順）") : QStringLiteral("並び順"));
+    const std::size_t excludes = options_.excludes().size();
+    excludesAction->setText(excludes == 0 ? QStringLiteral("除外…")
+                                          : QStringLiteral("除外…（%1 件）").arg(status::count(excludes)));
+    const unsigned depth = options_.maxDepth();
+    depthAction->setText(depth == 0 ? QStringLiteral("深さの上限…")
+                                    : QStringLiteral("深さの上限…（%1）").arg(status::count(depth)));
 }
 
 void MainMenu::editExcludes()

@@ -63,7 +63,8 @@ protected:
 private:
     QAction* addCommand(QMenu* menu, const QString& name, const QString& text,
                         const QKeySequence& shortcut = {});
-    void showOrder();
+    // The order checked, and the current values in the items' texts.
+    void showOptions();
     void editExcludes();
     void editDepthLimit();
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStringList>
 #include <QWindow>
 
 #include <system_error>
@@ -260,7 +262,8 @@ void TForm1::listFolder(const QString& folder)
     request.options = options_.listingOptions();
     Aspace = QString::fromStdString(listing::indentUnit(request.options));
 
-    saveNote_.clear();
+    saveNote_ = {};
+    listingOptionsNote_ = status::listingOptions(request.options);
     startFailure_.clear();
     if (skippedDialog_)
         skippedDialog_->hide();
@@ -318,48 +321,117 @@ void TForm1::listingEnded()
 
 void TForm1::updateStatus()
 {
-    QString text;
+    statusState_.clear();
+    statusOptions_.clear();
+    statusSkipped_.clear();
     switch (feed_->state()) {
     case ListingFeed::State::Idle:
         if (!startFailure_.isEmpty())
-            text = status::failed(startFailure_);
+            statusState_ = status::failed(startFailure_);
         break;
     case ListingFeed::State::Running:
-        text = status::running(feed_->progress(), feed_->elapsedMs());
+        statusState_ = status::running(feed_->progress(), feed_->elapsedMs());
         break;
     case ListingFeed::State::Finished:
-        text = status::finished(feed_->progress(), feed_->elapsedMs());
+        statusState_ = status::finished(feed_->progress(), feed_->elapsedMs());
         break;
     case ListingFeed::State::Cancelled:
-        text = status::cancelled(feed_->linesShown(), feed_->elapsedMs());
+        statusState_ = status::cancelled(feed_->linesShown(), feed_->elapsedMs());
         break;
     case ListingFeed::State::Failed:
-        text = status::failed(status::failureReason(feed_->failure()));
+        statusState_ = status::failed(status::failureReason(feed_->failure()));
         break;
     }
-    QString html = text.toHtmlEscaped();
-    const auto addPart = [&](const QString& plain, const QString& markup) {
-        if (!text.isEmpty()) {
-            text += QStringLiteral("　");
-            html += QStringLiteral("　");
-        }
-        text += plain;
-        html += markup;
-    };
     if (feed_->state() != ListingFeed::State::Idle) {
-        if (const std::uint64_t skipped = feed_->progress().skipped) {
-            const QString part = status::skipped(skipped);
-            addPart(part, QStringLiteral("<a href=\"skipped\">%1</a>").arg(part.toHtmlEscaped()));
-        }
+        statusOptions_ = listingOptionsNote_;
+        if (const std::uint64_t skipped = feed_->progress().skipped)
+            statusSkipped_ = status::skipped(skipped);
     }
-    if (!saveNote_.isEmpty())
-        addPart(saveNote_, saveNote_.toHtmlEscaped());
+    QStringList parts{statusState_, statusOptions_, statusSkipped_, saveNote_.text(saveNote_.path)};
+    parts.removeAll(QString());
+    const QString text = parts.join(QStringLiteral("　"));
     if (text == statusText_)
         return;
     statusText_ = text;
-    statusLine_->setText(html);
     // The whole text, for when the line is too narrow for it.
     statusLine_->setToolTip(text);
+    fitStatusLine();
+}
+
+QString TForm1::SaveNote::text(const QString& shownPath) const
+{
+    switch (kind) {
+    case Kind::None:
+        break;
+    case Kind::Saved:
+        return status::saved(shownPath, lines);
+    case Kind::SavedDuringListing:
+        return status::savedDuringListing(shownPath, lines);
+    case Kind::Failed:
+        return status::saveFailed();
+    }
+    return {};
+}
+
+void TForm1::fitStatusLine()
+{
+    if (!statusLine_)
+        return;
+    // A few pixels spare: the label lays its rich text out on its own and
+    // may round differently from the font's metrics.
+    constexpr int kSlack = 4;
+    const QFontMetrics metrics(statusLine_->font());
+    const int room = statusLine_->contentsRect().width() - statusLine_->indent() - kSlack;
+
+    const auto compose = [this](bool withOptions, bool withSkipped, const QString& shownPath) {
+        QString plain, html;
+        const auto add = [&](const QString& part, bool link) {
+            if (part.isEmpty())
+                return;
+            if (!plain.isEmpty()) {
+                plain += QStringLiteral("　");
+                html += QStringLiteral("　");
+            }
+            plain += part;
+            html += link ? QStringLiteral("<a href=\"skipped\">%1</a>").arg(part.toHtmlEscaped())
+                         : part.toHtmlEscaped();
+        };
+        add(statusState_, false);
+        if (withOptions)
+            add(statusOptions_, false);
+        if (withSkipped)
+            add(statusSkipped_, true);
+        add(saveNote_.text(shownPath), false);
+        return std::pair{plain, html};
+    };
+
+    // A save's note matters most right after the save, and a path, however
+    // long, would push what the note says about the file out of sight: the
+    // path is shortened in the middle (its start and its file name stay),
+    // and only where not even that leaves room do the listing's options and
+    // then the link give way to the note. The tooltip keeps everything.
+    std::pair<QString, QString> shown = compose(true, true, saveNote_.path);
+    const bool hasPath = saveNote_.kind == SaveNote::Kind::Saved
+        || saveNote_.kind == SaveNote::Kind::SavedDuringListing;
+    if (saveNote_.kind != SaveNote::Kind::None && metrics.horizontalAdvance(shown.first) > room) {
+        constexpr std::pair<bool, bool> kGivingWay[] = {{true, true}, {false, true}, {false, false}};
+        for (const auto& [withOptions, withSkipped] : kGivingWay) {
+            QString path = saveNote_.path;
+            if (hasPath) {
+                const int rest = metrics.horizontalAdvance(compose(withOptions, withSkipped, QString()).first);
+                path = metrics.elidedText(saveNote_.path, Qt::ElideMiddle, room - rest);
+                if (path.isEmpty())
+                    continue;
+            }
+            shown = compose(withOptions, withSkipped, path);
+            if (metrics.horizontalAdvance(shown.first) <= room)
+                break;
+        }
+    }
+    if (shown.first == shownStatusText_)
+        return;
+    shownStatusText_ = shown.first;
+    statusLine_->setText(shown.second);
 }
 
 SkippedFoldersDialog* TForm1::skippedFoldersDialog() const
@@ -410,14 +482,18 @@ bool TForm1::saveWithDialog()
     const bool listing = feed_->isRunning();
     const qint64 lines = savedLineCount(Memo1);
     const savefile::SaveResult result = saveListing(*Memo1, path);
-    if (result.status == savefile::SaveStatus::Failed)
+    if (result.status == savefile::SaveStatus::Failed) {
+        // The note of an earlier save must not stand for this one.
+        saveNote_ = {SaveNote::Kind::Failed, path, lines};
+        updateStatus();
         throw UserError(QString::fromStdString(result.message));
+    }
     if (result.status != savefile::SaveStatus::Saved)
         return false;
     // What the user typed is on disk now.
     Memo1->setModified(false);
     // A save taken while the listing still grows must not look complete.
-    saveNote_ = listing ? status::savedDuringListing(path, lines) : status::saved(path, lines);
+    saveNote_ = {listing ? SaveNote::Kind::SavedDuringListing : SaveNote::Kind::Saved, path, lines};
     updateStatus();
     return true;
 }
@@ -492,8 +568,10 @@ void TForm1::layOut()
     const int w = ClientArea->width();
     Panel1->setGeometry(0, 0, w, kPanelHeight);
     Memo1->setGeometry(0, kPanelHeight, w, qMax(0, ClientArea->height() - kPanelHeight - kStatusHeight));
-    if (statusLine_)
+    if (statusLine_) {
         statusLine_->setGeometry(0, qMax(kPanelHeight, ClientArea->height() - kStatusHeight), w, kStatusHeight);
+        fitStatusLine();
+    }
     Button3->move(w - kButton3Right - Button3->width(), Button3->y());
 }
 
@@ -551,6 +629,7 @@ void TForm1::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         fitCaptions();
         updateMinimumSize();
+        fitStatusLine();
     }
     QWidget::changeEvent(event);
 }
@@ -577,5 +656,7 @@ void TForm1::showEvent(QShowEvent* event)
             move(centredOnDesktop(screen->virtualGeometry(), frame));
         }
     }
+    // The line's font is final only now, with the style applied.
+    fitStatusLine();
     QWidget::showEvent(event);
 }

@@ -55,8 +55,13 @@ public:
     // up this much of its designed height.
     static constexpr int kStatusHeight = 20;
 
-    // The status line's text as shown (without its link markup).
+    // The status line's whole text (without its link markup), as its
+    // tooltip holds it.
     QString statusText() const { return statusText_; }
+    // What the line shows of it at its present width: a saved file's path
+    // may be shortened in the middle, and parts may give way to the save's
+    // note (see fitStatusLine).
+    QString shownStatusText() const { return shownStatusText_; }
     // The list of folders not entered, once the status line has opened it.
     SkippedFoldersDialog* skippedFoldersDialog() const;
 
@@ -124,6 +129,7 @@ private:
     void layOut();
     void fitCaptions();
     void updateStatus();
+    void fitStatusLine();
     void listingEnded();
     // Brings the option row and the menu in line with the options.
     void showOptions();
@@ -151,11 +157,27 @@ private:
     // last save wrote.
     QLabel* statusLine_ = nullptr;
     QString statusText_;
+    QString shownStatusText_;
+    // The line's parts: the listing's state, its options where they are not
+    // the defaults, and the link to the folders it did not enter.
+    QString statusState_;
+    QString statusOptions_;
+    QString statusSkipped_;
     // Refreshes the counts while a walk runs.
     QTimer statusTimer_;
-    // What the last save wrote, shown beside the listing's state until the
-    // next listing starts.
-    QString saveNote_;
+    // What the last save did, shown beside the listing's state until the
+    // next listing or save.
+    struct SaveNote {
+        enum class Kind { None, Saved, SavedDuringListing, Failed } kind = Kind::None;
+        QString path;
+        qint64 lines = 0;
+        // The note with path shown as shownPath.
+        QString text(const QString& shownPath) const;
+    };
+    SaveNote saveNote_;
+    // The options the current listing was started with, as the status line
+    // names them.
+    QString listingOptionsNote_;
     // Why the latest listing could not start, if it could not.
     QString startFailure_;
     QPointer<SkippedFoldersDialog> skippedDialog_;
