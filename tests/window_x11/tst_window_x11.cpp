@@ -10,6 +10,7 @@
 #include "Unit1.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -153,6 +155,62 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(list));
         QTest::qWait(200);
         QVERIFY(list->screen()->grabWindow(list->winId()).save(screenshotPath(QStringLiteral("ramulet-skipped.png"))));
+    }
+
+    // Options that are not the defaults, named in the status line after a
+    // listing; then a save during the next listing to a long path, whose
+    // note keeps its count in sight. Screenshots for people to look at.
+    void statusLineWithOptionsAndASaveDuringAListing()
+    {
+        QTemporaryDir dir, out;
+        QVERIFY(dir.isValid() && out.isValid());
+        for (int d = 0; d < 20; ++d) {
+            const QString sub = dir.filePath(QStringLiteral("folder%1").arg(d));
+            QVERIFY(makeDir(sub));
+            for (int f = 0; f < 1000; ++f)
+                QVERIFY(makeFile(sub + QStringLiteral("/file%1.txt").arg(f)));
+        }
+        QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("folder0/back"))));
+        const QString folder = out.path() + QStringLiteral("/listings/du-") + QString(60, u'x') + QStringLiteral("/2024");
+        QVERIFY(makeDir(folder));
+
+        ListingFeed::Tuning tuning;
+        tuning.budgetMs = 0;
+        tuning.job.batchBytes = 1024;
+        tuning.job.maxBatches = 2;
+        TestForm form(tuning);
+        form.options().setOrder(listing::NameOrder::Natural);
+        form.options().setExcludeLine(QStringLiteral(".git;node_modules;*.tmp"));
+        form.options().setMaxDepth(3);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ListingFeed* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = dir.path();
+        form.Button1->click();
+        QVERIFY(finished.wait(120000));
+        QTest::qWait(300);
+        QVERIFY(form.screen()->grabWindow(form.winId()).save(screenshotPath(QStringLiteral("ramulet-status-options.png"))));
+        qInfo("status with options: %s", qPrintable(form.statusText()));
+        QVERIFY(form.statusText().contains(QStringLiteral("　名前順・除外 3 件・深さ 3　開けなかったフォルダー 1 件")));
+
+        form.relist();
+        QTRY_VERIFY(form.Memo1->lines() > 100);
+        form.saveAnswer = folder + QStringLiteral("/list.txt");
+        form.Button3->click();
+        QVERIFY(feed->isRunning());
+        QTest::qWait(300);
+        QVERIFY(form.screen()->grabWindow(form.winId()).save(screenshotPath(QStringLiteral("ramulet-status-saved.png"))));
+        qInfo("status after a save while listing: %s", qPrintable(form.statusText()));
+        auto* line = form.findChild<QLabel*>(QStringLiteral("StatusLine"));
+        const QString shown = QTextDocumentFragment::fromHtml(line->text()).toPlainText();
+        qInfo("shown: %s", qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("一覧の作成中に保存しました: ここまで ")), qPrintable(shown));
+        // However little room the path gets, the note ends in the line.
+        QVERIFY2(shown.endsWith(QStringLiteral("）")) && shown.contains(u'…'), qPrintable(shown));
+        QVERIFY2(line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width(), qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("開けなかったフォルダー 1 件")));
+        form.cancelListing();
     }
 
     // Every path and reason in the list of folders not entered shows whole,
