@@ -2,6 +2,8 @@
 // Runs the command line (ramulet-print, or the window program with --print)
 // as a separate process and collects what it wrote and its exit status.
 
+#include "FixtureTree.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -77,12 +79,6 @@ inline QByteArray savedFormOf(const QByteArray& utf8)
         bytes.append(char(c.unicode() >> 8));
     }
     return bytes;
-}
-
-inline bool writeFile(const QString& path, const QByteArray& content = {})
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
 inline QByteArray readFile(const QString& path)

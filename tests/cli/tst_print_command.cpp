@@ -1,8 +1,8 @@
 // The command line on its own: the root line, exit statuses, bad arguments,
 // a reader that goes away, and -o's file replacement and failures.
 
+#include "HungShare.h"
 #include "PrintRun.h"
-#include "SlowFs.h"
 
 
 #include <QFileInfo>
@@ -17,16 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string native(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-bool makeDir(const QString& path)
-{
-    return QDir().mkpath(path);
-}
 
 // Runs as the unprivileged user "nobody" when this test runs as root, so
 // that permissions hold (root reads every folder).
@@ -84,7 +74,7 @@ void PrintCommandTest::initTestCase()
     QVERIFY(::chmod(QFile::encodeName(dir_.path()).constData(), 0755) == 0);
     tree_ = dir_.path() + "/tree";
     QVERIFY(makeDir(tree_ + "/sub"));
-    QVERIFY(writeFile(tree_ + "/f.txt"));
+    QVERIFY(makeFile(tree_ + "/f.txt"));
     QVERIFY(::mkfifo(QFile::encodeName(dir_.path() + "/fifo").constData(), 0644) == 0);
 }
 
@@ -236,7 +226,7 @@ void PrintCommandTest::unreadableFolderGivesOne()
 {
     const QString root = dir_.path() + "/with-locked";
     QVERIFY(makeDir(root + "/locked/inside"));
-    QVERIFY(writeFile(root + "/after.txt"));
+    QVERIFY(makeFile(root + "/after.txt"));
     QVERIFY(::chmod(QFile::encodeName(root + "/locked").constData(), 0) == 0);
     const PrintRun run = runProgram(printProgram(), {"--sort=name", root}, {}, asUnprivilegedUser);
     ::chmod(QFile::encodeName(root + "/locked").constData(), 0755);
@@ -294,9 +284,7 @@ void PrintCommandTest::terminatedWhileBlockedOnOutput()
 
 void PrintCommandTest::linesShowWhileAFolderReadHangs_data()
 {
-    QTest::addColumn<bool>("ownRead");
-    QTest::newRow("a reader's read hangs") << false;
-    QTest::newRow("the walk's own read hangs") << true;
+    addHungReadRows();
 }
 
 // Over a share that stopped answering in a sub-folder, the lines up to that
@@ -311,19 +299,18 @@ void PrintCommandTest::linesShowWhileAFolderReadHangs()
     QFETCH(bool, ownRead);
     const QString source = dir_.path() + "/share";
     QVERIFY(makeDir(source + "/stuck/inner"));
-    QVERIFY(writeFile(source + "/stuck/inner/late.txt"));
-    QVERIFY(writeFile(source + "/early.txt"));
-    SlowFs share(native(source), {.delayMs = 0, .hold = {ownRead ? "share" : "stuck"}});
+    QVERIFY(makeFile(source + "/stuck/inner/late.txt"));
+    QVERIFY(makeFile(source + "/early.txt"));
+    HungShare share(nativeBytes(source), ownRead);
     QVERIFY2(share.ok(), share.error().c_str());
-    const QString root = QFile::decodeName(
-        QByteArray::fromStdString(ownRead ? share.mountFolder() : share.mountPoint()));
+    const QString root = QFile::decodeName(QByteArray::fromStdString(share.root()));
 
     QProcess process;
     process.start(printProgram(), {"--keep-extensions", "--sort=name", root});
     QVERIFY(process.waitForStarted());
     QVERIFY(share.waitUntilHeld(1));
     // Everything before the folder that hangs is handed over while it hangs.
-    const QByteArray lastBefore = ownRead ? "\tmnt\n" : "\tstuck\n";
+    const QByteArray lastBefore = QByteArray::fromStdString(share.lastLineBefore());
     QByteArray out;
     while (!out.endsWith(lastBefore) && process.waitForReadyRead(20000))
         out += process.readAllStandardOutput();
@@ -373,7 +360,7 @@ void PrintCommandTest::windowProgramForwardsWithoutDisplay()
 void PrintCommandTest::outputReplacesAtomicallyAndKeepsMode()
 {
     const QString file = dir_.path() + "/replaced.txt";
-    QVERIFY(writeFile(file, "old content"));
+    QVERIFY(makeFile(file, "old content"));
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
     struct stat before = {};
     QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
@@ -397,7 +384,7 @@ void PrintCommandTest::outputFollowsALink()
 {
     const QString target = dir_.path() + "/link-target.txt";
     const QString link = dir_.path() + "/link.txt";
-    QVERIFY(writeFile(target, "old"));
+    QVERIFY(makeFile(target, "old"));
     QVERIFY(::symlink("link-target.txt", QFile::encodeName(link).constData()) == 0);
     const PrintRun run = runPrint({"-o", link, tree_});
     QCOMPARE(run.exitCode, 0);
@@ -411,7 +398,7 @@ void PrintCommandTest::outputInsideTheTreeIsNotListedHalfWritten()
 {
     const QString root = dir_.path() + "/self";
     QVERIFY(makeDir(root + "/sub"));
-    QVERIFY(writeFile(root + "/sub/a.txt"));
+    QVERIFY(makeFile(root + "/sub/a.txt"));
     const PrintRun run = runPrint({"--keep-extensions", "-o", "listing.txt", "."}, root);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);

@@ -8,7 +8,7 @@
 #include "ListingFeed.h"
 #include "ListingMemo.h"
 #include "TestForm.h"
-#include "TestTree.h"
+#include "FixtureTree.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 
 #if __has_include("SlowFs.h") && defined(RAMULET_SLOWFS_PATH)
-#include "SlowFs.h"
+#include "HungShare.h"
 #define RAMULET_HAVE_SLOWFS 1
 #endif
 
@@ -306,12 +306,9 @@ void ListingStatusTest::linesBeforeAHungReadShowAtOnce()
     QVERIFY(makeDir(source.path() + "/stuck"));
     QVERIFY(makeFile(source.path() + "/stuck/inside.txt"));
 
-    SlowFsOptions options;
-    options.delayMs = 0;
-    options.hold = {"stuck"};
-    SlowFs share(nativeBytes(source.path()), options);
+    HungShare share(nativeBytes(source.path()), /*ownRead=*/false);
     QVERIFY2(share.ok(), share.error().c_str());
-    const QString root = QFile::decodeName(share.mountPoint().c_str());
+    const QString root = QFile::decodeName(share.root().c_str());
 
     TestForm form;
     showActive(form);
