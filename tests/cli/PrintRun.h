@@ -3,6 +3,7 @@
 // as a separate process and collects what it wrote and its exit status.
 
 #include "FixtureTree.h"
+#include "Utf16Bytes.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -71,18 +72,5 @@ inline PrintRun runPrint(const QStringList& args, const QString& workingDir = {}
 // The saved format of text as the box holds it (UTF-8, LF line ends).
 inline QByteArray savedFormOf(const QByteArray& utf8)
 {
-    QString text = QString::fromUtf8(utf8);
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return bomAndText(QString::fromUtf8(utf8).replace(u'\n', QStringLiteral("\r\n")));
 }

@@ -81,12 +81,6 @@ inline bool pumpUntilFirstLines(TestForm& form, int timeoutMs = 20000)
     return true;
 }
 
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A tree whose listing is far larger than what the feed's channel holds, so
 // that a walk of it is held back by a UI thread that does not drain it:
 // `files` files with names of some 200 characters, then the folder "d.x"

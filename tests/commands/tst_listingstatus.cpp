@@ -251,7 +251,7 @@ void ListingStatusTest::savedNotes()
     clickButton(form.Button3);
 
     // The lines in the file, counted from its own bytes.
-    const QByteArray saved = fileBytes(path);
+    const QByteArray saved = readFile(path);
     QVERIFY(saved.startsWith(QByteArray("\xFF\xFE", 2)));
     const qint64 lines = saved.count(QByteArray("\r\0\n\0", 4));
     QVERIFY(lines >= 3);
@@ -287,7 +287,7 @@ void ListingStatusTest::nothingOfTheStatusInTheText()
     QCOMPARE(memoBytes(form), rootLine(dir.path()) + "\ta\n");
     form.saveAnswer = out.filePath(QStringLiteral("s.txt"));
     clickButton(form.Button3);
-    QCOMPARE(fileBytes(form.saveAnswer),
+    QCOMPARE(readFile(form.saveAnswer),
              bomAndText(QString::fromStdString(nativeBytes(dir.path())) + QStringLiteral("\r\n\ta\r\n")));
 }
 

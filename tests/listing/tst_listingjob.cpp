@@ -223,6 +223,7 @@ void TestListingJob::failureKeepsLines()
 // A tree of plain files, one folder whose read hangs ("stuck"), and more.
 static void buildHungTree(const std::string& source)
 {
+    QVERIFY(makeDir(source));
     for (int i = 0; i < 10; ++i)
         QVERIFY(makeFile(source + "/file" + std::to_string(i)));
     QVERIFY(makeDir(source + "/stuck"));
@@ -246,7 +247,6 @@ void TestListingJob::handOverBeforeHungRead()
     QFETCH(bool, ownRead);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
-    QVERIFY(makeDir(source));
     buildHungTree(source);
     HungShare share(source, ownRead);
     QVERIFY2(share.ok(), share.error().c_str());
@@ -292,7 +292,6 @@ void TestListingJob::stopWhileReadHangs()
     QFETCH(bool, ownRead);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
-    QVERIFY(makeDir(source));
     buildHungTree(source);
     QVERIFY(makeDir(tmp.path + "/local"));
     QVERIFY(makeFile(tmp.path + "/local/x"));

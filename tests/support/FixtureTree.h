@@ -79,6 +79,29 @@ private:
     return ::close(fd) == 0 && left == 0;
 }
 
+// A file's bytes; "<unreadable>" where it cannot be read, so that a missing
+// file never passes for an empty one.
+inline QByteArray readFile(const FixturePath& path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<unreadable>";
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            bytes = "<unreadable>";
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
 [[nodiscard]] inline bool makeLink(const std::string& target, const FixturePath& path)
 {
     return ::symlink(target.c_str(), path.c_str()) == 0;
