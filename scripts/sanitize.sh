@@ -32,8 +32,12 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 # The suites whose code runs on more than one thread carry the CTest label
 # "threads" where they are declared (tests/*/CMakeLists.txt); the target
 # tests-threads builds exactly those.
+# die_after_fork=0: QProcess starts its children with a vfork-like clone
+# that shares the parent's memory, which ThreadSanitizer takes for a fork of
+# the whole multi-threaded test process, refusing every thread it starts
+# afterwards; the children exec at once, and no test forks without exec.
 echo "== ThreadSanitizer: the suites labelled threads"
 configure build-tsan thread
 cmake --build build-tsan --parallel "$(nproc)" --target tests-threads
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/scripts/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure --parallel "$(nproc)" -L '^threads$' --no-tests=error "$@"
