@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     const QString copied = folder + QStringLiteral("/copied.bin");
 
     // Warm-up, which also gives cp its source of the same size.
-    if (saveListing(editor, saved).status != SaveStatus::Saved) {
+    if (saveListing(editor, saved).status != savefile::SaveStatus::Saved) {
         std::fprintf(stderr, "save failed\n");
         return 1;
     }
@@ -153,10 +153,10 @@ int main(int argc, char** argv)
         const bool peakReset = resetPeakResident();
         QElapsedTimer timer;
         timer.start();
-        const SaveResult result = saveListing(editor, saved);
+        const savefile::SaveResult result = saveListing(editor, saved);
         saveMs.push_back(timer.nsecsElapsed() / 1e6);
-        if (result.status != SaveStatus::Saved) {
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(result.message));
+        if (result.status != savefile::SaveStatus::Saved) {
+            std::fprintf(stderr, "save failed: %s\n", result.message.c_str());
             return 1;
         }
         if (peakReset)
@@ -180,10 +180,10 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const SaveResult result = saveListing(editor, saved);
+        const savefile::SaveResult result = saveListing(editor, saved);
         inPlaceMs.push_back(timer.nsecsElapsed() / 1e6);
-        if (result.status != SaveStatus::Saved) {
-            std::fprintf(stderr, "in-place save failed: %s\n", qPrintable(result.message));
+        if (result.status != savefile::SaveStatus::Saved) {
+            std::fprintf(stderr, "in-place save failed: %s\n", result.message.c_str());
             return 1;
         }
     }

@@ -36,7 +36,7 @@ struct WalkResult {
     NullSink sink;
 };
 
-unsigned readers = ListingJob::Tuning{}.readers;
+unsigned readers = listing::ListingJob::Tuning{}.readers;
 listing::WalkStats lastStats;
 
 WalkResult runWalk(const std::string& root, bool withFiles)

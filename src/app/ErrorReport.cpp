@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <new>
+
 UserError::UserError(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message)
 {
@@ -34,6 +36,8 @@ QString currentExceptionMessage(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const UserError& e) {
         return e.message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("メモリが足りません");
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {

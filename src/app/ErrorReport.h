@@ -40,7 +40,8 @@ enum class ErrorBoxButton { Ok, Close };
 void showErrorBox(const QString& text, ErrorBoxButton button);
 
 // The message the report shows for an exception in flight: UserError's own
-// text, what() of other standard exceptions, a fixed text for anything else.
+// text, "メモリが足りません" for a failed allocation, what() of other
+// standard exceptions, a fixed text for anything else.
 QString currentExceptionMessage(const std::exception_ptr& error);
 
 // Runs f and shows the report for any exception that leaves it. Qt's own

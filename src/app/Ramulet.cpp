@@ -12,29 +12,22 @@
 #include <QSettings>
 #include <QTimer>
 
-#include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
     forwardToPrintCommandIfAsked(argc, argv);
+    // Answered before the application object exists: it needs a display.
+    if (const std::optional<int> status = answerWithoutWindow(argc, argv))
+        return *status;
     tuneHeapForListings();
     // Every size and position is designed at 96 DPI; Qt scales them to the
     // screen the window is on.
     RamuletApplication app(argc, argv);
 
+    // Read again from Qt's own list, which holds the folder's name as the
+    // system gave it (on Windows, from the wide command line).
     const StartupArguments arguments = parseStartupArguments(QCoreApplication::arguments());
-    if (!arguments.error.isEmpty()) {
-        std::fprintf(stderr, "ramulet: %s\n%s", qPrintable(arguments.error), qPrintable(startupUsage()));
-        return 2;
-    }
-    if (arguments.helpAsked) {
-        std::fputs(qPrintable(startupUsage()), stdout);
-        return 0;
-    }
-    if (arguments.versionAsked) {
-        std::printf("Ramulet %s\n", RAMULET_VERSION);
-        return 0;
-    }
 
     applyStyle(app, QStringLiteral("Sky"));
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TForm1;
 
 struct StartupArguments {
@@ -15,7 +17,15 @@ struct StartupArguments {
     bool versionAsked = false;
 };
 
+// arguments[0] is the program. Qt's own options (-platform, -style...) are
+// skipped, so that the arguments can be read before the application object
+// exists, as well as after it has taken them out.
 StartupArguments parseStartupArguments(const QStringList& arguments);
+
+// What main() answers before anything of the window is loaded (no display
+// needed): --help, --version and arguments that cannot be read. Returns the
+// exit status when the process is to end with it.
+std::optional<int> answerWithoutWindow(int argc, char* argv[]);
 
 // The usage text printed for --help.
 QString startupUsage();

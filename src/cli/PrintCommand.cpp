@@ -2,7 +2,6 @@
 
 #include "DisplayName.h"
 #include "ErrorText.h"
-#include "FolderWalk.h"
 #include "ListingJob.h"
 #include "PrintOptions.h"
 #include "ProcessIo.h"
@@ -12,16 +11,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
-
-#ifndef _WIN32
-#include <pthread.h>
-#include <signal.h>
-#endif
+#include <system_error>
 
 namespace cli {
 
@@ -89,181 +83,22 @@ private:
     int error_ = 0;
 };
 
-// Collects the walk's lines into a large buffer and hands it on when full,
-// when lines have waited a while, and when the walk has been inside one
-// folder read for a while (a share that stopped answering).
-//
-// Before each folder read the walk calls idle(), and the buffer is parked: a
-// watcher thread, waking every kHandOverDelay, takes a buffer that has stayed
-// parked that long and writes it out. The walk's next line ends the park,
-// which costs a lock where writing before every folder read would cost a
-// system call per folder. The watcher never writes while holding the lock,
-// so ending a park never waits on a write; only the walk's own next write
-// waits for the watcher's to end, to keep the order.
-class PrintSink final : public listing::LineSink {
-public:
-    explicit PrintSink(Destination& destination) : destination_(destination)
-    {
-        buffer_.reserve(kBufferBytes + 4096);
-        // The watcher takes no signals: they go to the thread that walks.
-#ifndef _WIN32
-        sigset_t all;
-        sigset_t before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &before);
-#endif
-        watcher_ = std::thread([this] { watch(); });
-#ifndef _WIN32
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-#endif
-    }
+// The job as a shell command wants it: batches large enough that writing
+// them costs few system calls, few of them in flight (the memory stays
+// small however large the tree), and the lines before a read that hangs
+// handed over soon enough that a user reads them as shown at once.
+listing::ListingJob::Tuning commandLineTuning()
+{
+    listing::ListingJob::Tuning tuning;
+    tuning.batchBytes = 128 * 1024;
+    tuning.maxBatches = 8;
+    tuning.maxDelay = std::chrono::milliseconds(50);
+    tuning.handOverDelay = std::chrono::milliseconds(20);
+    return tuning;
+}
 
-    // Reached only when no write of the watcher's can be blocked for good:
-    // a stop from outside ends the process before (see takeOver).
-    ~PrintSink()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        watcher_.join();
-    }
-
-    PrintSink(const PrintSink&) = delete;
-    PrintSink& operator=(const PrintSink&) = delete;
-
-    void text(std::string_view utf8)
-    {
-        unpark();
-        buffer_.append(utf8);
-        if (buffer_.size() >= kBufferBytes)
-            flush();
-    }
-
-    void line(std::string_view indent, std::string_view name, listing::EntryKind) override
-    {
-        unpark();
-        buffer_.append(indent);
-        buffer_.append(name);
-        buffer_.push_back('\n');
-        if (buffer_.size() >= kBufferBytes) {
-            flush();
-        } else if (++linesSinceCheck_ == kLinesPerClockCheck) {
-            // A walk that finds few entries per second still shows them.
-            linesSinceCheck_ = 0;
-            if (Clock::now() - lastFlush_ >= kMaxDelay)
-                flush();
-        }
-    }
-
-    void skipped(const listing::SkippedFolder& folder) override
-    {
-        ++skipped_;
-        // What came before goes out first, so a terminal shows the message
-        // below the folder's own line.
-        flush();
-        std::string message(folder.path);
-        message += ": ";
-        message += listing::skipReasonText(folder.reason, folder.error);
-        writeError(message);
-    }
-
-    void idle() override
-    {
-        if (parked_ || buffer_.empty())
-            return;
-        std::lock_guard lock(mutex_);
-        sharedParked_ = true;
-        parkedAt_ = Clock::now();
-        parked_ = true;
-    }
-
-    void flush()
-    {
-        unpark();
-        lastFlush_ = Clock::now();
-        linesSinceCheck_ = 0;
-        if (buffer_.empty() || !takeOver())
-            return;
-        if (!destination_.write(buffer_))
-            stopRequested.store(true, std::memory_order_relaxed); // nothing more can go out
-        buffer_.clear();
-    }
-
-    std::uint64_t skippedCount() const { return skipped_; }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    static constexpr std::size_t kBufferBytes = 256 * 1024;
-    static constexpr unsigned kLinesPerClockCheck = 256;
-    static constexpr std::chrono::milliseconds kMaxDelay{50};
-    static constexpr std::chrono::milliseconds kHandOverDelay{50};
-
-    void unpark()
-    {
-        if (!parked_)
-            return;
-        std::lock_guard lock(mutex_);
-        sharedParked_ = false;
-        parked_ = false;
-    }
-
-    // Waits until no write of the watcher's is under way; false when a stop
-    // from outside came meanwhile (a reader that stopped reading can hold
-    // that write for ever; the process then ends by the stop).
-    bool takeOver()
-    {
-        std::unique_lock lock(mutex_);
-        while (watcherWriting_) {
-            if (stopRequested.load(std::memory_order_relaxed))
-                return false;
-            written_.wait_for(lock, std::chrono::milliseconds(10));
-        }
-        return !watcherFailed_;
-    }
-
-    void watch()
-    {
-        std::string taken;
-        std::unique_lock lock(mutex_);
-        while (!quit_) {
-            wake_.wait_for(lock, kHandOverDelay);
-            if (!sharedParked_ || buffer_.empty() || Clock::now() - parkedAt_ < kHandOverDelay)
-                continue;
-            // The walk sits in a read: its lines so far go out now.
-            taken.swap(buffer_);
-            watcherWriting_ = true;
-            lock.unlock();
-            const bool ok = destination_.write(taken);
-            taken.clear();
-            if (!ok)
-                stopRequested.store(true, std::memory_order_relaxed);
-            lock.lock();
-            watcherWriting_ = false;
-            watcherFailed_ = watcherFailed_ || !ok;
-            written_.notify_all();
-        }
-    }
-
-    Destination& destination_;
-    std::string buffer_; // the walk's, and the watcher's while parked
-    std::uint64_t skipped_ = 0;
-    unsigned linesSinceCheck_ = 0;
-    Clock::time_point lastFlush_ = Clock::now();
-    bool parked_ = false; // the walk's own view
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable written_;
-    // Under mutex_:
-    bool sharedParked_ = false;
-    bool watcherWriting_ = false;
-    bool watcherFailed_ = false;
-    bool quit_ = false;
-    Clock::time_point parkedAt_{};
-    std::thread watcher_;
-};
+// How often the waiting main thread looks at the stop flag a signal sets.
+constexpr std::chrono::milliseconds kStopCheck{50};
 
 // name as a glob pattern that matches name alone.
 std::string escapedForGlob(std::string_view name)
@@ -284,16 +119,17 @@ std::string shown(const std::string& path)
     return out;
 }
 
-listing::SkipReason reasonFor(int error)
+std::string failureText(const listing::ListingFailure& failure)
 {
-    switch (error) {
-    case EACCES:
-    case EPERM: return listing::SkipReason::AccessDenied;
-    case ENOENT: return listing::SkipReason::NotFound;
-    case ENOTDIR: return listing::SkipReason::NotAFolder;
-    case ELOOP: return listing::SkipReason::Loop;
-    default: return listing::SkipReason::Failed;
+    switch (failure.kind) {
+    case listing::ListingFailure::Kind::OutOfMemory:
+        return platform::errorText(ENOMEM);
+    case listing::ListingFailure::Kind::System:
+        return platform::errorText(failure.error);
+    case listing::ListingFailure::Kind::Other:
+        break;
     }
+    return failure.text;
 }
 
 } // namespace
@@ -330,46 +166,49 @@ int runPrint(const std::vector<std::string>& args)
         }
     }
     Destination destination(file ? &*file : nullptr);
-    PrintSink sink(destination);
-    sink.text(rootShown);
-    sink.text("\n");
-    sink.flush(); // the root line shows at once
+    // The root line shows at once.
+    destination.write(rootShown + "\n");
 
-    if (const std::optional<int> error = rootReadError(root)) {
-        sink.skipped(listing::SkippedFolder{rootShown, reasonFor(*error), *error});
-    } else {
-        const std::atomic<bool> strip{!options.keepExtensions};
-        listing::WalkSettings settings;
-        settings.indentUnit = makeIndentUnit(options.tab, options.spaces);
-        settings.stripExtensions = &strip;
-        settings.stop = &stopRequested;
-        settings.order = options.order;
-        settings.excludes = options.excludes;
-        // A named temporary file of -o may lie inside the tree; it is not
-        // part of what is listed.
-        if (file && !file->temporaryPath().empty()) {
-            const std::string& temporary = file->temporaryPath();
-            settings.excludes.push_back(escapedForGlob(lastComponent(temporary)));
-        }
-        settings.maxDepth = options.maxDepth;
-        // As the window lists: on its own thread while folders come from
-        // memory, reader threads once reads wait (a cold disk, a share).
-        settings.readers = listing::kListingReaders;
+    listing::ListingRequest request{root, options.listing};
+    // A named temporary file of -o may lie inside the tree; it is not part
+    // of what is listed.
+    if (file && !file->temporaryPath().empty())
+        request.options.excludes.push_back(escapedForGlob(lastComponent(file->temporaryPath())));
+
+    std::uint64_t skipped = 0;
+    std::optional<listing::ListingFailure> failure;
+    {
+        std::unique_ptr<listing::ListingJob> job;
         try {
-            if (options.foldersOnly)
-                listing::ListFoldersOnly(root, settings, sink);
-            else
-                listing::ListFilesAndFolders(root, settings, sink);
-        } catch (const std::exception& e) {
-            sink.flush();
-            if (file)
-                file.reset(); // the file keeps its old content
-            writeError(rootShown + ": " + e.what());
+            job = std::make_unique<listing::ListingJob>(std::move(request), commandLineTuning());
+        } catch (const std::system_error& e) {
+            file.reset(); // the file keeps its old content
+            writeError(rootShown + ": " + platform::errorText(e.code().value()));
             return kExitFailure;
         }
+        listing::Batch batch;
+        while (!stopRequested.load(std::memory_order_relaxed) && !destination.failed()) {
+            if (!job->waitForBatch(batch, kStopCheck)) {
+                if (job->done())
+                    break;
+                continue;
+            }
+            if (!batch.text.empty() && !destination.write(batch.text))
+                break; // nothing more can go out
+            for (const listing::SkippedRecord& folder : batch.skipped) {
+                ++skipped;
+                writeError(folder.path + ": " + listing::skipReasonText(folder.reason, folder.error));
+            }
+        }
+        if (job->failed())
+            failure = job->failure();
     }
-    sink.flush();
 
+    if (failure && !stoppedFromOutside()) {
+        file.reset(); // the file keeps its old content
+        writeError(rootShown + ": " + failureText(*failure));
+        return kExitFailure;
+    }
     if (stoppedFromOutside()) {
         file.reset(); // the file keeps its old content
         endByStop();
@@ -387,7 +226,7 @@ int runPrint(const std::vector<std::string>& args)
         writeError(saveMessage(*file, *options.output));
         return kExitFailure;
     }
-    return sink.skippedCount() > 0 ? kExitSomeFoldersUnread : kExitOk;
+    return skipped > 0 ? kExitSomeFoldersUnread : kExitOk;
 }
 
 } // namespace cli

@@ -1,7 +1,8 @@
 #pragma once
-// The listing from a shell: parses the arguments, walks the folder on the
-// calling thread and streams the lines to standard output (UTF-8, LF) or to
-// a file in the saved format (-o). Plain C++, no Qt, no display needed.
+// The listing from a shell: parses the arguments, runs the listing job and
+// streams its lines to standard output (UTF-8, LF) or to a file in the
+// saved format (-o), folders it could not read to standard error. Plain
+// C++, no Qt, no display needed.
 
 #include <string>
 #include <vector>

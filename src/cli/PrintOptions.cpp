@@ -99,7 +99,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
         } else if (name == "--tab") {
             if (!noValue())
                 return result;
-            o.tab = true;
+            o.listing.indent = listing::IndentStyle::Tab;
         } else if (name == "--spaces") {
             if (!value(v))
                 return result;
@@ -109,23 +109,23 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                                std::to_string(kMaxSpaces) + " 以下の整数。-1 以下で字下げなし）";
                 return result;
             }
-            o.tab = false;
-            o.spaces = int(*n);
+            o.listing.indent = listing::IndentStyle::Spaces;
+            o.listing.spaces = int(*n);
         } else if (name == "--keep-extensions") {
             if (!noValue())
                 return result;
-            o.keepExtensions = true;
+            o.listing.stripExtensions = false;
         } else if (name == "--folders-only") {
             if (!noValue())
                 return result;
-            o.foldersOnly = true;
+            o.listing.foldersOnly = true;
         } else if (name == "--sort") {
             if (!value(v))
                 return result;
             if (v == "name")
-                o.order = listing::NameOrder::Natural;
+                o.listing.order = listing::NameOrder::Natural;
             else if (v == "none")
-                o.order = listing::NameOrder::Enumeration;
+                o.listing.order = listing::NameOrder::Enumeration;
             else {
                 result.error = "--sort の値 " + quoted(v) + " が正しくありません（name または none）";
                 return result;
@@ -137,7 +137,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 result.error = "--exclude のパターンが空です";
                 return result;
             }
-            o.excludes.push_back(v);
+            o.listing.excludes.push_back(v);
         } else if (name == "--max-depth") {
             if (!value(v))
                 return result;
@@ -146,7 +146,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 result.error = "--max-depth の値 " + quoted(v) + " が正しくありません（0 以上の整数。0 で上限なし）";
                 return result;
             }
-            o.maxDepth = unsigned(*n);
+            o.listing.maxDepth = unsigned(*n);
         } else if (name == "-o" || name == "--output") {
             if (!value(v))
                 return result;

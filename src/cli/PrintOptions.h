@@ -2,7 +2,7 @@
 // The command line of the print command: what to list and how, mirroring the
 // window's option row and its menu options.
 
-#include "FolderWalk.h"
+#include "ListingOptions.h"
 
 #include <optional>
 #include <string>
@@ -16,17 +16,12 @@ struct PrintOptions {
 
     std::string folder;                // as given
     std::optional<std::string> output; // -o FILE: the saved format instead of stdout
-    bool tab = true;                   // --tab (default) or --spaces N
-    int spaces = 4;                    // the spin box's value: N + 1 spaces, none when negative
-    bool keepExtensions = false;       // the window strips them by default
-    bool foldersOnly = false;
-    listing::NameOrder order = listing::NameOrder::Enumeration;
-    std::vector<std::string> excludes; // one glob each
-    unsigned maxDepth = 0;             // 0: no limit
+    // --tab / --spaces N, --keep-extensions, --folders-only, --sort,
+    // --exclude (one glob each), --max-depth; the window's defaults.
+    listing::ListingOptions listing;
 };
 
-// Largest --spaces accepted: a line's indent is (N + 1) x depth characters.
-inline constexpr int kMaxSpaces = 1024;
+using listing::kMaxSpaces;
 
 struct ParseResult {
     PrintOptions options;

@@ -2,11 +2,10 @@
 // What the command line needs of its process that differs between systems:
 // writing to standard output and error, the requests to stop (signals on
 // POSIX systems, Ctrl+C and console closing on Windows), and whether the
-// root is a folder that can be read.
+// root is a folder.
 
 #include <atomic>
 #include <cstddef>
-#include <optional>
 #include <string>
 
 namespace cli {
@@ -15,8 +14,9 @@ namespace cli {
 // a write that fails for good sets it too.
 extern std::atomic<bool> stopRequested;
 
-// Installs the handlers that set stopRequested. A reader that went away
-// (`| head`) shows as EPIPE from writeAll instead of ending the process.
+// Installs the handlers that set stopRequested, except for a signal the
+// parent left ignored. A reader that went away (`| head`) shows as EPIPE
+// from writeAll instead of ending the process.
 void installStopHandlers();
 // True when a stop came from outside (a signal, Ctrl+C).
 bool stoppedFromOutside();
@@ -32,8 +32,6 @@ int writeAll(StandardStream stream, const char* data, std::size_t size);
 // 0 when root leads to a folder (links followed); otherwise the errno that
 // says why not (ENOTDIR when it is something else).
 int rootFolderError(const std::string& root);
-// The error that keeps an existing folder from being read, or nullopt.
-std::optional<int> rootReadError(const std::string& root);
 
 // The last component of a path as the system separates them.
 std::string lastComponent(const std::string& path);

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -42,8 +41,14 @@ void installStopHandlers()
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the parent set to be ignored stays ignored (nohup, a
+        // background job of a shell without job control), as find keeps it.
+        struct sigaction current = {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
         sigaction(signal, &action, nullptr);
+    }
 }
 
 bool stoppedFromOutside()
@@ -93,15 +98,6 @@ int rootFolderError(const std::string& root)
     if (::stat(root.c_str(), &st) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-std::optional<int> rootReadError(const std::string& root)
-{
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return std::nullopt;
 }
 
 std::string lastComponent(const std::string& path)

@@ -114,14 +114,6 @@ int rootFolderError(const std::string& root)
     return error;
 }
 
-std::optional<int> rootReadError(const std::string& root)
-{
-    const int error = openFolderError(root, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
-    if (error != 0)
-        return error;
-    return std::nullopt;
-}
-
 std::string lastComponent(const std::string& path)
 {
     return path.substr(path.find_last_of("\\/") + 1);

@@ -2,10 +2,10 @@
 // A bounded, closable hand-over of text batches from one producer thread to
 // one consumer thread. The producer blocks while the channel is full, which
 // keeps the memory of a running walk bounded however slowly the consumer
-// drains; the consumer never blocks, so the UI thread can poll it from a
-// timer. Closing wakes a blocked producer and refuses further batches; the
-// batches already queued can still be taken, so the producer closes at the
-// end of its stream and the consumer closes when it gives up.
+// drains; tryPop never blocks, so the UI thread can poll it from a timer.
+// Closing wakes a blocked producer and refuses further batches; the batches
+// already queued can still be taken, so the producer closes at the end of
+// its stream and the consumer closes when it gives up.
 //
 // A producer about to do something that may take long (a folder read that
 // may hang) parks its partial batch instead of pushing it: taking it back
@@ -14,15 +14,48 @@
 // stayed parked for a while, and everything pushed before it has been
 // taken, tryPop hands it out: the lines before a read that hangs still
 // reach the consumer.
+//
+// A consumer that has nothing else to do (the command line) waits in
+// popWaiting instead of polling; producers wake it only while it waits.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "FolderWalk.h"
 
 namespace listing {
+
+// A folder listed but not entered (or not read to its end), kept beyond
+// the walk's call.
+struct SkippedRecord {
+    std::string path; // UTF-8 as far as the name allows, one line
+    SkipReason reason;
+    int error = 0;
+};
+
+// Lines ("indent + name + '\n'" each, UTF-8), then the folders reported
+// after the last of them, in walk order: a batch ends at each report, so a
+// consumer that shows reports beside the lines (the command line's standard
+// error) keeps them in place.
+struct Batch {
+    std::string text;
+    std::vector<SkippedRecord> skipped;
+
+    bool empty() const { return text.empty() && skipped.empty(); }
+    // Never 0 for a batch that holds something.
+    std::size_t bytes() const { return text.size() + skipped.size(); }
+    void clear()
+    {
+        text.clear();
+        skipped.clear();
+    }
+};
 
 class BatchChannel {
 public:
@@ -32,13 +65,14 @@ public:
 
     // Waits while the channel is full. Returns false, dropping the batch,
     // when the channel is or becomes closed.
-    bool push(std::string&& batch)
+    bool push(Batch&& batch)
     {
         std::unique_lock lock(mutex_);
         notFull_.wait(lock, [this] { return closed_ || queue_.size() < capacity_; });
         if (closed_)
             return false;
         queue_.push_back(std::move(batch));
+        wakeConsumer(lock);
         return true;
     }
 
@@ -46,17 +80,18 @@ public:
 
     // Leaves batch (not empty) where tryPop may take it from takeFrom on.
     // The producer pushes nothing while a batch is parked.
-    void park(std::string&& batch, Clock::time_point takeFrom)
+    void park(Batch&& batch, Clock::time_point takeFrom)
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         parked_ = std::move(batch);
         parkedUntil_ = takeFrom;
         hasParked_ = true;
+        wakeConsumer(lock); // to wait until the batch falls due
     }
 
     // Ends the park: true with the batch back in batch when it was not
     // taken meanwhile, false (batch untouched) when it was.
-    bool unpark(std::string& batch)
+    bool unpark(Batch& batch)
     {
         std::lock_guard lock(mutex_);
         if (!hasParked_)
@@ -68,9 +103,61 @@ public:
 
     // Takes the oldest batch without waiting, or a parked batch that is due.
     // Returns false when none is ready.
-    bool tryPop(std::string& out)
+    bool tryPop(Batch& out)
     {
         std::unique_lock lock(mutex_);
+        return popLocked(out, lock);
+    }
+
+    // As tryPop, but waits for a batch until `until`; returns false at once
+    // when the stream is over (drained()).
+    bool popWaiting(Batch& out, Clock::time_point until)
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (popLocked(out, lock))
+                return true;
+            if (closed_ && queue_.empty() && !hasParked_)
+                return false;
+            const Clock::time_point wakeAt = hasParked_ ? std::min(until, parkedUntil_) : until;
+            if (Clock::now() >= until)
+                return false;
+            consumerWaiting_ = true;
+            notEmpty_.wait_until(lock, wakeAt);
+            consumerWaiting_ = false;
+        }
+    }
+
+    // Bytes of the batch tryPop would take, 0 when none is ready; lets the consumer
+    // decide whether the next batch still fits its budget before taking it.
+    std::size_t frontSize() const
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty())
+            return hasParked_ && Clock::now() >= parkedUntil_ ? parked_.bytes() : 0;
+        return queue_.front().bytes();
+    }
+
+    void close()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        notFull_.notify_all();
+        notEmpty_.notify_all();
+    }
+
+    // Closed and nothing left to take: the stream is over.
+    bool drained() const
+    {
+        std::lock_guard lock(mutex_);
+        return closed_ && queue_.empty() && !hasParked_;
+    }
+
+private:
+    bool popLocked(Batch& out, std::unique_lock<std::mutex>& lock)
+    {
         if (queue_.empty()) {
             if (!hasParked_ || Clock::now() < parkedUntil_)
                 return false;
@@ -87,47 +174,22 @@ public:
         return true;
     }
 
-    // Bytes of the batch tryPop would take, 0 when none is ready; lets the consumer
-    // decide whether the next batch still fits its budget before taking it.
-    std::size_t frontSize() const
+    void wakeConsumer(std::unique_lock<std::mutex>& lock)
     {
-        std::lock_guard lock(mutex_);
-        if (queue_.empty())
-            return hasParked_ && Clock::now() >= parkedUntil_ ? parked_.size() : 0;
-        return queue_.front().size();
+        if (!consumerWaiting_)
+            return;
+        lock.unlock();
+        notEmpty_.notify_one();
     }
 
-    void close()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        notFull_.notify_all();
-    }
-
-    bool closed() const
-    {
-        std::lock_guard lock(mutex_);
-        return closed_;
-    }
-
-    // Closed and nothing left to take: the stream is over.
-    bool drained() const
-    {
-        std::lock_guard lock(mutex_);
-        return closed_ && queue_.empty() && !hasParked_;
-    }
-
-    std::size_t capacity() const { return capacity_; }
-
-private:
     const std::size_t capacity_;
     mutable std::mutex mutex_;
     std::condition_variable notFull_;
-    std::deque<std::string> queue_;
+    std::condition_variable notEmpty_;
+    std::deque<Batch> queue_;
     bool closed_ = false;
-    std::string parked_;
+    bool consumerWaiting_ = false;
+    Batch parked_;
     Clock::time_point parkedUntil_{};
     bool hasParked_ = false;
 };

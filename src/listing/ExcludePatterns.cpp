@@ -195,25 +195,6 @@ ExcludePatterns::ExcludePatterns(std::vector<std::string> patterns)
     }
 }
 
-std::vector<std::string> ExcludePatterns::split(std::string_view text)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(';', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view piece = text.substr(start, end - start);
-        const std::size_t first = piece.find_first_not_of(" \t");
-        if (first != std::string_view::npos) {
-            const std::size_t last = piece.find_last_not_of(" \t");
-            pieces.emplace_back(piece.substr(first, last - first + 1));
-        }
-        start = end + 1;
-    }
-    return pieces;
-}
-
 bool ExcludePatterns::matches(std::string_view name) const
 {
     for (const std::string& literal : literals_)

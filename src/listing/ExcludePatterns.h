@@ -27,10 +27,6 @@ public:
     ExcludePatterns() = default;
     explicit ExcludePatterns(std::vector<std::string> patterns);
 
-    // The non-empty pieces of a ";"-separated list, each trimmed of the
-    // spaces and tabs around it: "a;b; ;*.tmp" gives a, b and *.tmp.
-    static std::vector<std::string> split(std::string_view semicolonSeparated);
-
     bool empty() const { return literals_.empty() && globs_.empty(); }
     // True when name matches at least one pattern.
     bool matches(std::string_view name) const;

@@ -107,17 +107,21 @@ bool FolderReader::identify(int fd, FolderId& id, int& error)
 bool FolderReader::read(int fd, bool withFiles, const ExcludePatterns* excludes,
                         const std::atomic<bool>& abandon, FolderEntries& out)
 {
-    out.names.clear();
-    out.files.clear();
-    out.folders.clear();
-    if (excludes && excludes->empty())
-        excludes = nullptr;
+    out.clear();
     for (;;) {
         if (abandon.load(std::memory_order_relaxed))
             return false;
         const ssize_t got = ::getdents64(fd, buffer_.get(), kDirBufferSize);
-        if (got <= 0)
-            break; // the end, or a read error: keep what was read
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            // What was read so far stays; the folder is reported as
+            // incomplete rather than passed off as read to its end.
+            out.readError = errno;
+            break;
+        }
         for (ssize_t at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(buffer_.get() + at);
             at += entry->d_reclen;

@@ -41,9 +41,18 @@ struct FolderEntries {
     std::string names;
     std::vector<NameRef> files;   // in the order asked for
     std::vector<NameRef> folders; // links to folders included
+    // The error (an errno value) that ended the read before the folder's
+    // end; 0 when every entry was read.
+    int readError = 0;
 
     std::string_view name(NameRef ref) const { return {names.data() + ref.offset, ref.length}; }
-    const char* cName(NameRef ref) const { return names.data() + ref.offset; }
+    void clear()
+    {
+        names.clear();
+        files.clear();
+        folders.clear();
+        readError = 0;
+    }
     // Memory held, for the read-ahead budget.
     std::size_t bytes() const
     {
@@ -101,9 +110,10 @@ public:
     static bool identify(FolderRef folder, FolderId& id, int& error);
 
     // Reads every entry of the open folder into out (cleared first).
-    // Names matching excludes are left out, file names are kept only when
+    // Names matching excludes (null or not empty) are left out, file names are kept only when
     // withFiles. Stops early, returning false, once abandon is set. A read
-    // error ends the folder with what was read so far.
+    // error ends the folder with what was read so far and is kept in
+    // out.readError.
     bool read(FolderRef folder, bool withFiles, const ExcludePatterns* excludes,
               const std::atomic<bool>& abandon, FolderEntries& out);
 

@@ -171,11 +171,7 @@ bool FolderReader::identify(FolderRef folder, FolderId& id, int& error)
 bool FolderReader::read(FolderRef folder, bool withFiles, const ExcludePatterns* excludes,
                         const std::atomic<bool>& abandon, FolderEntries& out)
 {
-    out.names.clear();
-    out.files.clear();
-    out.folders.clear();
-    if (excludes && excludes->empty())
-        excludes = nullptr;
+    out.clear();
     WindowsFolder::Enumeration* enumeration = folder->enumeration.get();
     if (!enumeration || enumeration->empty)
         return !abandon.load(std::memory_order_relaxed);
@@ -201,7 +197,10 @@ bool FolderReader::read(FolderRef folder, bool withFiles, const ExcludePatterns*
         else if (withFiles)
             append(out, out.files, name);
     }
-    // The end, or a read error: what was read so far stays.
+    // A failure that is not the end leaves what was read so far, and says
+    // that the folder is incomplete.
+    if (const DWORD failure = ::GetLastError(); failure != ERROR_NO_MORE_FILES)
+        out.readError = platform::errnoFromWindowsError(failure);
     folder->enumeration.reset();
     return true;
 }

@@ -79,9 +79,10 @@ public:
             std::shared_ptr<FolderNode> top = pool.takeRoot(sink_);
             if (!top)
                 return;
-            if (!top->entered) {
+            if (!top->entered || top->entries.readError) {
                 reportSkipped(*top);
-                return;
+                if (!top->entered)
+                    return;
             }
             if (!writeFiles(*top, 1))
                 return;
@@ -104,9 +105,10 @@ public:
             std::shared_ptr<FolderNode> child = pool.takeChild(top, sink_);
             if (!child)
                 return;
-            if (!child->entered) {
+            if (!child->entered || child->entries.readError) {
                 reportSkipped(*child);
-                continue;
+                if (!child->entered)
+                    continue;
             }
             if (!writeFiles(*child, level + 1))
                 return;

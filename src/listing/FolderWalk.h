@@ -22,6 +22,10 @@ enum class SkipReason : std::uint8_t {
     Loop,         // one of its own ancestors (device and inode), or a link loop
     Unreachable,  // a deep folder that cannot be reached again (moved meanwhile)
     Failed,       // any other error; SkippedFolder::error says which
+    // Opened, but reading its entries failed partway (a share that went
+    // away, an I/O error): what was read before is listed, the rest is
+    // missing. SkippedFolder::error says why.
+    Incomplete,
 };
 
 struct SkippedFolder {
@@ -43,8 +47,9 @@ public:
     virtual ~LineSink() = default;
     virtual void line(std::string_view indent, std::string_view name, EntryKind kind) = 0;
     // A folder whose line has been written (or the root, whose line the
-    // caller writes) and whose contents are not listed. Comes after the
-    // folder's own line and before the next line.
+    // caller writes) and whose contents are not listed, or not all of them
+    // (SkipReason::Incomplete: the entries read are listed after this
+    // call). Comes after the folder's own line and before the next line.
     virtual void skipped(const SkippedFolder& folder) { (void)folder; }
     // The walk is about to wait for a folder read that may take long (a slow
     // or hung share): a sink that holds lines back should hand them on now.
@@ -57,11 +62,9 @@ enum class NameOrder : std::uint8_t {
 };
 
 // Reader threads a listing walks with at most (WalkSettings::readers),
-// chosen by measurement on the 1,000,000-entry benchmark tree: hot, reader
-// threads only cost (the walk reading on its own thread took 0.6 of find's
-// time, handing folders to 2 readers 1.0); cold, one reader took 5.5 s, 8
-// took 2.9 s and 32 took 2.1 s; over a share answering each request in
-// 1 ms, 32 readers took about 1 s where find took over 30 s. A walk reads
+// chosen by measurement on the benchmark trees (README, "Benchmarks"): on a
+// cold disk and over a share, more readers keep more requests in flight up
+// to about this many; from memory, reader threads only cost. A walk reads
 // on its own thread until a read has to wait, then starts 2 readers and
 // adds more only while reads are slow, so the figure costs nothing where
 // reads come from memory.

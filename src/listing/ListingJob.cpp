@@ -1,27 +1,20 @@
 #include "ListingJob.h"
 
-#include "BatchChannel.h"
-#include "FolderWalk.h"
+#include "SignalFreeThread.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 
-std::string makeIndentUnit(bool tabChecked, int spinValue)
-{
-    if (tabChecked)
-        return std::string(1, '\t');
-    if (spinValue < 0)
-        return std::string();
-    return std::string(static_cast<std::size_t>(spinValue) + 1, ' ');
-}
+namespace listing {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Packs lines into batches on the walk's thread. A push that fails means
-// the consumer has gone, so the walk is told to stop.
 // Counts and skipped folders, written by the walk's thread and read by any.
 struct WalkReport {
     std::atomic<std::uint64_t> folders{0};
@@ -31,38 +24,52 @@ struct WalkReport {
     std::vector<SkippedRecord> skippedKept;
 };
 
-class BatchingSink final : public listing::LineSink {
+// Packs lines into batches on the walk's thread. A push that fails means
+// the taker has gone, so the walk is told to stop.
+class BatchingSink final : public LineSink {
 public:
-    BatchingSink(listing::BatchChannel& channel, std::atomic<bool>& stop,
-                 const ListingJob::Tuning& tuning, WalkReport& report)
+    BatchingSink(BatchChannel& channel, std::atomic<bool>& stop, const ListingJob::Tuning& tuning,
+                 WalkReport& report)
         : channel_(channel), stop_(stop), tuning_(tuning), report_(report)
     {
         fresh();
     }
 
-    void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
+    void line(std::string_view indent, std::string_view name, EntryKind kind) override
     {
         if (parked_)
             takeBack();
-        auto& counter = kind == listing::EntryKind::Folder ? report_.folders : report_.files;
+        auto& counter = kind == EntryKind::Folder ? report_.folders : report_.files;
         counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        const auto now = Clock::now();
-        if (batch_.empty())
-            firstLineAt_ = now;
-        batch_.append(indent);
-        batch_.append(name);
-        batch_.push_back('\n');
-        if (batch_.size() >= tuning_.batchBytes || now - firstLineAt_ >= tuning_.maxDelay)
+        if (batch_.empty()) {
+            firstLineAt_ = Clock::now();
+            linesSinceClock_ = 0;
+        }
+        batch_.text.append(indent);
+        batch_.text.append(name);
+        batch_.text.push_back('\n');
+        if (batch_.text.size() >= tuning_.batchBytes || tooLong())
             flush();
     }
 
-    void skipped(const listing::SkippedFolder& folder) override
+    // The report ends its batch, so that it stays right after the folder's
+    // line for a taker that shows reports beside the lines.
+    void skipped(const SkippedFolder& folder) override
     {
+        if (parked_)
+            takeBack();
         report_.skipped.store(report_.skipped.load(std::memory_order_relaxed) + 1,
                               std::memory_order_relaxed);
-        std::lock_guard lock(report_.skippedMutex);
-        if (report_.skippedKept.size() < ListingJob::kSkippedKept)
-            report_.skippedKept.push_back(SkippedRecord{std::string(folder.path), folder.reason, folder.error});
+        SkippedRecord record{std::string(folder.path), folder.reason, folder.error};
+        {
+            std::lock_guard lock(report_.skippedMutex);
+            if (report_.skippedKept.size() < ListingJob::kSkippedKept)
+                report_.skippedKept.push_back(record);
+        }
+        if (batch_.empty())
+            firstLineAt_ = Clock::now();
+        batch_.skipped.push_back(std::move(record));
+        flush();
     }
 
     // Before every folder read of a walk that reads on its own thread, and
@@ -89,6 +96,20 @@ public:
     }
 
 private:
+    // Whether the batch's first line has waited past maxDelay. The clock is
+    // read every few lines only: a quick walk fills batches long before,
+    // and a slow one spends its time in reads, where idle() hands the
+    // lines over.
+    bool tooLong()
+    {
+        if (++linesSinceClock_ < kLinesPerClockCheck && tuning_.maxDelay.count() > 0)
+            return false;
+        linesSinceClock_ = 0;
+        return Clock::now() - firstLineAt_ >= tuning_.maxDelay;
+    }
+
+    static constexpr unsigned kLinesPerClockCheck = 32;
+
     void takeBack()
     {
         parked_ = false;
@@ -98,38 +119,62 @@ private:
 
     void fresh()
     {
-        batch_ = std::string();
+        batch_ = Batch();
         // A little headroom so that the line crossing the limit rarely
         // makes the batch reallocate.
-        batch_.reserve(tuning_.batchBytes + 1024);
+        batch_.text.reserve(tuning_.batchBytes + 1024);
     }
 
-    listing::BatchChannel& channel_;
+    BatchChannel& channel_;
     std::atomic<bool>& stop_;
     const ListingJob::Tuning& tuning_;
     WalkReport& report_;
-    std::string batch_;
+    Batch batch_;
     bool parked_ = false;
     Clock::time_point firstLineAt_{};
+    unsigned linesSinceClock_ = 0;
 };
+
+ListingFailure failureOf(std::exception_ptr thrown)
+{
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc& e) {
+        return {ListingFailure::Kind::OutOfMemory, ENOMEM, e.what()};
+    } catch (const std::system_error& e) {
+        const bool errnoValue = e.code().category() == std::generic_category()
+            || e.code().category() == std::system_category();
+        if (errnoValue && e.code().value() == ENOMEM)
+            return {ListingFailure::Kind::OutOfMemory, ENOMEM, e.what()};
+        if (errnoValue)
+            return {ListingFailure::Kind::System, e.code().value(), e.what()};
+        return {ListingFailure::Kind::Other, 0, e.what()};
+    } catch (const std::exception& e) {
+        std::string text = e.what();
+        return {ListingFailure::Kind::Other, 0, text.empty() ? "failure" : text};
+    } catch (...) {
+        return {ListingFailure::Kind::Other, 0, "unknown failure"};
+    }
+}
 
 } // namespace
 
 struct ListingJob::State {
-    State(ListingRequest request, std::shared_ptr<const std::atomic<bool>> strip,
-          const Tuning& tuning)
-        : request(std::move(request)), strip(std::move(strip)), tuning(tuning),
-          channel(tuning.maxBatches)
+    State(ListingRequest request, const Tuning& tuning)
+        : request(std::move(request)), tuning(tuning), channel(tuning.maxBatches)
     {
+        strip.store(this->request.options.stripExtensions, std::memory_order_relaxed);
     }
 
     const ListingRequest request;
-    const std::shared_ptr<const std::atomic<bool>> strip;
     const Tuning tuning;
+    std::atomic<bool> strip{false};
     std::atomic<bool> stop{false};
+    std::atomic<bool> cancelled{false};
+    // Written by the walk before ended is set.
     std::atomic<bool> failed{false};
-    std::string failure; // written by the walk before failed is set
-    listing::BatchChannel channel;
+    ListingFailure failure;
+    BatchChannel channel;
     WalkReport report;
 
     // Set by the thread as its very last act on the job.
@@ -138,12 +183,12 @@ struct ListingJob::State {
     bool ended = false;
 };
 
-ListingJob::ListingJob(ListingRequest request,
-                       std::shared_ptr<const std::atomic<bool>> stripExtensions,
-                       Tuning tuning)
-    : state_(std::make_shared<State>(std::move(request), std::move(stripExtensions), tuning))
+ListingJob::ListingJob(ListingRequest request, Tuning tuning)
+    : state_(std::make_shared<State>(std::move(request), tuning))
 {
-    thread_ = std::thread(&ListingJob::run, state_);
+    // The walk takes no signals meant for the process: the command line's
+    // main thread handles them.
+    thread_ = platform::signalFreeThread(&ListingJob::run, state_);
 }
 
 ListingJob::~ListingJob()
@@ -164,9 +209,34 @@ ListingJob::~ListingJob()
         thread_.detach();
 }
 
-bool ListingJob::takeBatch(std::string& out)
+void ListingJob::setStripExtensions(bool on)
+{
+    state_->strip.store(on, std::memory_order_relaxed);
+}
+
+void ListingJob::cancel()
+{
+    state_->cancelled.store(true, std::memory_order_relaxed);
+    state_->stop.store(true, std::memory_order_relaxed);
+}
+
+bool ListingJob::takeBatch(Batch& out)
 {
     return state_->channel.tryPop(out);
+}
+
+bool ListingJob::takeBatch(std::string& out)
+{
+    Batch batch;
+    if (!state_->channel.tryPop(batch))
+        return false;
+    out = std::move(batch.text);
+    return true;
+}
+
+bool ListingJob::waitForBatch(Batch& out, std::chrono::milliseconds maxWait)
+{
+    return state_->channel.popWaiting(out, Clock::now() + maxWait);
 }
 
 std::size_t ListingJob::nextBatchSize() const
@@ -179,14 +249,20 @@ bool ListingJob::done() const
     return state_->channel.drained();
 }
 
-bool ListingJob::failed() const
+ListingOutcome ListingJob::outcome() const
 {
-    return state_->failed.load(std::memory_order_acquire);
+    if (!done())
+        return ListingOutcome::Running;
+    if (state_->failed.load(std::memory_order_acquire))
+        return ListingOutcome::Failed;
+    if (state_->cancelled.load(std::memory_order_relaxed))
+        return ListingOutcome::Cancelled;
+    return ListingOutcome::Completed;
 }
 
-std::string ListingJob::failure() const
+ListingFailure ListingJob::failure() const
 {
-    return failed() ? state_->failure : std::string();
+    return failed() ? state_->failure : ListingFailure{};
 }
 
 ListingProgress ListingJob::progress() const
@@ -205,42 +281,37 @@ std::vector<SkippedRecord> ListingJob::skippedFolders() const
 
 void ListingJob::run(const std::shared_ptr<State>& state)
 {
-    // The walk's settings live on this thread's stack for the whole walk;
-    // the strip flag is shared with the window, which may toggle it.
-    listing::WalkSettings settings;
-    const ListingRequest& request = state->request;
-    settings.indentUnit = request.indentUnit;
-    settings.stripExtensions = state->strip.get();
-    settings.stop = &state->stop;
-    settings.order = request.order;
-    settings.excludes = request.excludes;
-    settings.maxDepth = request.maxDepth;
-    settings.readers = state->tuning.readers;
-
-    std::string failure;
+    std::exception_ptr failure;
     try {
+        // The walk's settings live on this thread's stack for the whole
+        // walk; the strip flag is the job's, which the window may toggle.
+        WalkSettings settings = walkSettings(state->request.options);
+        settings.stripExtensions = &state->strip;
+        settings.stop = &state->stop;
+        settings.readers = state->tuning.readers;
         BatchingSink sink(state->channel, state->stop, state->tuning, state->report);
         try {
-            if (request.foldersOnly)
-                listing::ListFoldersOnly(request.root, settings, sink);
+            if (state->request.options.foldersOnly)
+                ListFoldersOnly(state->request.root, settings, sink);
             else
-                listing::ListFilesAndFolders(request.root, settings, sink);
-        } catch (const std::exception& e) {
-            failure = e.what();
-            if (failure.empty())
-                failure = "failure";
+                ListFilesAndFolders(state->request.root, settings, sink);
         } catch (...) {
-            failure = "unknown failure";
+            failure = std::current_exception();
         }
         // Whatever ended the walk, the lines it wrote are kept.
         sink.flush();
     } catch (...) {
         // Only allocation can fail here; the lines so far are what there is.
-        if (failure.empty())
-            failure = "out of memory";
+        if (!failure)
+            failure = std::current_exception();
     }
-    if (!failure.empty()) {
-        state->failure = std::move(failure);
+    if (failure) {
+        try {
+            state->failure = failureOf(failure);
+        } catch (...) {
+            state->failure.kind = ListingFailure::Kind::OutOfMemory;
+            state->failure.error = ENOMEM;
+        }
         state->failed.store(true, std::memory_order_release);
     }
     state->channel.close();
@@ -250,3 +321,5 @@ void ListingJob::run(const std::shared_ptr<State>& state)
     }
     state->endSignal.notify_all();
 }
+
+} // namespace listing

@@ -1,47 +1,61 @@
 #pragma once
-// One listing walk on a thread of its own. The walk's lines are packed into
-// UTF-8 batches ("indent + name + '\n'" each) and handed to the UI thread
-// through a bounded channel; the UI thread takes them with takeBatch().
+// One listing, the only way a listing is run: the walk on a thread of its
+// own, its lines packed into UTF-8 batches ("indent + name + '\n'" each)
+// and handed through a bounded channel to whoever shows or writes them.
+// The window's feed polls it from a timer (takeBatch); the command line
+// waits on it (waitForBatch). The job ends completed, cancelled or failed,
+// and a failure says what kind it is.
 
+#include "BatchChannel.h"
 #include "FolderWalk.h"
+#include "ListingOptions.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-// The indent unit for one listing level: one tab when the tab option is
-// chosen, otherwise spinValue + 1 spaces, and none for a negative value.
-std::string makeIndentUnit(bool tabChecked, int spinValue);
+namespace listing {
 
-// What one listing lists, fixed when it starts.
+// What one listing lists, fixed when it starts (but for the extensions,
+// see ListingJob::setStripExtensions).
 struct ListingRequest {
-    std::string root;       // native path, as the root line shows it
-    std::string indentUnit; // see makeIndentUnit
-    bool foldersOnly = false;
-    listing::NameOrder order = listing::NameOrder::Enumeration;
-    std::vector<std::string> excludes;
-    unsigned maxDepth = 0;
+    std::string root; // native path, as the root line shows it
+    ListingOptions options;
 };
 
 // Counts of what the walk has written below the root so far.
 struct ListingProgress {
     std::uint64_t folders = 0;
     std::uint64_t files = 0;
-    // Folders listed but not entered (all of them, not only those kept).
+    // Folders listed but not entered, or not read to their end (all of
+    // them, not only those kept).
     std::uint64_t skipped = 0;
 };
 
-struct SkippedRecord {
-    std::string path; // UTF-8 as far as the name allows, one line
-    listing::SkipReason reason;
+// Why a walk ended before its end, by kind, so that each door can say it
+// in its own words without reading the text.
+struct ListingFailure {
+    enum class Kind : std::uint8_t {
+        OutOfMemory,
+        System, // error holds the errno value
+        Other,  // text says what
+    };
+    Kind kind = Kind::Other;
     int error = 0;
+    std::string text; // the failure's own words (UTF-8)
+};
+
+enum class ListingOutcome : std::uint8_t {
+    Running,   // not done() yet
+    Completed, // every folder was walked (some may have been skipped)
+    Cancelled, // cancel() ended it
+    Failed,    // see failure()
 };
 
 class ListingJob {
@@ -59,23 +73,20 @@ public:
         // for one) this long, so that the lines before a read that hangs
         // are not held back by it.
         std::chrono::milliseconds handOverDelay{2};
-        // Batches the channel holds before the walk waits for the UI.
+        // Batches the channel holds before the walk waits for its taker.
         std::size_t maxBatches = 32;
         // How long the destructor waits for the walk's thread before leaving
         // it to end on its own (see ~ListingJob).
         std::chrono::milliseconds joinWait{50};
         // Reader threads at most (see WalkSettings::readers).
-        unsigned readers = listing::kListingReaders;
+        unsigned readers = kListingReaders;
     };
 
-    // Starts the walk of root (native bytes). Throws std::system_error when
-    // the thread cannot be created; nothing is left running then.
-    ListingJob(ListingRequest request,
-               std::shared_ptr<const std::atomic<bool>> stripExtensions,
-               Tuning tuning);
-    ListingJob(ListingRequest request,
-               std::shared_ptr<const std::atomic<bool>> stripExtensions)
-        : ListingJob(std::move(request), std::move(stripExtensions), Tuning{}) {}
+    // Starts the walk of request.root (native bytes). Throws
+    // std::system_error when the thread cannot be created; nothing is left
+    // running then.
+    ListingJob(ListingRequest request, Tuning tuning);
+    explicit ListingJob(ListingRequest request) : ListingJob(std::move(request), Tuning{}) {}
     // Stops the walk and waits for its thread; a walk blocked on a full
     // channel is woken. Lines not yet taken are dropped. The walk checks for
     // the stop before every line and while it waits for a folder read, and
@@ -83,28 +94,42 @@ public:
     // reading on its own thread (before any read has waited, or with no
     // reader thread to be had) can be inside a directory read that the file
     // system answers slowly, a mount that hangs inside a local tree: after
-    // joinWait
-    // its thread is left to end on its own, so that neither a new listing
-    // nor closing the window waits for it. It touches nothing but its own
-    // state then.
+    // joinWait its thread is left to end on its own, so that neither a new
+    // listing nor closing the window waits for it. It touches nothing but
+    // its own state then.
     ~ListingJob();
     ListingJob(const ListingJob&) = delete;
     ListingJob& operator=(const ListingJob&) = delete;
 
-    // Takes the oldest ready batch; never blocks.
+    // "拡張子を除く" from the next file line on: the window's check box
+    // applies to a listing already running.
+    void setStripExtensions(bool on);
+
+    // Asks the walk to stop; it ends soon after (done(), Cancelled). The
+    // batches it handed over before can still be taken.
+    void cancel();
+
+    // Takes the oldest ready batch; never blocks. The string form keeps the
+    // lines only (the window shows skipped folders from skippedFolders()).
+    bool takeBatch(Batch& out);
     bool takeBatch(std::string& out);
+    // Waits up to maxWait for a batch; false when none came or the job is
+    // done.
+    bool waitForBatch(Batch& out, std::chrono::milliseconds maxWait);
     // Bytes of the batch takeBatch() would return next, 0 if none is ready.
     // The walk's partial batch, left out for the taker while the walk reads a
     // folder, counts here too, and the walk may take it back before
     // takeBatch() comes: then takeBatch() finds nothing.
     std::size_t nextBatchSize() const;
 
-    // The walk has ended (normally, by stop or by a failure) and every
+    // The walk has ended (normally, by a cancel or by a failure) and every
     // batch it produced has been taken.
     bool done() const;
+    // How it ended; Running until done().
+    ListingOutcome outcome() const;
     // The walk ended by an exception; its lines up to then were kept.
-    bool failed() const;
-    std::string failure() const;
+    bool failed() const { return outcome() == ListingOutcome::Failed; }
+    ListingFailure failure() const;
 
     // Any thread, at any time; counts what the walk has written, which may
     // be ahead of what has been taken.
@@ -121,3 +146,5 @@ private:
     std::shared_ptr<State> state_;
     std::thread thread_;
 };
+
+} // namespace listing

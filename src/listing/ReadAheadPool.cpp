@@ -2,6 +2,7 @@
 
 #include "ExcludePatterns.h"
 #include "NaturalOrder.h"
+#include "SignalFreeThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,11 +11,6 @@
 #include <set>
 #include <system_error>
 #include <thread>
-
-#ifndef _WIN32
-#include <pthread.h>
-#include <signal.h>
-#endif
 
 namespace listing {
 
@@ -292,6 +288,10 @@ UniqueFd readFolder(ReadAheadPool::Shared& s, FolderNode& node, std::shared_ptr<
             sortList(node.entries.folders);
         }
         node.entered = true;
+        if (node.entries.readError) {
+            node.reason = SkipReason::Incomplete;
+            node.error = node.entries.readError;
+        }
         return fd;
     } catch (...) {
         node.entered = false;
@@ -371,24 +371,13 @@ bool ReadAheadPool::addReader()
         return false;
     }
     // Readers take no signals meant for the process (a stop asked for from a
-    // terminal, a closed pipe): those go to the program's own threads, which
-    // handle them. The new thread starts with every signal blocked. (Windows
-    // has no such signals: Ctrl+C arrives on a thread of its own.)
-#ifndef _WIN32
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-#endif
+    // terminal, a closed pipe): those go to the program's own threads.
     bool started = true;
     try {
-        std::thread(readerMain, shared_).detach();
+        platform::signalFreeThread(readerMain, shared_).detach();
     } catch (const std::system_error&) {
         started = false;
     }
-#ifndef _WIN32
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-#endif
     if (!started) {
         liveReaders.fetch_sub(1, std::memory_order_acq_rel);
         return false;

@@ -12,7 +12,8 @@ enum class SaveStatus {
     // the caller shows nothing.
     PathTooLong,
     // SaveResult::message holds the text for the error report (UTF-8,
-    // without the report's final ".").
+    // without the report's final "."). An atomic save changed nothing on
+    // disk; an in-place one that failed after its checks may have.
     Failed,
 };
 

@@ -1,19 +1,17 @@
+// The save's rules, the same on every system: which file is written, when
+// the old text may go, what is refused and what each failure is called. The
+// system's own calls are in SaveSystem.h.
+
 #include "SavedFile.h"
 
 #include "DurableFlush.h"
 #include "ErrorText.h"
 #include "PathLimits.h"
+#include "SaveSystem.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <random>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace savefile {
 namespace {
@@ -21,8 +19,6 @@ namespace {
 // Writeback is started every few megabytes, so that the flush before the
 // rename finds most of the file on disk already.
 constexpr std::int64_t kWritebackStep = 4 * 1024 * 1024;
-// As many links as the system follows in one path.
-constexpr int kMaxLinkHops = 40;
 
 // Writes all of data; returns 0 or the errno of the failure (-1 when the
 // system took nothing twice in a row without naming an error).
@@ -30,22 +26,18 @@ int writeAll(int fd, const char* data, std::size_t size)
 {
     bool tookNothingBefore = false;
     while (size > 0) {
-        errno = 0;
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
+        std::size_t written = 0;
+        if (const int error = os::writeSome(fd, data, size, written))
+            return error;
         if (written == 0) {
             if (tookNothingBefore)
-                return errno != 0 ? errno : -1;
+                return -1;
             tookNothingBefore = true;
             continue;
         }
         tookNothingBefore = false;
         data += written;
-        size -= std::size_t(written);
+        size -= written;
     }
     return 0;
 }
@@ -55,78 +47,49 @@ std::string writeDescription(int error) { return error > 0 ? platform::errorText
 void closeQuietly(int& fd)
 {
     if (fd >= 0)
-        ::close(fd);
+        os::close(fd);
     fd = -1;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string joined(const std::string& folder, const std::string& name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-bool isSpecial(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
-
-// Opens a new file in folder under a short name of its own, so that it
-// fits wherever the final name fits. Mode 0666 less the umask, as any new
-// file; -1 with errno on failure.
-int createTemporary(const std::string& folder, std::string& path)
+// A short name of its own, so that it fits wherever the final name fits.
+std::string temporaryName()
 {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::minstd_rand random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".~sv";
-        for (int i = 0; i < 8; ++i)
-            name += letters[random() % (sizeof letters - 1)];
-        path = joined(folder, name);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    static thread_local std::minstd_rand random(std::random_device{}());
+    std::string name = ".~sv";
+    for (int i = 0; i < 8; ++i)
+        name += letters[random() % (sizeof letters - 1)];
+    return name;
 }
 
-// An unnamed file in the temporary folder for the encoded text of an
-// in-place save; -1 with errno on failure.
-int createSpool()
+// Makes a new file in folder under a name no file there has yet.
+int createInFolder(const std::string& folder, os::NewFile kind, std::string& path, int& fd)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
-#ifdef O_TMPFILE
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-#endif
-    std::string pattern = joined(folder, "ramulet-save-XXXXXX");
-    const int spool = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (spool >= 0)
-        ::unlink(pattern.c_str());
-    return spool;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = os::joined(folder, temporaryName());
+        const int error = os::createNew(path, kind, fd);
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+// Why a target of this kind is not written; empty for a regular file.
+std::string refusal(os::Kind kind)
+{
+    switch (kind) {
+    case os::Kind::Directory:
+        return platform::errorText(EISDIR);
+    case os::Kind::Special:
+        return kNotAnOrdinaryFile;
+    case os::Kind::Missing:
+    case os::Kind::Regular:
+        break;
+    }
+    return {};
 }
 
 } // namespace
-
-// The chosen path, links followed, and what is there.
-struct SavedFile::Target {
-    std::string path;
-    bool exists = false;
-    struct stat status = {};
-};
 
 SavedFile::SavedFile(std::string path)
     : path_(std::move(path))
@@ -155,7 +118,7 @@ void SavedFile::discard()
     closeQuietly(outFd_);
     closeQuietly(targetFd_);
     if (!temporaryPath_.empty() && !committed_)
-        ::unlink(temporaryPath_.c_str());
+        os::remove(temporaryPath_);
     temporaryPath_.clear();
 }
 
@@ -165,120 +128,119 @@ bool SavedFile::open()
         fail(creationFailure(path_, platform::errorText(ENOENT)));
         return false;
     }
-    // Follow links one by one: a dangling link names the file to create.
-    Target target;
-    target.path = path_;
-    for (int hops = 0;; ++hops) {
-        if (::lstat(target.path.c_str(), &target.status) != 0) {
-            if (errno != ENOENT) {
-                fail(creationFailure(path_, platform::errorText(errno)));
+    os::Target target;
+    if (const int error = os::inspect(path_, target)) {
+        fail(creationFailure(path_, platform::errorText(error)));
+        return false;
+    }
+    const bool exists = target.kind != os::Kind::Missing;
+    if (exists) {
+        // Looked at before opening, so that nothing that could wait is
+        // opened, and again through the open file, which may have been
+        // swapped in meanwhile.
+        std::string refused = refusal(target.kind);
+        if (refused.empty()) {
+            if (const int error = os::openForWriting(target, targetFd_)) {
+                fail(creationFailure(path_, platform::errorText(error)));
                 return false;
             }
-            target.exists = false;
-            break;
+            refused = refusal(target.kind);
         }
-        target.exists = true;
-        if (!S_ISLNK(target.status.st_mode))
-            break;
-        if (hops == kMaxLinkHops) {
-            fail(creationFailure(path_, platform::errorText(ELOOP)));
+        if (!refused.empty()) {
+            fail(creationFailure(path_, refused));
             return false;
         }
-        std::string link(std::size_t(target.status.st_size > 0 ? target.status.st_size : PATH_MAX) + 1, '\0');
-        const ssize_t length = ::readlink(target.path.c_str(), link.data(), link.size());
-        if (length < 0) {
-            fail(creationFailure(path_, platform::errorText(errno)));
-            return false;
-        }
-        link.resize(std::size_t(length));
-        target.path = !link.empty() && link[0] == '/' ? link : joined(folderOf(target.path), link);
-    }
-
-    if (target.exists) {
-        if (S_ISDIR(target.status.st_mode)) {
-            fail(creationFailure(path_, platform::errorText(EISDIR)));
-            return false;
-        }
-        if (!S_ISREG(target.status.st_mode)) {
-            fail(creationFailure(path_, kNotAnOrdinaryFile));
-            return false;
-        }
-        // Whether the user may write this file at all, asked the system's
-        // way (modes, ACLs, read-only mounts, immutable files). Never blocks:
-        // a FIFO swapped in meanwhile opens at once or not at all.
-        targetFd_ = ::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (targetFd_ < 0) {
-            fail(creationFailure(path_, platform::errorText(errno)));
-            return false;
-        }
-        if (::fstat(targetFd_, &target.status) != 0 || !S_ISREG(target.status.st_mode)) {
-            fail(creationFailure(path_, isSpecial(target.status.st_mode) ? std::string(kNotAnOrdinaryFile)
-                                                                         : platform::errorText(EISDIR)));
-            return false;
-        }
-        ::fcntl(targetFd_, F_SETFL, ::fcntl(targetFd_, F_GETFL) & ~O_NONBLOCK);
-    } else {
+    } else if (!os::nameFits(os::folderOf(target.path), os::nameOf(target.path))) {
         // The temporary file has a short name, so an over-long final name
         // would only show at the rename; refuse it as creating it would.
-        long nameMax = ::pathconf(folderOf(target.path).c_str(), _PC_NAME_MAX);
-        if (nameMax <= 0)
-            nameMax = NAME_MAX;
-        if (nameOf(target.path).size() > std::size_t(nameMax)) {
-            fail(creationFailure(path_, platform::errorText(ENAMETOOLONG)));
-            return false;
-        }
+        fail(creationFailure(path_, platform::errorText(ENAMETOOLONG)));
+        return false;
     }
     finalPath_ = target.path;
 
-    if (!target.exists || target.status.st_nlink == 1) {
-        if (openTemporary(target))
+    if (!exists || target.links == 1) {
+        const int error = openTemporary(target);
+        if (!error)
             return true;
-        if (!target.exists) {
-            fail(creationFailure(path_, platform::errorText(errno)));
+        if (!exists) {
+            fail(creationFailure(path_, platform::errorText(error)));
             return false;
         }
     }
 
     // In place: the encoded text waits in a spool until it is known to fit.
     inPlace_ = true;
-    targetBlocksBytes_ = std::int64_t(target.status.st_blocks) * 512;
-    outFd_ = createSpool();
-    if (outFd_ < 0) {
-        fail(writeFailure(platform::errorText(errno)));
+    targetOccupiedBytes_ = target.occupiedBytes;
+    if (const int error = openSpool()) {
+        fail(writeFailure(platform::errorText(error)));
         return false;
     }
     return true;
 }
 
-// Makes the temporary file for an atomic replace, with the old file's owner,
-// group and mode. False (errno set where it matters) when that is not
-// possible, and nothing is left behind.
-bool SavedFile::openTemporary(const Target& target)
+// Makes the temporary file for an atomic replace, which becomes what the old
+// file was. Leaves nothing behind when that is not possible.
+int SavedFile::openTemporary(const os::Target& target)
 {
-    const int fd = createTemporary(folderOf(target.path), temporaryPath_);
-    if (fd < 0) {
-        temporaryPath_.clear();
-        return false;
-    }
-    if (target.exists) {
-        struct stat fresh = {};
-        bool kept = ::fstat(fd, &fresh) == 0;
-        if (kept && (fresh.st_uid != target.status.st_uid || fresh.st_gid != target.status.st_gid))
-            kept = ::fchown(fd, target.status.st_uid, target.status.st_gid) == 0;
-        // After the owner: changing it clears the set-user-ID bits.
-        if (kept)
-            kept = ::fchmod(fd, target.status.st_mode & 07777) == 0;
-        if (!kept) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(temporaryPath_.c_str());
-            temporaryPath_.clear();
-            errno = error;
-            return false;
+    std::string path;
+    int fd = -1;
+    if (const int error = createInFolder(os::folderOf(target.path), os::NewFile::Temporary, path, fd))
+        return error;
+    if (target.kind != os::Kind::Missing) {
+        if (const int error = os::takeOver(fd, target)) {
+            os::close(fd);
+            os::remove(path);
+            return error;
         }
-        closeQuietly(targetFd_);
     }
+    temporaryPath_ = path;
+    // The replace opens the old file itself.
+    closeQuietly(targetFd_);
     outFd_ = fd;
+    return 0;
+}
+
+int SavedFile::openSpool()
+{
+    const std::string folder = os::spoolFolder();
+    if (os::createUnnamedSpool(folder, outFd_) == 0)
+        return 0;
+    std::string path;
+    return createInFolder(folder, os::NewFile::Spool, path, outFd_);
+}
+
+bool SavedFile::flushBuffer()
+{
+    if (buffered_ == 0)
+        return true;
+    const std::size_t size = buffered_;
+    buffered_ = 0;
+    return writeEncoded(buffer_.data(), size);
+}
+
+bool SavedFile::append(std::string_view utf8)
+{
+    if (!ok())
+        return false;
+    if (buffer_.empty()) {
+        buffer_.resize(kWriteBytes + SavedFormatEncoder::maxEncodedSize(0));
+        buffered_ = std::size_t(SavedFormatEncoder::byteOrderMark(buffer_.data()) - buffer_.data());
+    }
+    while (!utf8.empty()) {
+        // Pieces of a bounded size, so that the buffer stays bounded too.
+        const std::size_t room = buffer_.size() - buffered_;
+        const std::size_t take = std::min(utf8.size(), room > 64 ? (room - 64) / 4 : 0);
+        if (take == 0) {
+            if (!flushBuffer())
+                return false;
+            continue;
+        }
+        char* const begin = buffer_.data() + buffered_;
+        buffered_ += std::size_t(encoder_.encode(utf8.substr(0, take), begin) - begin);
+        utf8.remove_prefix(take);
+        if (buffered_ >= kWriteBytes && !flushBuffer())
+            return false;
+    }
     return true;
 }
 
@@ -308,22 +270,29 @@ const SaveResult& SavedFile::commit()
     return inPlace_ ? commitInPlace() : commitAtomic();
 }
 
+// A written file is trusted only once its data is on disk and closing it
+// reported nothing (a network file system may report a lost write only then).
+bool SavedFile::flushAndClose(int& fd)
+{
+    int error = os::flushToDisk(fd);
+    if (!error) {
+        const int closing = fd;
+        fd = -1;
+        error = os::close(closing);
+    }
+    if (error)
+        fail(writeFailure(platform::errorText(error)));
+    return !error;
+}
+
 const SaveResult& SavedFile::commitAtomic()
 {
     // The new file must be on disk before it takes the old one's name, or a
     // crash could leave neither.
-    if (const int error = platform::flushFileData(outFd_)) {
+    if (!flushAndClose(outFd_))
+        return result_;
+    if (const int error = os::replace(temporaryPath_, finalPath_)) {
         fail(writeFailure(platform::errorText(error)));
-        return result_;
-    }
-    const int fd = outFd_;
-    outFd_ = -1;
-    if (::close(fd) != 0) {
-        fail(writeFailure(platform::errorText(errno)));
-        return result_;
-    }
-    if (::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
-        fail(writeFailure(platform::errorText(errno)));
         return result_;
     }
     committed_ = true;
@@ -336,57 +305,46 @@ const SaveResult& SavedFile::commitInPlace()
     const std::int64_t size = written_;
     // Nothing of the old text goes before the new one is known to fit:
     // free space plus what the old file occupies, and the process's limit.
-    struct statvfs volume = {};
-    if (::fstatvfs(targetFd_, &volume) == 0) {
-        const std::uint64_t block = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
-        const std::uint64_t freeBlocks = ::geteuid() == 0 ? volume.f_bfree : volume.f_bavail;
-        const std::uint64_t room = freeBlocks * block + std::uint64_t(targetBlocksBytes_);
-        const std::uint64_t needed = block ? (std::uint64_t(size) + block - 1) / block * block : std::uint64_t(size);
+    os::FreeSpace space;
+    if (os::freeSpace(targetFd_, os::folderOf(finalPath_), space)) {
+        const std::uint64_t room = space.bytes + std::uint64_t(targetOccupiedBytes_);
+        const std::uint64_t needed = (std::uint64_t(size) + space.block - 1) / space.block * space.block;
         if (needed > room) {
             fail(writeFailure(platform::errorText(ENOSPC)));
             return result_;
         }
     }
-    struct rlimit limit = {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        && std::uint64_t(size) > std::uint64_t(limit.rlim_cur)) {
+    std::uint64_t limit = 0;
+    if (os::fileSizeLimit(limit) && std::uint64_t(size) > limit) {
         fail(writeFailure(platform::errorText(EFBIG)));
         return result_;
     }
 
-    if (::ftruncate(targetFd_, 0) != 0 || ::lseek(targetFd_, 0, SEEK_SET) != 0) {
-        fail(writeFailure(platform::errorText(errno)));
+    if (const int error = os::truncateToEmpty(targetFd_)) {
+        fail(writeFailure(platform::errorText(error)));
         return result_;
     }
     std::vector<char> copy(kWriteBytes);
-    for (off_t offset = 0; offset < size;) {
-        const ssize_t got = ::pread(outFd_, copy.data(), copy.size(), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            fail(writeFailure(platform::errorText(got < 0 ? errno : EIO)));
+    for (std::int64_t offset = 0; offset < size;) {
+        std::size_t got = 0;
+        const int error = os::readAt(outFd_, copy.data(), copy.size(), offset, got);
+        if (error || got == 0) {
+            // The spool ending early is no error the system names.
+            fail(writeFailure(platform::errorText(error ? error : EIO)));
             return result_;
         }
-        if (const int error = writeAll(targetFd_, copy.data(), std::size_t(got))) {
-            fail(writeFailure(writeDescription(error)));
+        if (const int writeError = writeAll(targetFd_, copy.data(), got)) {
+            fail(writeFailure(writeDescription(writeError)));
             return result_;
         }
-        offset += got;
+        offset += std::int64_t(got);
         if (offset - handedToDisk_ >= kWritebackStep) {
             platform::startWriteback(targetFd_, handedToDisk_, offset - handedToDisk_);
             handedToDisk_ = offset;
         }
     }
-    if (const int error = platform::flushFileData(targetFd_)) {
-        fail(writeFailure(platform::errorText(error)));
+    if (!flushAndClose(targetFd_))
         return result_;
-    }
-    const int fd = targetFd_;
-    targetFd_ = -1;
-    if (::close(fd) != 0) {
-        fail(writeFailure(platform::errorText(errno)));
-        return result_;
-    }
     committed_ = true;
     discard();
     return result_;

@@ -32,6 +32,10 @@
 
 namespace savefile {
 
+namespace os {
+struct Target;
+}
+
 class SavedFile {
 public:
     // path: native bytes, used unchanged (relative to the current folder
@@ -61,11 +65,12 @@ private:
     // that arrives in small pieces.
     static constexpr std::size_t kWriteBytes = 512 * 1024;
 
-    struct Target;
     bool open();
-    bool openTemporary(const Target& target);
+    int openTemporary(const os::Target& target);
+    int openSpool();
     bool flushBuffer();
     bool writeEncoded(const char* data, std::size_t size);
+    bool flushAndClose(int& fd);
     const SaveResult& commitAtomic();
     const SaveResult& commitInPlace();
     void fail(SaveResult result);
@@ -84,7 +89,7 @@ private:
     std::string temporaryPath_; // atomic case: to be renamed over finalPath_
     std::string finalPath_;     // the chosen path with links followed
     int targetFd_ = -1;         // in-place case: the target, open for writing
-    std::int64_t targetBlocksBytes_ = 0;
+    std::int64_t targetOccupiedBytes_ = 0;
 
     SavedFormatEncoder encoder_;
     std::vector<char> buffer_;

@@ -1,6 +1,7 @@
 // The command line on its own: the root line, exit statuses, bad arguments,
 // a reader that goes away, and -o's file replacement and failures.
 
+#include "FailingRead.h"
 #include "HungShare.h"
 #include "PrintRun.h"
 
@@ -11,12 +12,22 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A process started with no display to connect to.
+void withoutDisplay(QProcess& process)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(env);
+}
 
 // Runs as the unprivileged user "nobody" when this test runs as root, so
 // that permissions hold (root reads every folder).
@@ -48,11 +59,17 @@ private slots:
     void unreadableRoot();
     void unreadableFolderGivesOne();
     void loopGivesOne();
+    void readFailsPartwayGivesOne_data();
+    void readFailsPartwayGivesOne();
     void closedPipeEndsQuietly();
     void terminatedWhileBlockedOnOutput();
+    void signalsTheParentIgnoresStayIgnored_data();
+    void signalsTheParentIgnoresStayIgnored();
     void linesShowWhileAFolderReadHangs_data();
     void linesShowWhileAFolderReadHangs();
     void windowProgramForwardsWithoutDisplay();
+    void windowProgramAnswersWithoutDisplay_data();
+    void windowProgramAnswersWithoutDisplay();
     void outputReplacesAtomicallyAndKeepsMode();
     void outputFollowsALink();
     void outputInsideTheTreeIsNotListedHalfWritten();
@@ -246,6 +263,39 @@ void PrintCommandTest::loopGivesOne()
     QCOMPARE(run.exitCode, 1);
 }
 
+void PrintCommandTest::readFailsPartwayGivesOne_data()
+{
+    failing_read::addRows();
+}
+
+// A folder whose read fails partway is said on standard error with the
+// system's reason, and the status says the listing is not whole; what was
+// read of the folder is written as usual.
+void PrintCommandTest::readFailsPartwayGivesOne()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QFETCH(QString, error);
+    QFETCH(int, errorNumber);
+    QFETCH(bool, afterSome);
+    TempTree tmp;
+    const std::string source = tmp.path + "/source";
+    QVERIFY(makeDir(source));
+    failing_read::buildTree(source);
+    SlowFs share(source, failing_read::options(error, afterSome));
+    QVERIFY2(share.ok(), share.error().c_str());
+    const QString root = QFile::decodeName(share.mountPoint().c_str());
+
+    const PrintRun run = runPrint({root});
+    const QString why = errorNumber == EIO ? QStringLiteral("入出力エラーが発生しました")
+                                           : QStringLiteral("接続されていません");
+    QCOMPARE(QString::fromUtf8(run.err),
+             "ramulet: " + root + "/broken: 一覧を最後まで読めませんでした: " + why + "\n");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(failing_read::brokenFilesAsExpected(run.out.toStdString(), afterSome));
+    QVERIFY(run.out.contains("\tgood\n\t\tfile\n"));
+}
+
 // `ramulet-print ROOT | head -n 1`: the reader takes one line and goes; the
 // command stops without a message and without waiting for the whole walk.
 void PrintCommandTest::closedPipeEndsQuietly()
@@ -280,6 +330,43 @@ void PrintCommandTest::terminatedWhileBlockedOnOutput()
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+void PrintCommandTest::signalsTheParentIgnoresStayIgnored_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGHUP (nohup)") << int(SIGHUP);
+    QTest::newRow("SIGINT (trap '' INT)") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// `nohup ramulet-print -o FILE SHARE &`: a signal the parent ignores does
+// not stop the listing, which goes on to save its file.
+void PrintCommandTest::signalsTheParentIgnoresStayIgnored()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QFETCH(int, signalNumber);
+    const QString source = dir_.path() + "/ignored-" + QString::number(signalNumber);
+    QVERIFY(makeDir(source + "/stuck"));
+    QVERIFY(makeFile(source + "/stuck/late.txt"));
+    HungShare share(nativeBytes(source), /*ownRead=*/false);
+    QVERIFY2(share.ok(), share.error().c_str());
+    const QString root = QFile::decodeName(QByteArray::fromStdString(share.root()));
+    const QString output = source + ".txt";
+
+    QProcess process;
+    process.setChildProcessModifier([signalNumber] { ::signal(signalNumber, SIG_IGN); });
+    process.start(printProgram(), {"-o", output, root});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(share.waitUntilHeld(1));
+    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    QVERIFY(!process.waitForFinished(300));
+    share.release();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(readFile(output), savedFormOf((QFile::encodeName(root) + "\n\tstuck\n\t\tlate\n")));
 }
 
 void PrintCommandTest::linesShowWhileAFolderReadHangs_data()
@@ -333,28 +420,53 @@ void PrintCommandTest::linesShowWhileAFolderReadHangs()
 // `ramulet --print` is the command line too, and needs no display.
 void PrintCommandTest::windowProgramForwardsWithoutDisplay()
 {
-    const auto noDisplay = [](QProcess& process) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        process.setProcessEnvironment(env);
-    };
     const PrintRun direct = runPrint({"--spaces", "1", tree_});
     QCOMPARE(direct.exitCode, 0);
-    const PrintRun forwarded = runProgram(windowProgram(), {"--print", "--spaces", "1", tree_}, {}, noDisplay);
+    const PrintRun forwarded = runProgram(windowProgram(), {"--print", "--spaces", "1", tree_}, {}, withoutDisplay);
     QCOMPARE(forwarded.err, QByteArray());
     QCOMPARE(forwarded.exitCode, 0);
     QCOMPARE(forwarded.out, direct.out);
 
     const QString file = dir_.path() + "/forwarded.txt";
-    const PrintRun saved = runProgram(windowProgram(), {"-o", file, "--spaces", "1", tree_}, {}, noDisplay);
+    const PrintRun saved = runProgram(windowProgram(), {"-o", file, "--spaces", "1", tree_}, {}, withoutDisplay);
     QCOMPARE(saved.err, QByteArray());
     QCOMPARE(saved.exitCode, 0);
     QCOMPARE(readFile(file), savedFormOf(direct.out));
 
-    const PrintRun usage = runProgram(windowProgram(), {"--print"}, {}, noDisplay);
+    const PrintRun usage = runProgram(windowProgram(), {"--print"}, {}, withoutDisplay);
     QCOMPARE(usage.exitCode, 2);
     QVERIFY(QString::fromUtf8(usage.err).startsWith("ramulet: フォルダーを指定してください"));
+}
+
+void PrintCommandTest::windowProgramAnswersWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "  -o ファイル" << "";
+    QTest::newRow("-h after Qt's option") << QStringList{"-platform", "xcb", "-h"} << 0 << "使い方: ramulet" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "Ramulet " << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "ramulet: 不明なオプションです: --bogus\n";
+    QTest::newRow("two folders") << QStringList{"/a", "/b"} << 2 << "" << "ramulet: フォルダーは一つだけ指定できます: /b\n";
+}
+
+// The window program answers these before it loads anything of the window:
+// no display is needed, and none is asked for.
+void PrintCommandTest::windowProgramAnswersWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const PrintRun run = runProgram(windowProgram(), arguments, {}, withoutDisplay);
+    QVERIFY(run.finished && !run.crashed);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(QString::fromUtf8(run.out).contains(out), run.out.constData());
+    if (err.isEmpty())
+        QCOMPARE(run.err, QByteArray());
+    else
+        QVERIFY2(QString::fromUtf8(run.err).startsWith(err), run.err.constData());
 }
 
 void PrintCommandTest::outputReplacesAtomicallyAndKeepsMode()

@@ -7,7 +7,6 @@
 #include "WindowTest.h"
 
 #include "FolderWalk.h"
-#include "ListingPreferences.h"
 #include "SpinEdit.h"
 
 #include <QCheckBox>
@@ -202,10 +201,10 @@ void PrintWindowTest::menuOptions()
     form.show();
     form.CheckBox1->setChecked(strip);
     form.DirOnly->setChecked(foldersOnly);
-    ListingPreferences& preferences = form.listingPreferences();
-    preferences.order = byName ? listing::NameOrder::Natural : listing::NameOrder::Enumeration;
-    preferences.setExcludeLine(excludeLine);
-    preferences.maxDepth = maxDepth;
+    WindowOptions& options = form.options();
+    options.setOrder(byName ? listing::NameOrder::Natural : listing::NameOrder::Enumeration);
+    options.setExcludeLine(excludeLine);
+    options.setMaxDepth(maxDepth);
     QVERIFY(listAndWait(form, root));
     QCOMPARE(QString::fromStdString(memoBytes(form)), QString::fromUtf8(printed.out));
     const QByteArray saved = windowSaved(form, "menu-" + QString::number(qHash(args.join('|'))));

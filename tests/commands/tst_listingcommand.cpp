@@ -8,6 +8,7 @@
 #include "SpinEdit.h"
 
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -39,10 +40,13 @@ private slots:
     void relistingDuringWalk();
     void closingDuringWalk_data();
     void closingDuringWalk();
+    void extensionOptionToggledDuringWalk_data();
     void extensionOptionToggledDuringWalk();
     void typingDuringWalk_data();
     void typingDuringWalk();
     void typingInTwoGoesStaysTogether();
+    void indentPastTheCap_data();
+    void indentPastTheCap();
 
 private:
     QTemporaryDir wide_;
@@ -288,12 +292,22 @@ void ListingCommandTest::closingDuringWalk()
     QTest::qWait(100);
 }
 
+void ListingCommandTest::extensionOptionToggledDuringWalk_data()
+{
+    QTest::addColumn<bool>("byCheckBox");
+    QTest::newRow("clicked in the option row") << true;
+    QTest::newRow("changed in the window's options") << false;
+}
+
 // The option is read for every file line: a change during a walk shows from
 // some line on, in the box's later lines only. The default (stripped) is
 // turned off once the first lines are in; everything shown by then keeps its
-// stripped names.
+// stripped names. The check box and the window's options are one: a change
+// made in the options (as the settings file makes it) shows in the box and
+// reaches the walk the same way.
 void ListingCommandTest::extensionOptionToggledDuringWalk()
 {
+    QFETCH(bool, byCheckBox);
     const std::vector<std::string> stripped = splitLines(wideListing_);
     const std::vector<std::string> whole =
         splitLines(rootLine(wide_.path()) + engineBody(wide_.path(), "\t", false, false));
@@ -307,8 +321,12 @@ void ListingCommandTest::extensionOptionToggledDuringWalk()
     clickButton(form.Button1);
     QVERIFY(pumpUntilFirstLines(form));
     const int shownAtToggle = form.Memo1->lines() - 1; // the last line is empty
-    form.CheckBox1->click();
+    if (byCheckBox)
+        form.CheckBox1->click();
+    else
+        form.options().setStripExtensions(false);
     QVERIFY(!form.CheckBox1->isChecked());
+    QVERIFY(!form.options().stripExtensions());
     QVERIFY(finished.count() == 1 || finished.wait(60000));
 
     const std::vector<std::string> lines = splitLines(memoBytes(form));
@@ -416,4 +434,46 @@ void ListingCommandTest::typingInTwoGoesStaysTogether()
 }
 
 RAMULET_WINDOW_TEST_MAIN(ListingCommandTest, noPreparation)
+void ListingCommandTest::indentPastTheCap_data()
+{
+    QTest::addColumn<QString>("spinText");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the cap itself lists") << "1024" << false;
+    QTest::newRow("one past the cap") << "1025" << true;
+    QTest::newRow("the largest number the box holds") << "2147483647" << true;
+}
+
+// The spin box takes any number; past the cap both doors share, "フォルダー
+// 選択" says so at once, in Japanese, before asking for a folder, and the
+// text stays as it was.
+void ListingCommandTest::indentPastTheCap()
+{
+    QFETCH(QString, spinText);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(makeFile(dir.path() + "/a.txt"));
+    TestForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.RadioButton2->click();
+    form.SpinEdit1->setText(spinText);
+    form.Memo1->setText(QStringLiteral("kept"));
+    form.Memo1->setModified(false);
+    form.folderAnswer = dir.path();
+
+    if (refused) {
+        const ShownBox box = answerMessageBox([&] { clickButton(form.Button1); });
+        QVERIFY(box.shown);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, QStringLiteral("スペースの数 %1 は大きすぎます（1024 以下にしてください）.").arg(spinText));
+        QCOMPARE(form.folderAsks, 0);
+        QVERIFY(!form.isListing());
+        QCOMPARE(form.Memo1->text(), QStringLiteral("kept"));
+    } else {
+        QVERIFY(listAndWait(form, dir.path()));
+        QCOMPARE(memoBytes(form), nativeBytes(dir.path()) + "\n" + std::string(1025, ' ') + "a\n");
+    }
+}
+
 #include "tst_listingcommand.moc"

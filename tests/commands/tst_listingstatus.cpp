@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #if __has_include("SlowFs.h") && defined(RAMULET_SLOWFS_PATH)
+#include "FailingRead.h"
 #include "HungShare.h"
 #define RAMULET_HAVE_SLOWFS 1
 #endif
@@ -82,6 +83,8 @@ private slots:
     void savedNotes();
     void nothingOfTheStatusInTheText();
     void linesBeforeAHungReadShowAtOnce();
+    void readFailsPartway_data();
+    void readFailsPartway();
 };
 
 // Counts are the lines below the root, split into folders and files.
@@ -329,6 +332,51 @@ void ListingStatusTest::linesBeforeAHungReadShowAtOnce()
     QVERIFY(!feedOf(form)->isRunning());
     QVERIFY2(form.statusText().startsWith(QStringLiteral("中止: 11 件")), qPrintable(form.statusText()));
     share.release();
+#else
+    QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");
+#endif
+}
+
+void ListingStatusTest::readFailsPartway_data()
+{
+#if RAMULET_HAVE_SLOWFS
+    failing_read::addRows();
+#endif
+}
+
+// A folder whose read fails partway is never passed off as read: the lines
+// read before the failure are in the box, the status line counts the
+// folder, and the list gives the system's reason.
+void ListingStatusTest::readFailsPartway()
+{
+#if RAMULET_HAVE_SLOWFS
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QFETCH(QString, error);
+    QFETCH(int, errorNumber);
+    QFETCH(bool, afterSome);
+    TempTree tmp;
+    const std::string source = tmp.path + "/source";
+    QVERIFY(makeDir(source));
+    failing_read::buildTree(source);
+    SlowFs share(source, failing_read::options(error, afterSome));
+    QVERIFY2(share.ok(), share.error().c_str());
+    const QString root = QFile::decodeName(share.mountPoint().c_str());
+
+    TestForm form;
+    QVERIFY(listAndWait(form, root));
+    QVERIFY(failing_read::brokenFilesAsExpected(memoBytes(form), afterSome));
+    QVERIFY2(form.statusText().startsWith(QStringLiteral("完了: ")), qPrintable(form.statusText()));
+    QVERIFY2(form.statusText().endsWith(QStringLiteral("開けなかったフォルダー 1 件")),
+             qPrintable(form.statusText()));
+
+    form.showSkippedFolders();
+    QTreeWidget* list = form.skippedFoldersDialog()->list();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(0), root + "/broken");
+    const QString why = errorNumber == EIO ? QStringLiteral("入出力エラーが発生しました")
+                                           : QStringLiteral("接続されていません");
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("一覧を最後まで読めませんでした: ") + why);
 #else
     QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");
 #endif

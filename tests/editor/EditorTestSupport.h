@@ -35,12 +35,29 @@ inline long editorLength(QsciScintilla* e)
     return e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
 }
 
-// A listing of root as the window asks for one.
-inline ListingRequest requestFor(const QString& root, const std::string& unit, bool foldersOnly)
+// The options whose indent unit is unit (a tab, N blanks, or none).
+inline listing::ListingOptions optionsFor(const std::string& unit, bool foldersOnly, bool strip = false)
 {
-    ListingRequest request;
-    request.root = nativeBytes(root);
-    request.indentUnit = unit;
-    request.foldersOnly = foldersOnly;
-    return request;
+    listing::ListingOptions options;
+    if (unit == "\t") {
+        options.indent = listing::IndentStyle::Tab;
+    } else {
+        options.indent = listing::IndentStyle::Spaces;
+        options.spaces = int(unit.size()) - 1;
+    }
+    options.foldersOnly = foldersOnly;
+    options.stripExtensions = strip;
+    return options;
+}
+
+// A listing of root as the window asks for one.
+inline listing::ListingRequest requestFor(const QString& root, const listing::ListingOptions& options)
+{
+    return listing::ListingRequest{nativeBytes(root), options};
+}
+
+inline listing::ListingRequest requestFor(const QString& root, const std::string& unit, bool foldersOnly,
+                                          bool strip = false)
+{
+    return requestFor(root, optionsFor(unit, foldersOnly, strip));
 }

@@ -44,9 +44,10 @@ ListingFeed::Tuning narrow()
 }
 
 // One listing as the window runs it: empty box, root line, walk.
-void listInto(ListingFeed& feed, const QString& root, const std::string& unit, bool foldersOnly)
+void listInto(ListingFeed& feed, const QString& root, const std::string& unit, bool foldersOnly,
+              bool strip = false)
 {
-    feed.begin(requestFor(root, unit, foldersOnly));
+    feed.begin(requestFor(root, unit, foldersOnly, strip));
 }
 
 bool waitFinished(ListingFeed& feed, int timeoutMs = 60000)
@@ -104,7 +105,10 @@ void TestListingFeed::indentUnit()
     QFETCH(bool, tab);
     QFETCH(int, spin);
     QFETCH(QString, unit);
-    QCOMPARE(QString::fromStdString(makeIndentUnit(tab, spin)), unit);
+    listing::ListingOptions options;
+    options.indent = tab ? listing::IndentStyle::Tab : listing::IndentStyle::Spaces;
+    options.spaces = spin;
+    QCOMPARE(QString::fromStdString(listing::indentUnit(options)), unit);
 }
 
 // A tree with at most one file and one folder per folder, so that the
@@ -155,8 +159,12 @@ void TestListingFeed::smallTree()
 
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get());
-    feed.setStripExtensions(strip);
-    listInto(feed, root, makeIndentUnit(tab, spin), foldersOnly);
+    listing::ListingOptions options;
+    options.indent = tab ? listing::IndentStyle::Tab : listing::IndentStyle::Spaces;
+    options.spaces = spin;
+    options.foldersOnly = foldersOnly;
+    options.stripExtensions = strip;
+    feed.begin(requestFor(root, options));
     QVERIFY(waitFinished(feed));
 
     const std::string expected = rootLine(root) + QString(body).replace('|', unit).toStdString();
@@ -213,8 +221,7 @@ void TestListingFeed::orderMatchesWalk()
 
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get(), cramp ? cramped() : ListingFeed::Tuning{});
-    feed.setStripExtensions(strip);
-    listInto(feed, root, unit, foldersOnly);
+    listInto(feed, root, unit, foldersOnly, strip);
     QVERIFY(waitFinished(feed));
     QCOMPARE(editorBytes(editor.get()), rootLine(root) + body);
 }
@@ -265,9 +272,8 @@ void TestListingFeed::stripToggledDuringWalk()
     // ahead of the editor, which takes one batch per tick: the toggle lands
     // early in the folder's 20000 files whatever the machine's speed.
     ListingFeed feed(editor.get(), narrow());
-    feed.setStripExtensions(false);
     QSignalSpy finished(&feed, &ListingFeed::finished);
-    listInto(feed, root, "\t", false);
+    listInto(feed, root, "\t", false, false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
     feed.setStripExtensions(true);
     QVERIFY(finished.count() == 1 || finished.wait(60000));

@@ -1,4 +1,5 @@
 #include "ExcludePatterns.h"
+#include "ListingOptions.h"
 
 #include <QTest>
 
@@ -120,7 +121,7 @@ void TestExcludePatterns::listMatchesWhenAnyPatternDoes()
     QFETCH(QString, patterns);
     QFETCH(QString, name);
     QFETCH(bool, matches);
-    const listing::ExcludePatterns list(listing::ExcludePatterns::split(patterns.toStdString()));
+    const listing::ExcludePatterns list(listing::splitExcludes(patterns.toStdString()));
     QCOMPARE(list.matches(name.toStdString()), matches);
 }
 
@@ -147,6 +148,8 @@ void TestExcludePatterns::split_data()
     QTest::newRow("inner space kept") << "My Documents;a b" << QStringList{"My Documents", "a b"};
     QTest::newRow("trailing separator") << "x;" << QStringList{"x"};
     QTest::newRow("Japanese") << "資料;*.バックアップ" << QStringList{"資料", "*.バックアップ"};
+    QTest::newRow("ideographic and no-break spaces trimmed")
+        << QString::fromUtf8("\u3000資料\u3000; \u00A0a b\u00A0;\u3000") << QStringList{"資料", "a b"};
 }
 
 void TestExcludePatterns::split()
@@ -154,9 +157,12 @@ void TestExcludePatterns::split()
     QFETCH(QString, text);
     QFETCH(QStringList, pieces);
     QStringList got;
-    for (const std::string& piece : listing::ExcludePatterns::split(text.toStdString()))
+    const std::vector<std::string> split = listing::splitExcludes(text.toStdString());
+    for (const std::string& piece : split)
         got << QString::fromStdString(piece);
     QCOMPARE(got, pieces);
+    // The line the user sees again splits into the same patterns.
+    QCOMPARE(listing::splitExcludes(listing::joinExcludes(split)), split);
 }
 
 void TestExcludePatterns::longNamesDoNotBlowUp()

@@ -8,6 +8,7 @@
 #include "ReadAheadPool.h"
 
 #ifdef RAMULET_HAVE_SLOWFS
+#include "FailingRead.h"
 #include "HungShare.h"
 #endif
 
@@ -26,16 +27,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::shared_ptr<const std::atomic<bool>> noStrip()
-{
-    return std::make_shared<const std::atomic<bool>>(false);
-}
+using listing::ListingJob;
+using listing::ListingProgress;
+using listing::ListingRequest;
+using listing::SkippedRecord;
 
+// Tab indent, names whole.
 ListingRequest request(const std::string& root)
 {
     ListingRequest r;
     r.root = root;
-    r.indentUnit = "\t";
+    r.options.stripExtensions = false;
     return r;
 }
 
@@ -70,6 +72,7 @@ private slots:
     void countsAndSkipped_data();
     void countsAndSkipped();
     void skippedKeptUpToLimit();
+    void reportsFollowTheirFolderLine();
     void rootThatCannotBeOpened();
     void destroyedMidWalkAtOnce();
     void failureKeepsLines();
@@ -78,6 +81,8 @@ private slots:
     void stopWhileReadHangs_data();
     void stopWhileReadHangs();
     void readerThreadsCapped();
+    void readFailsPartway_data();
+    void readFailsPartway();
 };
 
 void TestListingJob::countsAndSkipped_data()
@@ -103,7 +108,7 @@ void TestListingJob::countsAndSkipped()
     QVERIFY(makeFile(root + "/top"));
     ListingJob::Tuning tuning;
     tuning.readers = readers;
-    ListingJob job(request(root), noStrip(), tuning);
+    ListingJob job(request(root), tuning);
     std::string text;
     QVERIFY(drain(job, text));
     QVERIFY(!job.failed());
@@ -128,17 +133,45 @@ void TestListingJob::skippedKeptUpToLimit()
     const std::size_t n = ListingJob::kSkippedKept + 7;
     for (std::size_t i = 0; i < n; ++i)
         QVERIFY(makeLink(".", root + "/loop" + std::to_string(i)));
-    ListingJob job(request(root), noStrip());
+    ListingJob job(request(root));
     std::string text;
     QVERIFY(drain(job, text));
     QCOMPARE(job.progress().skipped, std::uint64_t(n));
     QCOMPARE(job.skippedFolders().size(), ListingJob::kSkippedKept);
 }
 
+// Each report travels in the stream right after its folder's line, every
+// one of them (not only the kept ones): a taker that shows reports beside
+// the lines, as the command line does on standard error, keeps them in
+// place.
+void TestListingJob::reportsFollowTheirFolderLine()
+{
+    TempTree tmp;
+    const std::string root = tmp.path;
+    QVERIFY(makeDir(root + "/a"));
+    QVERIFY(makeFile(root + "/a/f"));
+    QVERIFY(makeLink("..", root + "/a/up"));
+    QVERIFY(makeDir(root + "/a/z"));
+    QVERIFY(makeFile(root + "/a/z/g"));
+    ListingRequest r = request(root);
+    r.options.order = listing::NameOrder::Natural;
+    ListingJob job(r);
+    std::string text;
+    listing::Batch batch;
+    while (job.waitForBatch(batch, 10s)) {
+        text += batch.text;
+        for (const SkippedRecord& s : batch.skipped)
+            text += "! " + s.path + "\n";
+    }
+    QVERIFY(job.done());
+    QCOMPARE(job.outcome(), listing::ListingOutcome::Completed);
+    QCOMPARE(text, "\ta\n\t\tf\n\t\tup\n! " + root + "/a/up\n\t\tz\n\t\t\tg\n");
+}
+
 void TestListingJob::rootThatCannotBeOpened()
 {
     TempTree tmp;
-    ListingJob job(request(tmp.path + "/gone"), noStrip());
+    ListingJob job(request(tmp.path + "/gone"));
     std::string text;
     QVERIFY(drain(job, text));
     QVERIFY(text.empty());
@@ -165,7 +198,7 @@ void TestListingJob::destroyedMidWalkAtOnce()
         ListingJob::Tuning tuning;
         tuning.maxBatches = 2;
         tuning.batchBytes = 256;
-        auto job = std::make_unique<ListingJob>(request(tmp.path), noStrip(), tuning);
+        auto job = std::make_unique<ListingJob>(request(tmp.path), tuning);
         std::this_thread::sleep_for(std::chrono::milliseconds(round * 3));
         QElapsedTimer clock;
         clock.start();
@@ -200,9 +233,9 @@ void TestListingJob::failureKeepsLines()
     std::string text;
     bool drained = false;
     bool failed = false;
-    std::string failure;
+    listing::ListingFailure failure;
     {
-        ListingJob job(request(tmp.path), noStrip(), tuning);
+        ListingJob job(request(tmp.path), tuning);
         drained = drain(job, text, 10s);
         failed = job.failed();
         failure = job.failure();
@@ -210,7 +243,7 @@ void TestListingJob::failureKeepsLines()
     ::setrlimit(RLIMIT_AS, &old);
     QVERIFY(drained);
     QVERIFY(failed);
-    QVERIFY2(failure.find("alloc") != std::string::npos, failure.c_str());
+    QVERIFY2(failure.kind == listing::ListingFailure::Kind::OutOfMemory, failure.text.c_str());
     // The walk ended at the line whose batch could not be had; the line
     // before it was kept.
     QCOMPARE(countLines(text), 1);
@@ -256,7 +289,7 @@ void TestListingJob::handOverBeforeHungRead()
 
     ListingJob::Tuning tuning;
     tuning.maxDelay = std::chrono::hours(1); // only the hand-over may flush
-    auto job = std::make_unique<ListingJob>(request(root), noStrip(), tuning);
+    auto job = std::make_unique<ListingJob>(request(root), tuning);
     QVERIFY(share.waitUntilHeld(1));
     std::string text;
     std::string batch;
@@ -301,14 +334,14 @@ void TestListingJob::stopWhileReadHangs()
         QVERIFY2(share.ok(), share.error().c_str());
         const std::string root = share.root();
         for (int round = 0; round < 3; ++round) {
-            auto job = std::make_unique<ListingJob>(request(root), noStrip());
+            auto job = std::make_unique<ListingJob>(request(root));
             QVERIFY(share.waitUntilHeld(unsigned(round + 1)));
             QElapsedTimer clock;
             clock.start();
             job.reset();
             QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
 
-            ListingJob next(request(tmp.path + "/local"), noStrip());
+            ListingJob next(request(tmp.path + "/local"));
             std::string text;
             QVERIFY(drain(next, text, 5s));
             QCOMPARE(text, std::string("\tx\n"));
@@ -347,7 +380,7 @@ void TestListingJob::readerThreadsCapped()
         SlowFs share(source, options);
         QVERIFY2(share.ok(), share.error().c_str());
         for (int round = 0; round < 6; ++round) {
-            auto job = std::make_unique<ListingJob>(request(share.mountPoint()), noStrip());
+            auto job = std::make_unique<ListingJob>(request(share.mountPoint()));
             // Let its readers grow and run into the held folders.
             std::this_thread::sleep_for(300ms);
             QVERIFY(ReadAheadPool::liveReaderThreads() <= cap);
@@ -356,7 +389,7 @@ void TestListingJob::readerThreadsCapped()
             job.reset();
             QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
 
-            ListingJob next(request(tmp.path + "/local"), noStrip());
+            ListingJob next(request(tmp.path + "/local"));
             std::string text;
             QVERIFY(drain(next, text, 5s));
             QCOMPARE(text, std::string("\tx\n"));
@@ -391,6 +424,47 @@ void TestListingJob::stopWhileReadHangs()
 }
 
 #endif
+
+void TestListingJob::readFailsPartway_data()
+{
+#ifdef RAMULET_HAVE_SLOWFS
+    failing_read::addRows();
+#endif
+}
+
+// A folder whose read fails partway counts as skipped and is kept with its
+// reason; the lines read before the failure are handed over as usual.
+void TestListingJob::readFailsPartway()
+{
+#ifdef RAMULET_HAVE_SLOWFS
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QFETCH(QString, error);
+    QFETCH(int, errorNumber);
+    QFETCH(bool, afterSome);
+    TempTree tmp;
+    const std::string source = tmp.path + "/source";
+    QVERIFY(makeDir(source));
+    failing_read::buildTree(source);
+    SlowFs share(source, failing_read::options(error, afterSome));
+    QVERIFY2(share.ok(), share.error().c_str());
+
+    ListingJob job(request(share.mountPoint()));
+    std::string text;
+    QVERIFY(drain(job, text));
+    QVERIFY(!job.failed());
+    QCOMPARE(job.progress().skipped, std::uint64_t(1));
+    const std::vector<SkippedRecord> skipped = job.skippedFolders();
+    QCOMPARE(skipped.size(), std::size_t(1));
+    QCOMPARE(skipped[0].path, share.mountPoint() + "/broken");
+    QCOMPARE(int(skipped[0].reason), int(listing::SkipReason::Incomplete));
+    QCOMPARE(skipped[0].error, errorNumber);
+    QVERIFY(failing_read::brokenFilesAsExpected(text, afterSome));
+    QVERIFY(text.find("\tgood\n\t\tfile\n") != std::string::npos);
+#else
+    QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
+#endif
+}
 
 QTEST_GUILESS_MAIN(TestListingJob)
 #include "tst_listingjob.moc"

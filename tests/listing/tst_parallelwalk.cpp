@@ -10,6 +10,7 @@
 #include "ReadAheadPool.h"
 #include "Unprivileged.h"
 #ifdef RAMULET_HAVE_SLOWFS
+#include "FailingRead.h"
 #include "SlowFs.h"
 #endif
 
@@ -198,6 +199,8 @@ private slots:
     void depthLimit();
     void readersOnlyOnceReadsWait_data();
     void readersOnlyOnceReadsWait();
+    void readFailsPartway_data();
+    void readFailsPartway();
 };
 
 void TestParallelWalk::sameAsOneReader_data()
@@ -803,6 +806,51 @@ void TestParallelWalk::readersOnlyOnceReadsWait()
     QVERIFY2(share.ok(), share.error().c_str());
     QCOMPARE(walkText(share.mountPoint(), many, &stats), expected);
     QVERIFY(stats.readers >= 1);
+#else
+    QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
+#endif
+}
+
+void TestParallelWalk::readFailsPartway_data()
+{
+#ifdef RAMULET_HAVE_SLOWFS
+    failing_read::addRows();
+#endif
+}
+
+// A folder whose read fails partway is listed with what was read, and
+// reported as incomplete with the system's reason, right after its line;
+// the walk goes on with its siblings.
+void TestParallelWalk::readFailsPartway()
+{
+#ifdef RAMULET_HAVE_SLOWFS
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QFETCH(QString, error);
+    QFETCH(int, errorNumber);
+    QFETCH(bool, afterSome);
+    TempTree tmp;
+    const std::string source = tmp.path + "/source";
+    QVERIFY(makeDir(source));
+    failing_read::buildTree(source);
+    SlowFs share(source, failing_read::options(error, afterSome));
+    QVERIFY2(share.ok(), share.error().c_str());
+
+    // Read by the walk's own thread, then by reader threads.
+    for (const unsigned readers : {1u, 32u}) {
+        Options o;
+        o.readers = readers;
+        const std::string text = walkText(share.mountPoint(), o);
+        const std::string report = "\tbroken\n! " + share.mountPoint() + "/broken " +
+            std::to_string(int(listing::SkipReason::Incomplete)) + " " + std::to_string(errorNumber) + "\n";
+        QVERIFY2(text.find(report) != std::string::npos, text.substr(0, 2000).c_str());
+        QVERIFY2(failing_read::brokenFilesAsExpected(text, afterSome),
+                 std::to_string(failing_read::brokenFilesIn(text)).c_str());
+        QVERIFY(text.find("\tgood\n\t\tfile|\n") != std::string::npos);
+        QVERIFY(text.starts_with("\tlast|\n"));
+        // Nothing else is reported.
+        QCOMPARE(std::count(text.begin(), text.end(), '!'), 1);
+    }
 #else
     QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
 #endif

@@ -196,11 +196,11 @@ private slots:
         QCOMPARE(QFile::exists(form.saveAnswer), saved);
         if (listed) {
             QTRY_COMPARE(memoBytes(form), listedRoot(dir.path() + "/two"));
-            QCOMPARE(form.lastListedFolder(), dir.path() + "/two");
+            QCOMPARE(form.options().lastFolder(), dir.path() + "/two");
         } else {
             QCOMPARE(memoBytes(form), edited);
             QVERIFY(!form.isListing());
-            QCOMPARE(form.lastListedFolder(), dir.path() + "/one");
+            QCOMPARE(form.options().lastFolder(), dir.path() + "/one");
         }
     }
 };

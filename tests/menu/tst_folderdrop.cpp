@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(r.action, Qt::CopyAction); // nothing is moved
         QVERIFY(finished.wait(20000));
         QCOMPARE(memoBytes(form), listedRoot(dir.path()) + engineBody(dir.path(), "\t", false, true));
-        QCOMPARE(form.lastListedFolder(), dir.path());
+        QCOMPARE(form.options().lastFolder(), dir.path());
         QCOMPARE(form.folderAsks, 0);
         QCOMPARE(form.SpinEdit1->text(), QStringLiteral("4"));
         // The chooser opens on it next time, as on a chosen folder.
@@ -239,6 +239,9 @@ private slots:
         QTest::newRow("a lone dash is a name") << QStringList{"ramulet", "-"} << "-" << false;
         QTest::newRow("unknown option") << QStringList{"ramulet", "--bogus"} << "" << true;
         QTest::newRow("two folders") << QStringList{"ramulet", "/a", "/b"} << "/a" << true;
+        // Read before the application object takes Qt's own options out.
+        QTest::newRow("Qt's options skipped")
+            << QStringList{"ramulet", "-platform", "offscreen", "--style=Fusion", "-reverse", "/a"} << "/a" << false;
     }
 
     void arguments()
@@ -281,7 +284,7 @@ private slots:
         QVERIFY(QDir::setCurrent(previous));
         QVERIFY(finished.wait(20000));
         QCOMPARE(memoBytes(form), listedRoot(root) + engineBody(root, "\t", false, true));
-        QCOMPARE(form.lastListedFolder(), root);
+        QCOMPARE(form.options().lastFolder(), root);
         QCOMPARE(form.folderAsks, 0);
     }
 

@@ -5,10 +5,12 @@
 #include "MenuTest.h"
 
 #include "CommandTest.h"
-#include "ListingPreferences.h"
+#include "ListingOptions.h"
 #include "MainMenu.h"
 #include "SkyStyle.h"
 #include "SpinEdit.h"
+#include "WindowOptions.h"
+#include "WindowSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,7 +19,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -34,7 +40,7 @@ void showActive(TForm1& form)
 }
 
 // The engine's listing of root with the given options, as the box holds it.
-std::string expectedListing(const QString& root, const ListingPreferences& preferences)
+std::string expectedListing(const QString& root, const listing::ListingOptions& preferences)
 {
     CollectingSink sink;
     std::atomic<bool> strip{true};
@@ -174,16 +180,16 @@ private slots:
         MainMenu& menu = *form.MainMenu1;
         QVERIFY(menu.enumerationOrderAction->isChecked());
         QVERIFY(!menu.nameOrderAction->isChecked());
-        QCOMPARE(form.listingPreferences().order, listing::NameOrder::Enumeration);
+        QCOMPARE(form.options().order(), listing::NameOrder::Enumeration);
         menu.nameOrderAction->trigger();
         QVERIFY(!menu.enumerationOrderAction->isChecked());
-        QCOMPARE(form.listingPreferences().order, listing::NameOrder::Natural);
+        QCOMPARE(form.options().order(), listing::NameOrder::Natural);
         // Triggering the checked one keeps it checked.
         menu.nameOrderAction->trigger();
         QVERIFY(menu.nameOrderAction->isChecked());
-        QCOMPARE(form.listingPreferences().order, listing::NameOrder::Natural);
+        QCOMPARE(form.options().order(), listing::NameOrder::Natural);
         menu.enumerationOrderAction->trigger();
-        QCOMPARE(form.listingPreferences().order, listing::NameOrder::Enumeration);
+        QCOMPARE(form.options().order(), listing::NameOrder::Enumeration);
     }
 
     void excludeLine_data()
@@ -217,7 +223,7 @@ private slots:
         QVERIFY(asked);
         QCOMPARE(offered, QString()); // empty by default
         QStringList got;
-        for (const std::string& p : form.listingPreferences().excludes)
+        for (const std::string& p : form.options().excludes())
             got << QString::fromStdString(p);
         QCOMPARE(got, patterns);
 
@@ -229,7 +235,7 @@ private slots:
                                               dialog->reject();
                                           }));
         QCOMPARE(offered, shownAgain);
-        QCOMPARE(form.listingPreferences().excludeLine(), shownAgain);
+        QCOMPARE(form.options().excludeLine(), shownAgain);
     }
 
     void depthLimitDialog()
@@ -244,7 +250,7 @@ private slots:
                                               dialog->accept();
                                           }));
         QCOMPARE(offered, 0);
-        QCOMPARE(form.listingPreferences().maxDepth, 2u);
+        QCOMPARE(form.options().maxDepth(), 2u);
         QVERIFY(answerModal<QInputDialog>([&] { form.MainMenu1->depthAction->trigger(); },
                                           [&](QInputDialog* dialog) {
                                               offered = dialog->intValue();
@@ -252,7 +258,7 @@ private slots:
                                               dialog->reject();
                                           }));
         QCOMPARE(offered, 2);
-        QCOMPARE(form.listingPreferences().maxDepth, 2u);
+        QCOMPARE(form.options().maxDepth(), 2u);
     }
 
     // The options reach the walk of the next listing, and 再作成 (F5) applies
@@ -268,19 +274,19 @@ private slots:
         showActive(form);
         QVERIFY(!form.MainMenu1->relistAction->isEnabled());
         QVERIFY(listAndWait(form, root));
-        QCOMPARE(memoBytes(form), expectedListing(root, ListingPreferences{}));
+        QCOMPARE(memoBytes(form), expectedListing(root, listing::ListingOptions{}));
         QVERIFY(form.MainMenu1->relistAction->isEnabled());
 
-        ListingPreferences chosen;
+        listing::ListingOptions chosen;
         chosen.order = listing::NameOrder::Natural;
-        chosen.setExcludeLine(QStringLiteral(".git;node_modules;*.tmp"));
+        chosen.excludes = listing::splitExcludes(".git;node_modules;*.tmp");
         chosen.maxDepth = 2;
         form.MainMenu1->nameOrderAction->trigger();
-        form.listingPreferences().setExcludeLine(QStringLiteral(".git;node_modules;*.tmp"));
-        form.listingPreferences().maxDepth = 2;
-        QCOMPARE(form.listingPreferences(), chosen);
+        form.options().setExcludeLine(QStringLiteral(".git;node_modules;*.tmp"));
+        form.options().setMaxDepth(2);
+        QCOMPARE(form.options().listingOptions(), chosen);
         // Nothing changes until the next listing.
-        QCOMPARE(memoBytes(form), expectedListing(root, ListingPreferences{}));
+        QCOMPARE(memoBytes(form), expectedListing(root, listing::ListingOptions{}));
 
         QSignalSpy finished(feedOf(form), &ListingFeed::finished);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
@@ -290,7 +296,7 @@ private slots:
         QCOMPARE(relisted, expectedListing(root, chosen));
 
         // What the walk makes of the options, once it applies them.
-        if (expectedListing(root, chosen) == expectedListing(root, ListingPreferences{}))
+        if (expectedListing(root, chosen) == expectedListing(root, listing::ListingOptions{}))
             QSKIP("the walk does not apply the listing options yet");
         const QString u = QStringLiteral("\t");
         QCOMPARE(QString::fromStdString(relisted),
@@ -312,6 +318,93 @@ private slots:
         QCOMPARE(form.saveChangesAsks, 1);
         QVERIFY(!form.isListing());
         QCOMPARE(memoBytes(form), edited);
+    }
+
+    // The menu runs none of the window's commands itself: each item asks,
+    // and the window, which connects to the requests, acts.
+    void commandsAreRequests_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("フォルダー選択") << "chooseFolderAction" << "chooseFolderRequested";
+        QTest::newRow("保存") << "saveAction" << "saveRequested";
+        QTest::newRow("中止") << "cancelAction" << "cancelRequested";
+        QTest::newRow("終了") << "quitAction" << "quitRequested";
+        QTest::newRow("再作成") << "relistAction" << "relistRequested";
+    }
+
+    void commandsAreRequests()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, request);
+        QWidget window;
+        WindowOptions options;
+        QsciScintilla box(&window);
+        MainMenu menu(options, &box, &window);
+        menu.setListing(true);
+        menu.setCanRelist(true);
+        std::map<QString, std::unique_ptr<QSignalSpy>> spies;
+        for (const char* name :
+             {"chooseFolderRequested", "saveRequested", "cancelRequested", "quitRequested", "relistRequested"}) {
+            const QByteArray signal = QByteArray::number(QSIGNAL_CODE) + name + "()";
+            spies[QString::fromLatin1(name)] = std::make_unique<QSignalSpy>(&menu, signal.constData());
+        }
+        auto* item = menu.findChild<QAction*>(action);
+        QVERIFY(item);
+        item->trigger();
+        for (const auto& [name, spy] : spies)
+            QCOMPARE(spy->count(), name == request ? 1 : 0);
+        QCOMPARE(options.listingOptions(), listing::ListingOptions{});
+    }
+
+    // What may be chosen is the window's to say; the order shown is the
+    // options' order, wherever it was changed.
+    void statesAreSetFromOutside()
+    {
+        QWidget window;
+        WindowOptions options;
+        QsciScintilla box(&window);
+        MainMenu menu(options, &box, &window);
+        QVERIFY(!menu.cancelAction->isEnabled());
+        QVERIFY(!menu.relistAction->isEnabled());
+        menu.setListing(true);
+        QVERIFY(menu.cancelAction->isEnabled());
+        QVERIFY(!menu.relistAction->isEnabled());
+        menu.setCanRelist(true);
+        menu.setListing(false);
+        QVERIFY(!menu.cancelAction->isEnabled());
+        QVERIFY(menu.relistAction->isEnabled());
+
+        options.setOrder(listing::NameOrder::Natural);
+        QVERIFY(menu.nameOrderAction->isChecked());
+        QVERIFY(!menu.enumerationOrderAction->isChecked());
+        menu.enumerationOrderAction->trigger();
+        QCOMPARE(options.order(), listing::NameOrder::Enumeration);
+    }
+
+    // A folder kept from the last run can be listed again at once: F5 lists
+    // it without asking for a folder, before any menu was ever opened.
+    void relistARememberedFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = dir.path() + "/listed";
+        QVERIFY(makeDir(root));
+        makeOptionTree(root);
+        {
+            QSettings settings(dir.path() + "/ramulet.ini", QSettings::IniFormat);
+            settings.setValue(QStringLiteral("paths/lastFolder"), root);
+        }
+        TestForm form;
+        QSettings settings(dir.path() + "/ramulet.ini", QSettings::IniFormat);
+        restoreWindowSettings(form, settings);
+        showActive(form);
+        QVERIFY(form.MainMenu1->relistAction->isEnabled());
+        QSignalSpy finished(feedOf(form), &ListingFeed::finished);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QVERIFY(finished.count() > 0 || finished.wait(20000));
+        QCOMPARE(form.folderAsks, 0);
+        QCOMPARE(memoBytes(form), expectedListing(root, listing::ListingOptions{}));
     }
 
     void versionBox()

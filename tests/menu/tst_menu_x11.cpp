@@ -123,7 +123,7 @@ private slots:
         TestForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.listingPreferences().setExcludeLine(QStringLiteral(".git;node_modules"));
+        form.options().setExcludeLine(QStringLiteral(".git;node_modules"));
         bool shot = false;
         QTimer::singleShot(0, &form, [&] {
             QTRY_VERIFY(qobject_cast<QInputDialog*>(QApplication::activeModalWidget()));

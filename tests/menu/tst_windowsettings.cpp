@@ -70,9 +70,9 @@ private slots:
             form.CheckBox1->setChecked(false);
             form.DirOnly->setChecked(true);
             form.MainMenu1->nameOrderAction->trigger();
-            form.listingPreferences().setExcludeLine(QStringLiteral(".git;node_modules;*.tmp;日本語*"));
-            form.listingPreferences().maxDepth = 3;
-            form.setLastListedFolder(dir.path());
+            form.options().setExcludeLine(QStringLiteral(".git;node_modules;*.tmp;日本語*"));
+            form.options().setMaxDepth(3);
+            form.options().setLastFolder(dir.path());
             form.SaveDialog1.FileName = dir.path() + "/一覧.txt";
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -95,11 +95,11 @@ private slots:
         QCOMPARE(form.SpinEdit1->text(), QStringLiteral("-"));
         QVERIFY(!form.CheckBox1->isChecked());
         QVERIFY(form.DirOnly->isChecked());
-        QCOMPARE(form.listingPreferences().order, listing::NameOrder::Natural);
+        QCOMPARE(form.options().order(), listing::NameOrder::Natural);
         QVERIFY(form.MainMenu1->nameOrderAction->isChecked());
-        QCOMPARE(form.listingPreferences().excludeLine(), QStringLiteral(".git;node_modules;*.tmp;日本語*"));
-        QCOMPARE(form.listingPreferences().maxDepth, 3u);
-        QCOMPARE(form.lastListedFolder(), dir.path());
+        QCOMPARE(form.options().excludeLine(), QStringLiteral(".git;node_modules;*.tmp;日本語*"));
+        QCOMPARE(form.options().maxDepth(), 3u);
+        QCOMPARE(form.options().lastFolder(), dir.path());
         QCOMPARE(form.SaveDialog1.FileName, dir.path() + "/一覧.txt");
         // The folder chooser and the save dialog start from them.
         form.folderAnswer.clear();
@@ -174,13 +174,13 @@ private slots:
         if (!readable)
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         form.DirOnly->setChecked(true);
-        form.listingPreferences().maxDepth = 5;
+        form.options().setMaxDepth(5);
         storeWindowSettings(form, settings);
         TForm1 next;
         QSettings again(file, QSettings::IniFormat);
         restoreWindowSettings(next, again);
         QVERIFY(next.DirOnly->isChecked());
-        QCOMPARE(next.listingPreferences().maxDepth, 5u);
+        QCOMPARE(next.options().maxDepth(), 5u);
     }
 
     void onScreen_data()

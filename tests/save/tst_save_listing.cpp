@@ -25,7 +25,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using savefile::SaveResult;
+using savefile::SaveStatus;
+
 namespace {
+
+// The message as the window shows it.
+QString messageOf(const SaveResult& result) { return QString::fromStdString(result.message); }
 
 // The editor as the window sets it up: UTF-8 document, LF line ends.
 std::unique_ptr<QsciScintilla> makeEditor(const QString& text = {})
@@ -108,7 +114,7 @@ int saveUnderFileSizeLimit(int argc, char** argv)
     if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0)
         return 3;
     const SaveResult result = saveListing(*editor, path);
-    std::fputs(result.message.toUtf8().constData(), stdout);
+    std::fputs(result.message.c_str(), stdout);
     if (documentBytes(*editor) != text.toUtf8())
         return 4;
     return result.status == SaveStatus::Failed ? 0 : 2;
@@ -166,7 +172,7 @@ void TestSaveListing::bytes()
     const SaveResult result = saveListing(*editor, path);
 
     QCOMPARE(result.status, SaveStatus::Saved);
-    QCOMPARE(result.message, QString());
+    QCOMPARE(messageOf(result), QString());
     QCOMPARE(readFile(path), expected);
     QCOMPARE(documentBytes(*editor), text.toUtf8());
 }
@@ -327,7 +333,7 @@ void TestSaveListing::creationFailures()
     const SaveResult result = saveListing(*editor, path);
 
     QCOMPARE(result.status, SaveStatus::Failed);
-    QCOMPARE(result.message, QStringLiteral("ファイル \"%1\" を作成できません。%2").arg(path, description));
+    QCOMPARE(messageOf(result), QStringLiteral("ファイル \"%1\" を作成できません。%2").arg(path, description));
     QCOMPARE(documentBytes(*editor), text.toUtf8());
     QCOMPARE(folderEntries(dir.path()), before);
     QCOMPARE(readFile(dir.filePath(QStringLiteral("keep.txt"))), old);
@@ -389,11 +395,11 @@ void TestSaveListing::pathTooLong()
     QCOMPARE(platform::pathExceedsSystemLimit(QFile::encodeName(path).toStdString()), tooLong);
     if (tooLong) {
         QCOMPARE(result.status, SaveStatus::PathTooLong);
-        QCOMPARE(result.message, QString());
+        QCOMPARE(messageOf(result), QString());
     } else {
         // Within the limit the system is asked, and its folders are missing.
         QCOMPARE(result.status, SaveStatus::Failed);
-        QVERIFY2(result.message.endsWith(QStringLiteral("ファイルまたはフォルダーが見つかりません")), qPrintable(result.message));
+        QVERIFY2(messageOf(result).endsWith(QStringLiteral("ファイルまたはフォルダーが見つかりません")), qPrintable(messageOf(result)));
     }
     QCOMPARE(folderEntries(dir.path()), QStringList());
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -618,6 +619,29 @@ private slots:
         QVERIFY(::lstat((share.mountPoint() + "/broken").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
         QCOMPARE(list(share.mountPoint() + "/sibling").entries, list(m_source + "/sibling").entries);
         QVERIFY(share.stats().at("failed") >= 1);
+    }
+
+    // A share lost partway through a folder: the first entries arrive, the
+    // next read fails.
+    void failedReadAfterTheFirstPageKeepsWhatCameBefore()
+    {
+        const std::string source = m_dir.filePath("long").toStdString();
+        QVERIFY(::mkdir(source.c_str(), 0755) == 0);
+        QVERIFY(::mkdir((source + "/big").c_str(), 0755) == 0);
+        constexpr int kFiles = 300;
+        for (int i = 0; i < kFiles; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/big/%04d", i);
+            std::ofstream(source + name) << "";
+        }
+        SlowFs share(source, SlowFsOptions{.delayMs = 0, .failReadAfter = {{"big", "ENOTCONN"}}});
+        QVERIFY2(share.ok(), share.error().c_str());
+
+        const Listing big = list(share.mountPoint() + "/big");
+        QCOMPARE(big.openError, 0);
+        QCOMPARE(big.readError, ENOTCONN);
+        QVERIFY2(!big.entries.empty() && big.entries.size() < std::size_t(kFiles),
+                 std::to_string(big.entries.size()).c_str());
     }
 };
 

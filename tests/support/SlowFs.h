@@ -52,6 +52,9 @@ struct SlowFsOptions {
     std::vector<std::pair<std::string, std::string>> failOpen;
     // Opening works, reading the folder's entries fails with this error.
     std::vector<std::pair<std::string, std::string>> failRead;
+    // The folder's first 64 entries ("." and ".." among them) are read;
+    // every later read fails with this error.
+    std::vector<std::pair<std::string, std::string>> failReadAfter;
     // Most descriptors slowfs keeps open for inodes (0: its default); the
     // others are opened again from their parent's when needed.
     unsigned cachedDescriptors = 0;
@@ -226,6 +229,8 @@ private:
             args.insert(args.end(), {"--fail", name + "=" + err});
         for (const auto& [name, err] : options.failRead)
             args.insert(args.end(), {"--fail-read", name + "=" + err});
+        for (const auto& [name, err] : options.failReadAfter)
+            args.insert(args.end(), {"--fail-read-after", name + "=" + err});
         if (options.cachedDescriptors)
             args.insert(args.end(), {"--cached-fds", std::to_string(options.cachedDescriptors)});
         args.insert(args.end(), {"--", source, m_mountPoint});

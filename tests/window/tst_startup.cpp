@@ -96,6 +96,7 @@ private slots:
         QTest::newRow("user error") << 0 << "ファイル \"/x\" を作成できません。.";
         QTest::newRow("standard exception") << 1 << "bad thing.";
         QTest::newRow("anything else") << 2 << "不明な例外が発生しました.";
+        QTest::newRow("out of memory, in Japanese") << 3 << "メモリが足りません.";
     }
 
     void escapingExceptionsAreReportedAndTheProgramGoesOn()
@@ -108,6 +109,8 @@ private slots:
                 throw UserError(QStringLiteral("ファイル \"/x\" を作成できません。"));
             if (kind == 1)
                 throw std::runtime_error("bad thing");
+            if (kind == 3)
+                throw std::bad_alloc();
             throw 42;
         };
 

@@ -101,26 +101,47 @@ void existingFileReplacedAtomically()
     CHECK(entriesIn(folder) == 1);
 }
 
+// Every name sees the new text, whatever the old one was: the spool is
+// copied back a piece at a time and the rest of a longer old file goes.
 void hardLinkedFileRewrittenInPlace()
 {
-    const std::string folder = freshFolder("save-links");
-    const std::string path = folder + "\\a.txt";
-    const std::string other = folder + "\\b.txt";
-    CHECK(writeFile(path, "old"));
-    if (!::CreateHardLinkW(wide(other).c_str(), wide(path).c_str(), nullptr)) {
-        std::printf("SKIP hard links: CreateHardLinkW fails here (%lu)\n", ::GetLastError());
-        return;
+    std::string large;
+    for (int i = 0; large.size() < 700 * 1024; ++i)
+        large += "\tname_" + std::to_string(i) + ".txt\n";
+    const struct {
+        const char* name;
+        std::string old;
+        std::string text;
+    } cases[] = {
+        {"short", "old", kText},
+        {"several pieces", "old", large},
+        {"shorter than the old file", std::string(2000000, 'o'), kText},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = freshFolder("save-links");
+        const std::string path = folder + "\\a.txt";
+        const std::string other = folder + "\\b.txt";
+        CHECK(writeFile(path, c.old));
+        if (!::CreateHardLinkW(wide(other).c_str(), wide(path).c_str(), nullptr)) {
+            std::printf("SKIP hard links: CreateHardLinkW fails here (%lu)\n", ::GetLastError());
+            return;
+        }
+        {
+            savefile::SavedFile file(path);
+            CHECK(file.ok());
+            CHECK(file.inPlace());
+            file.append(c.text);
+            CHECK(saved(file.commit()));
+        }
+        // Compared, not shown: the texts run to megabytes.
+        const std::string expected = savedBytes(c.text);
+        const int failedBefore = failures();
+        CHECK(readFile(path) == expected);
+        CHECK(readFile(other) == expected);
+        CHECK(entriesIn(folder) == 2);
+        if (failures() != failedBefore)
+            std::fprintf(stderr, "  (in place, %s)\n", c.name);
     }
-    {
-        savefile::SavedFile file(path);
-        CHECK(file.ok());
-        CHECK(file.inPlace());
-        file.append(kText);
-        CHECK(saved(file.commit()));
-    }
-    CHECK_EQ(readFile(path), savedBytes(kText));
-    CHECK_EQ(readFile(other), savedBytes(kText));
-    CHECK(entriesIn(folder) == 2);
 }
 
 void devicesNeverWritten()

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,7 @@ struct Options {
     std::string releaseFile;
     std::vector<NameError> failOpen;
     std::vector<NameError> failRead;
+    std::vector<NameError> failReadAfter;
     std::string statsFile;
     unsigned maxThreads = 64;
     size_t cachedFds = 0; // 0: half the descriptor limit
@@ -83,6 +85,9 @@ void usage(FILE* out)
         "  --fail NAME=ERR        opening a folder named NAME fails with ERR (EIO, EACCES,\n"
         "                         ETIMEDOUT, ENOTCONN, ... or a number); repeatable\n"
         "  --fail-read NAME=ERR   opening works, reading its entries fails with ERR; repeatable\n"
+        "  --fail-read-after NAME=ERR\n"
+        "                         the first 64 entries are read, every later read fails with\n"
+        "                         ERR (a share lost partway through a folder); repeatable\n"
         "  --stats-file PATH      SIGUSR2 makes slowfs write its request counters to PATH\n"
         "                         (replaced atomically; 'seq' counts the writes)\n"
         "  --threads N            most requests handled at once (default 64)\n"
@@ -162,6 +167,8 @@ void parseOptions(int argc, char** argv)
             opt.failOpen.push_back(parseNameError(value(), "--fail"));
         } else if (a == "--fail-read") {
             opt.failRead.push_back(parseNameError(value(), "--fail-read"));
+        } else if (a == "--fail-read-after") {
+            opt.failReadAfter.push_back(parseNameError(value(), "--fail-read-after"));
         } else if (a == "--stats-file") {
             opt.statsFile = value();
         } else if (a == "--threads") {
@@ -701,6 +708,10 @@ void doOpendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
     }
 }
 
+// What --fail-read-after lets through before the failure ("." and ".."
+// included).
+constexpr size_t kEntriesBeforeFailure = 64;
+
 void doReaddir(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi)
 {
     enter(kReaddir);
@@ -711,6 +722,17 @@ void doReaddir(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_
         fuse_reply_err(req, err);
         return;
     }
+    // The kernel asks from offset 0 first, then from where each answer
+    // ended: every request after the first is a later part of the folder.
+    // The first answer is kept short, whatever buffer the kernel offers, so
+    // that a later part exists.
+    const bool failsLater = errorFor(opt.failReadAfter, d->in->name) != 0;
+    if (failsLater && offset != 0) {
+        countFailure();
+        fuse_reply_err(req, errorFor(opt.failReadAfter, d->in->name));
+        return;
+    }
+    size_t entriesLeft = failsLater ? kEntriesBeforeFailure : SIZE_MAX;
     std::vector<char> buf(size);
     size_t used = 0;
     int error = 0;
@@ -744,9 +766,12 @@ void doReaddir(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_
                 if (::fstatat(::dirfd(d->dir), e->d_name, &full, AT_SYMLINK_NOFOLLOW) == 0)
                     st.st_mode = full.st_mode & S_IFMT;
             }
+            if (entriesLeft == 0)
+                break;
             const size_t need = fuse_add_direntry(req, buf.data() + used, size - used, e->d_name, &st, e->d_off);
             if (need > size - used)
                 break; // keeps e pending for the next request
+            --entriesLeft;
             used += need;
             d->offset = e->d_off;
             d->pending = nullptr;

@@ -17,8 +17,7 @@ ListingFeed::ListingFeed(QsciScintilla* editor, Tuning tuning, QObject* parent)
     : QObject(parent),
       editor_(editor),
       append_(editor),
-      tuning_(tuning),
-      strip_(std::make_shared<std::atomic<bool>>(false))
+      tuning_(tuning)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(tuning_.tickMs);
@@ -30,7 +29,13 @@ ListingFeed::~ListingFeed()
     endJob();
 }
 
-void ListingFeed::begin(const ListingRequest& request)
+void ListingFeed::setStripExtensions(bool on)
+{
+    if (job_)
+        job_->setStripExtensions(on);
+}
+
+void ListingFeed::begin(const listing::ListingRequest& request)
 {
     // The earlier walk ends here: none of its lines arrive later.
     stop();
@@ -57,18 +62,18 @@ void ListingFeed::appendRootLine(std::string_view nativeRoot)
     appendLines(line);
 }
 
-void ListingFeed::start(const ListingRequest& request)
+void ListingFeed::start(const listing::ListingRequest& request)
 {
     // The earlier walk ends here, with whatever it had not handed over.
     endJob();
     linesShown_ = 0;
     endProgress_ = {};
     endSkipped_.clear();
-    failure_.clear();
+    failure_ = {};
     endedAfterMs_ = 0;
     clock_.start();
     state_ = State::Idle;
-    job_ = std::make_unique<ListingJob>(request, strip_, tuning_.job);
+    job_ = std::make_unique<listing::ListingJob>(request, tuning_.job);
     state_ = State::Running;
     timer_.start();
 }
@@ -100,12 +105,12 @@ void ListingFeed::cancel()
     emit cancelled();
 }
 
-ListingProgress ListingFeed::progress() const
+listing::ListingProgress ListingFeed::progress() const
 {
     return job_ ? job_->progress() : endProgress_;
 }
 
-std::vector<SkippedRecord> ListingFeed::skippedFolders() const
+std::vector<listing::SkippedRecord> ListingFeed::skippedFolders() const
 {
     return job_ ? job_->skippedFolders() : endSkipped_;
 }
@@ -199,7 +204,7 @@ void ListingFeed::tick()
         endSkipped_ = job_->skippedFolders();
         endedAfterMs_ = clock_.elapsed();
         const bool failed = job_->failed();
-        failure_ = failed ? QString::fromStdString(job_->failure()) : QString();
+        failure_ = job_->failure();
         endJob();
         state_ = failed ? State::Failed : State::Finished;
         append_.releaseSpareMemory();

@@ -13,7 +13,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +33,7 @@ public:
         // Work per tick; what does not fit waits for the next tick. Each
         // tick takes at least one batch, so 0 means one batch per tick.
         int budgetMs = 8;
-        ListingJob::Tuning job;
+        listing::ListingJob::Tuning job;
     };
 
     // How the latest listing stands.
@@ -50,7 +49,7 @@ public:
     // the editor, writes the root line and starts the walk. Throws
     // std::system_error when no thread can be created; the editor then holds
     // the root line alone and no walk runs.
-    void begin(const ListingRequest& request);
+    void begin(const listing::ListingRequest& request);
 
     // The parts of begin(), for tests that look at what happens between
     // them. appendRootLine writes the root (the root as given, made safe for
@@ -59,7 +58,7 @@ public:
     // as it is.
     void appendRootLine(const QString& root);
     void appendRootLine(std::string_view nativeRoot);
-    void start(const ListingRequest& request);
+    void start(const listing::ListingRequest& request);
 
     // Stops the running walk and waits for its thread; lines not yet in the
     // editor are dropped and finished() is not emitted.
@@ -72,22 +71,20 @@ public:
 
     State state() const { return state_; }
     // The walk's counts: live while it runs, then those it ended with.
-    ListingProgress progress() const;
+    listing::ListingProgress progress() const;
     // The folders the walk listed but did not enter (the first ones kept).
-    std::vector<SkippedRecord> skippedFolders() const;
-    // Why the walk failed (State::Failed), as the walk put it.
-    QString failure() const { return failure_; }
+    std::vector<listing::SkippedRecord> skippedFolders() const;
+    // Why the walk failed (State::Failed).
+    const listing::ListingFailure& failure() const { return failure_; }
     // Lines below the root that reached the editor in this listing.
     std::uint64_t linesShown() const { return linesShown_; }
     // Time since the listing started, frozen when it ended.
     qint64 elapsedMs() const;
 
-    // The "strip extensions" option, read by the walk for every file line.
-    // It outlives any walk that reads it (each walk holds a share of it).
-    bool stripExtensions() const { return strip_->load(std::memory_order_relaxed); }
-
 public slots:
-    void setStripExtensions(bool on) { strip_->store(on, std::memory_order_relaxed); }
+    // "拡張子を除く" changed: the running walk applies it from its next file
+    // line (a new listing takes it from its request).
+    void setStripExtensions(bool on);
 
 signals:
     // The running walk has ended, by itself or by a failure (state() says
@@ -106,8 +103,7 @@ private:
     QPointer<QsciScintilla> editor_;
     EditorAppend append_;
     const Tuning tuning_;
-    const std::shared_ptr<std::atomic<bool>> strip_;
-    std::unique_ptr<ListingJob> job_;
+    std::unique_ptr<listing::ListingJob> job_;
     QTimer timer_;
     std::string joined_;
     // Bytes the editor takes per millisecond, learnt from earlier ticks, to
@@ -119,9 +115,9 @@ private:
     QElapsedTimer clock_;
     qint64 endedAfterMs_ = 0;
     std::uint64_t linesShown_ = 0;
-    ListingProgress endProgress_;
-    std::vector<SkippedRecord> endSkipped_;
-    QString failure_;
+    listing::ListingProgress endProgress_;
+    std::vector<listing::SkippedRecord> endSkipped_;
+    listing::ListingFailure failure_;
     // The caret follows the end of the listing until the user moves it or
     // types; from then on it stays where the user put it. followedTo_ is
     // where the last append left it.

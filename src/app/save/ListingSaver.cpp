@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-SaveResult saveListing(QsciScintilla& editor, const QString& path, qsizetype chunkBytes)
+savefile::SaveResult saveListing(QsciScintilla& editor, const QString& path, qsizetype chunkBytes)
 {
     savefile::SavedFile file(QFile::encodeName(path).toStdString());
     chunkBytes = qMax<qsizetype>(chunkBytes, 1);
@@ -22,14 +22,5 @@ SaveResult saveListing(QsciScintilla& editor, const QString& path, qsizetype chu
         file.append(std::string_view(bytes, size_t(count)));
         position += count;
     }
-    const savefile::SaveResult& result = file.commit();
-    switch (result.status) {
-    case savefile::SaveStatus::Saved:
-        return {};
-    case savefile::SaveStatus::PathTooLong:
-        return {SaveStatus::PathTooLong, {}};
-    case savefile::SaveStatus::Failed:
-        break;
-    }
-    return {SaveStatus::Failed, QString::fromStdString(result.message)};
+    return file.commit();
 }

@@ -6,30 +6,16 @@
 // devices are refused. The text is streamed out of the editor in chunks, so
 // a million-line listing never exists a second time in memory.
 
+#include "SaveResult.h"
+
 #include <QString>
 
 class QsciScintilla;
-
-enum class SaveStatus {
-    Saved,
-    // The path is longer than the system accepts; nothing was written and
-    // the caller shows nothing.
-    PathTooLong,
-    // SaveResult::message holds the text for the error report (without the
-    // report's final "."). An atomic save changed nothing on disk; an
-    // in-place one that failed after its checks may have.
-    Failed,
-};
-
-struct SaveResult {
-    SaveStatus status = SaveStatus::Saved;
-    QString message;
-};
 
 // Bytes of UTF-8 taken from the editor per step.
 inline constexpr qsizetype kSaveChunkBytes = 128 * 1024;
 
 // Saves the editor's whole text (taken once, now) to path, used unchanged.
 // chunkBytes only exists so that tests can put chunk edges anywhere.
-SaveResult saveListing(QsciScintilla& editor, const QString& path,
-                       qsizetype chunkBytes = kSaveChunkBytes);
+savefile::SaveResult saveListing(QsciScintilla& editor, const QString& path,
+                                 qsizetype chunkBytes = kSaveChunkBytes);

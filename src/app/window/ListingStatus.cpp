@@ -1,5 +1,6 @@
 #include "ListingStatus.h"
 
+#include "ErrorText.h"
 #include "SkipReasonText.h"
 
 #include <QLocale>
@@ -19,13 +20,13 @@ QString seconds(qint64 ms)
     return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1) + QStringLiteral(" 秒");
 }
 
-QString running(const ListingProgress& p, qint64 elapsedMs)
+QString running(const listing::ListingProgress& p, qint64 elapsedMs)
 {
     return QStringLiteral("一覧を作成中… %1 件（フォルダー %2）%3")
         .arg(count(p.folders + p.files), count(p.folders), seconds(elapsedMs));
 }
 
-QString finished(const ListingProgress& p, qint64 elapsedMs)
+QString finished(const listing::ListingProgress& p, qint64 elapsedMs)
 {
     return QStringLiteral("完了: %1 件（フォルダー %2、ファイル %3）%4")
         .arg(count(p.folders + p.files), count(p.folders), count(p.files), seconds(elapsedMs));
@@ -57,11 +58,17 @@ QString savedDuringListing(const QString& path, qint64 lines)
         .arg(count(static_cast<std::uint64_t>(lines)), path);
 }
 
-QString failureReason(const QString& walkFailure)
+QString failureReason(const listing::ListingFailure& failure)
 {
-    if (walkFailure == QLatin1String("std::bad_alloc") || walkFailure == QLatin1String("out of memory"))
+    switch (failure.kind) {
+    case listing::ListingFailure::Kind::OutOfMemory:
         return QStringLiteral("メモリが足りません");
-    return walkFailure;
+    case listing::ListingFailure::Kind::System:
+        return QString::fromStdString(platform::errorText(failure.error));
+    case listing::ListingFailure::Kind::Other:
+        break;
+    }
+    return QString::fromStdString(failure.text);
 }
 
 QString skipReason(listing::SkipReason reason, int error)

@@ -1,11 +1,11 @@
 #include "MainMenu.h"
 
 #include "ErrorReport.h"
-#include "ListingMemo.h"
 #include "OptionDialogs.h"
-#include "Unit1.h"
+#include "WindowOptions.h"
 
 #include <Qsci/qsciglobal.h>
+#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -34,9 +34,10 @@ QString aboutText()
              QString::fromLatin1(qVersion()), QStringLiteral(QSCINTILLA_VERSION_STR));
 }
 
-MainMenu::MainMenu(TForm1& form)
-    : QMenuBar(&form),
-      form_(form)
+MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* parent)
+    : QMenuBar(parent),
+      options_(options),
+      textBox_(textBox)
 {
     setObjectName(QStringLiteral("MainMenu1"));
     // The window's own menu, also where a desktop would offer a global one:
@@ -53,13 +54,10 @@ MainMenu::MainMenu(TForm1& form)
     fileMenu->addSeparator();
     quitAction = addCommand(fileMenu, QStringLiteral("quitAction"), QStringLiteral("終了"),
                             QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connectCommand(chooseFolderAction, this, [this] { form_.Button1Click(); });
-    connectCommand(saveAction, this, [this] { form_.Button3Click(); });
-    connectCommand(cancelAction, this, [this] {
-        form_.cancelListing();
-        refresh();
-    });
-    connectCommand(quitAction, this, [this] { form_.close(); });
+    connect(chooseFolderAction, &QAction::triggered, this, &MainMenu::chooseFolderRequested);
+    connect(saveAction, &QAction::triggered, this, &MainMenu::saveRequested);
+    connect(cancelAction, &QAction::triggered, this, &MainMenu::cancelRequested);
+    connect(quitAction, &QAction::triggered, this, &MainMenu::quitRequested);
 
     editMenu = addMenu(QStringLiteral("編集(&E)"));
     copyAction = addCommand(editMenu, QStringLiteral("copyAction"), QStringLiteral("コピー"),
@@ -69,12 +67,12 @@ MainMenu::MainMenu(TForm1& form)
     copyAllAction = addCommand(editMenu, QStringLiteral("copyAllAction"), QStringLiteral("すべてコピー"));
     // Where the text box has the focus it answers these keys itself; from
     // anywhere else in the window they act on it. So they stay enabled.
-    connectCommand(copyAction, this, [this] { form_.Memo1->copy(); });
+    connectCommand(copyAction, this, [this] { textBox_->copy(); });
     connectCommand(selectAllAction, this, [this] {
-        form_.Memo1->selectAll();
-        form_.Memo1->setFocus();
+        textBox_->selectAll();
+        textBox_->setFocus();
     });
-    connectCommand(copyAllAction, this, [this] { QApplication::clipboard()->setText(form_.Memo1->text()); });
+    connectCommand(copyAllAction, this, [this] { QApplication::clipboard()->setText(textBox_->text()); });
 
     viewMenu = addMenu(QStringLiteral("表示(&V)"));
     orderMenu = viewMenu->addMenu(QStringLiteral("並び順"));
@@ -89,9 +87,10 @@ MainMenu::MainMenu(TForm1& form)
         orderGroup_->addAction(action);
     }
     connect(orderGroup_, &QActionGroup::triggered, this, [this](QAction* chosen) {
-        form_.listingPreferences().order = chosen == nameOrderAction ? listing::NameOrder::Natural
-                                                                      : listing::NameOrder::Enumeration;
+        options_.setOrder(chosen == nameOrderAction ? listing::NameOrder::Natural : listing::NameOrder::Enumeration);
     });
+    // The order may change elsewhere too (the settings file).
+    connect(&options_, &WindowOptions::changed, this, &MainMenu::showOrder);
     excludesAction = addCommand(viewMenu, QStringLiteral("excludesAction"), QStringLiteral("除外…"));
     depthAction = addCommand(viewMenu, QStringLiteral("depthAction"), QStringLiteral("深さの上限…"));
     viewMenu->addSeparator();
@@ -99,27 +98,24 @@ MainMenu::MainMenu(TForm1& form)
                               QKeySequence(Qt::Key_F5));
     connectCommand(excludesAction, this, [this] { editExcludes(); });
     connectCommand(depthAction, this, [this] { editDepthLimit(); });
-    connectCommand(relistAction, this, [this] {
-        form_.relist();
-        refresh();
-    });
+    connect(relistAction, &QAction::triggered, this, &MainMenu::relistRequested);
 
     helpMenu = addMenu(QStringLiteral("ヘルプ(&H)"));
     aboutAction = addCommand(helpMenu, QStringLiteral("aboutAction"), QStringLiteral("バージョン情報"));
     connectCommand(aboutAction, this, [this] {
-        QMessageBox::about(&form_, QStringLiteral("バージョン情報"), aboutText());
+        QMessageBox::about(parentWidget(), QStringLiteral("バージョン情報"), aboutText());
     });
 
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     editMenu->setObjectName(QStringLiteral("editMenu"));
     viewMenu->setObjectName(QStringLiteral("viewMenu"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    for (QMenu* menu : {fileMenu, editMenu, viewMenu})
-        connect(menu, &QMenu::aboutToShow, this, &MainMenu::refresh);
     // The text box would take Esc for itself (it cancels its own pop-ups);
     // while a listing runs, Esc is 中止 there too.
-    form_.Memo1->installEventFilter(this);
-    refresh();
+    textBox_->installEventFilter(this);
+    setListing(false);
+    setCanRelist(false);
+    showOrder();
 }
 
 bool MainMenu::eventFilter(QObject* watched, QEvent* event)
@@ -142,30 +138,31 @@ QAction* MainMenu::addCommand(QMenu* menu, const QString& name, const QString& t
     return action;
 }
 
-void MainMenu::refresh()
+void MainMenu::setListing(bool running)
 {
-    cancelAction->setEnabled(form_.isListing());
-    relistAction->setEnabled(!form_.lastListedFolder().isEmpty());
-    showOrder();
+    cancelAction->setEnabled(running);
+}
+
+void MainMenu::setCanRelist(bool can)
+{
+    relistAction->setEnabled(can);
 }
 
 void MainMenu::showOrder()
 {
-    const bool byName = form_.listingPreferences().order == listing::NameOrder::Natural;
+    const bool byName = options_.order() == listing::NameOrder::Natural;
     nameOrderAction->setChecked(byName);
     enumerationOrderAction->setChecked(!byName);
 }
 
 void MainMenu::editExcludes()
 {
-    ListingPreferences& preferences = form_.listingPreferences();
-    if (const auto line = askExcludeLine(&form_, preferences.excludeLine()))
-        preferences.setExcludeLine(*line);
+    if (const auto line = askExcludeLine(parentWidget(), options_.excludeLine()))
+        options_.setExcludeLine(*line);
 }
 
 void MainMenu::editDepthLimit()
 {
-    ListingPreferences& preferences = form_.listingPreferences();
-    if (const auto depth = askDepthLimit(&form_, preferences.maxDepth))
-        preferences.maxDepth = *depth;
+    if (const auto depth = askDepthLimit(parentWidget(), options_.maxDepth()))
+        options_.setMaxDepth(*depth);
 }

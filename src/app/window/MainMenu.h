@@ -2,23 +2,30 @@
 // The menu bar above the designed client area: the two commands and a few
 // more under ファイル, the text box's copy commands under 編集, the listing
 // options and 再作成 under 表示, and バージョン情報 under ヘルプ.
+//
+// The window's commands leave as requests for the window to act on; the
+// edit commands act on the text box, the listing options on the window's
+// options, and the window tells the menu what may be chosen.
 
 #include <QMenuBar>
 
 class QAction;
 class QActionGroup;
 class QMenu;
-class TForm1;
+class QsciScintilla;
+class WindowOptions;
 
 class MainMenu : public QMenuBar {
     Q_OBJECT
 
 public:
-    explicit MainMenu(TForm1& form);
+    // options and textBox outlive the menu; parent is the window.
+    MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* parent);
 
-    // Brings the enabled states in line with the window: 中止 only while a
-    // listing runs, 再作成 only once a folder has been listed.
-    void refresh();
+    // 中止 only while a listing runs (Esc in the text box with it).
+    void setListing(bool running);
+    // 再作成 only while there is a folder to list again.
+    void setCanRelist(bool can);
 
     // ファイル(F)
     QMenu* fileMenu = nullptr;
@@ -43,6 +50,13 @@ public:
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr; // バージョン情報
 
+signals:
+    void chooseFolderRequested(); // フォルダー選択…
+    void saveRequested();         // 保存…
+    void cancelRequested();       // 中止
+    void quitRequested();         // 終了
+    void relistRequested();       // 再作成
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -53,7 +67,8 @@ private:
     void editExcludes();
     void editDepthLimit();
 
-    TForm1& form_;
+    WindowOptions& options_;
+    QsciScintilla* textBox_;
     QActionGroup* orderGroup_ = nullptr;
 };
 

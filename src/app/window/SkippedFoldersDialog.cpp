@@ -35,7 +35,7 @@ SkippedFoldersDialog::SkippedFoldersDialog(QWidget* parent)
     layout->addWidget(buttons);
 }
 
-void SkippedFoldersDialog::setFolders(const std::vector<SkippedRecord>& folders, std::uint64_t total)
+void SkippedFoldersDialog::setFolders(const std::vector<listing::SkippedRecord>& folders, std::uint64_t total)
 {
     QString text = status::skipped(total);
     if (total > folders.size())
@@ -45,7 +45,7 @@ void SkippedFoldersDialog::setFolders(const std::vector<SkippedRecord>& folders,
     list_->clear();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(folders.size()));
-    for (const SkippedRecord& folder : folders) {
+    for (const listing::SkippedRecord& folder : folders) {
         // The walk keeps undecodable bytes out of the path; it reads as UTF-8.
         rows.append(new QTreeWidgetItem(
             QStringList{QString::fromUtf8(folder.path), status::skipReason(folder.reason, folder.error)}));

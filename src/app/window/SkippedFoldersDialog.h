@@ -19,7 +19,7 @@ public:
     explicit SkippedFoldersDialog(QWidget* parent = nullptr);
 
     // Shows folders (the kept ones) out of total.
-    void setFolders(const std::vector<SkippedRecord>& folders, std::uint64_t total);
+    void setFolders(const std::vector<listing::SkippedRecord>& folders, std::uint64_t total);
 
     // Read by tests: one row per folder, path and reason.
     QTreeWidget* list() const { return list_; }

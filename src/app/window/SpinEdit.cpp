@@ -70,6 +70,7 @@ SpinEdit::SpinEdit(QWidget* parent)
     : QAbstractSpinBox(parent)
 {
     setValue(0);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::textChanged);
 }
 
 int32_t SpinEdit::value() const

@@ -33,6 +33,10 @@ public:
     static constexpr int kRepeatDelay = 400;
     static constexpr int kRepeatInterval = 100;
 
+signals:
+    // The text changed, typed or written by the program.
+    void textChanged(const QString& text);
+
 protected:
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -151,11 +151,20 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     QWidget::setTabOrder(DirOnly, Memo1);
     Button1->setFocus();
 
-    // The walk reads "拡張子を除く" for every file line; it sees the box
+    // The option row writes what the user sets into the options, and shows
+    // whatever changes them (the settings file); each side writes
+    // only what differs, so neither echoes the other.
+    connect(RadioButton1, &QRadioButton::toggled, &options_, [this](bool tab) {
+        options_.setIndent(tab ? listing::IndentStyle::Tab : listing::IndentStyle::Spaces);
+    });
+    connect(SpinEdit1, &SpinEdit::textChanged, &options_, &WindowOptions::setSpacesText);
+    connect(CheckBox1, &QCheckBox::toggled, &options_, &WindowOptions::setStripExtensions);
+    connect(DirOnly, &QCheckBox::toggled, &options_, &WindowOptions::setFoldersOnly);
+
+    // The walk reads "拡張子を除く" for every file line; it sees the option
     // through this flag, never through the widget.
     feed_ = new ListingFeed(Memo1, feedTuning, this);
-    feed_->setStripExtensions(CheckBox1->isChecked());
-    connect(CheckBox1, &QCheckBox::toggled, feed_, &ListingFeed::setStripExtensions);
+    connect(&options_, &WindowOptions::stripExtensionsChanged, feed_, &ListingFeed::setStripExtensions);
     connect(feed_, &ListingFeed::finished, this, &TForm1::listingEnded);
     connect(feed_, &ListingFeed::cancelled, this, &TForm1::listingEnded);
 
@@ -177,9 +186,17 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     connect(Button3, &QPushButton::clicked, this, [this] { reportingErrors([this] { Button3Click(); }); });
 
     // [window extensions] Menu bar, dropped folders, kept edits.
-    MainMenu1 = new MainMenu(*this);
-    connect(feed_, &ListingFeed::finished, MainMenu1, &MainMenu::refresh);
-    connect(feed_, &ListingFeed::cancelled, MainMenu1, &MainMenu::refresh);
+    MainMenu1 = new MainMenu(options_, Memo1, this);
+    const auto runFromMenu = [this](void (MainMenu::*request)(), void (TForm1::*command)()) {
+        connect(MainMenu1, request, this, [this, command] { reportingErrors([&] { (this->*command)(); }); });
+    };
+    runFromMenu(&MainMenu::chooseFolderRequested, &TForm1::Button1Click);
+    runFromMenu(&MainMenu::saveRequested, &TForm1::Button3Click);
+    runFromMenu(&MainMenu::cancelRequested, &TForm1::cancelListing);
+    runFromMenu(&MainMenu::relistRequested, &TForm1::relist);
+    connect(MainMenu1, &MainMenu::quitRequested, this, &QWidget::close);
+    connect(&options_, &WindowOptions::changed, this, &TForm1::showOptions);
+    showOptions();
     auto* drop = new FolderDrop(this);
     drop->watch(this, false);
     drop->watch(Memo1, true);
@@ -194,12 +211,25 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
+void TForm1::refuseUnlistableOptions() const
+{
+    // The spin box takes any number; a larger indent only makes lines
+    // nobody reads, at a cost that grows with every level (and past a
+    // point, more memory than there is). Both doors share the cap.
+    const listing::ListingOptions& o = options_.listingOptions();
+    if (o.indent == listing::IndentStyle::Spaces && o.spaces > listing::kMaxSpaces)
+        throw UserError(QStringLiteral("スペースの数 %1 は大きすぎます（%2 以下にしてください）")
+                            .arg(o.spaces)
+                            .arg(listing::kMaxSpaces));
+}
+
 void TForm1::Button1Click()
 {
+    refuseUnlistableOptions();
     // The chooser opens on the last folder only while it still exists.
-    if (!QFileInfo(APath).isDir())
-        APath.clear();
-    QString folder = APath;
+    if (!QFileInfo(options_.lastFolder()).isDir())
+        options_.setLastFolder(QString());
+    QString folder = options_.lastFolder();
     if (!chooseFolder(folder))
         return;
     openFolder(folder);
@@ -207,6 +237,7 @@ void TForm1::Button1Click()
 
 void TForm1::openFolder(const QString& folder)
 {
+    refuseUnlistableOptions();
     const QFileInfo info(folder);
     if (!info.isDir()) {
         const QString shown = QDir::toNativeSeparators(folder);
@@ -216,21 +247,18 @@ void TForm1::openFolder(const QString& folder)
     if (!confirmDiscardEdits())
         return;
     listFolder(folder);
-    MainMenu1->refresh();
 }
 
 void TForm1::listFolder(const QString& folder)
 {
+    refuseUnlistableOptions();
     APath = folder;
-    Aspace = QString::fromStdString(makeIndentUnit(RadioButton1->isChecked(), SpinEdit1->value()));
-
-    ListingRequest request;
+    options_.setLastFolder(folder);
+    listing::ListingRequest request;
     const QByteArray native = QFile::encodeName(APath);
     request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
-    request.indentUnit = Aspace.toStdString();
-    request.foldersOnly = DirOnly->isChecked();
-    // Name order, excluded names and the depth limit.
-    preferences_.applyTo(request);
+    request.options = options_.listingOptions();
+    Aspace = QString::fromStdString(listing::indentUnit(request.options));
 
     saveNote_.clear();
     startFailure_.clear();
@@ -243,10 +271,12 @@ void TForm1::listFolder(const QString& folder)
                             .arg(QString::fromStdString(platform::errorText(e.code().value())));
         statusTimer_.stop();
         updateStatus();
+        showListingState();
         throw UserError(startFailure_);
     }
     statusTimer_.start();
     updateStatus();
+    showListingState();
 }
 
 void TForm1::cancelListing()
@@ -254,10 +284,29 @@ void TForm1::cancelListing()
     feed_->cancel();
 }
 
+void TForm1::showListingState()
+{
+    MainMenu1->setListing(feed_->isRunning());
+}
+
+void TForm1::showOptions()
+{
+    (options_.indent() == listing::IndentStyle::Tab ? RadioButton1 : RadioButton2)->setChecked(true);
+    // Written only when it differs: rewriting the text the user is typing
+    // would move the caret.
+    if (SpinEdit1->text() != options_.spacesText())
+        SpinEdit1->setText(options_.spacesText());
+    CheckBox1->setChecked(options_.stripExtensions());
+    DirOnly->setChecked(options_.foldersOnly());
+    if (MainMenu1)
+        MainMenu1->setCanRelist(!options_.lastFolder().isEmpty());
+}
+
 void TForm1::listingEnded()
 {
     statusTimer_.stop();
     updateStatus();
+    showListingState();
     if (skippedDialog_ && skippedDialog_->isVisible())
         showSkippedFolders();
     if (feed_->state() == ListingFeed::State::Failed) {
@@ -338,9 +387,10 @@ bool TForm1::isListing() const
 
 void TForm1::relist()
 {
-    if (APath.isEmpty())
+    const QString folder = options_.lastFolder();
+    if (folder.isEmpty())
         return;
-    openFolder(APath);
+    openFolder(folder);
 }
 
 void TForm1::Button3Click()
@@ -359,10 +409,10 @@ bool TForm1::saveWithDialog()
     // dialog was open are saved, later ones are not.
     const bool listing = feed_->isRunning();
     const qint64 lines = savedLineCount(Memo1);
-    const SaveResult result = saveListing(*Memo1, path);
-    if (result.status == SaveStatus::Failed)
-        throw UserError(result.message);
-    if (result.status != SaveStatus::Saved)
+    const savefile::SaveResult result = saveListing(*Memo1, path);
+    if (result.status == savefile::SaveStatus::Failed)
+        throw UserError(QString::fromStdString(result.message));
+    if (result.status != savefile::SaveStatus::Saved)
         return false;
     // What the user typed is on disk now.
     Memo1->setModified(false);

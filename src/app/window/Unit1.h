@@ -3,8 +3,8 @@
 // text box that shows the listing.
 
 #include "ListingFeed.h"
-#include "ListingPreferences.h"
 #include "SaveDialog.h"
+#include "WindowOptions.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -61,21 +61,20 @@ public:
     SkippedFoldersDialog* skippedFoldersDialog() const;
 
     // Lists folder (an existing folder's full path) as if it had been
-    // chosen in the folder chooser: APath becomes folder, the box is emptied,
-    // the root line written and the walk started with the options the window
-    // shows. Throws UserError when the walk's thread cannot be made.
+    // chosen in the folder chooser: APath and the last folder become folder,
+    // the box is emptied, the root line written and the walk started with a
+    // copy of the window's options. Throws UserError when the walk's thread
+    // cannot be made.
     void listFolder(const QString& folder);
     // Asks about unsaved edits first (see confirmDiscardEdits), then lists
     // folder, or says that it is not a folder.
     void openFolder(const QString& folder);
     bool isListing() const;
 
-    // The options of the next listing.
-    ListingPreferences& listingPreferences() { return preferences_; }
-    const ListingPreferences& listingPreferences() const { return preferences_; }
-    // The folder of the last listing (or the one the folder chooser offers).
-    QString lastListedFolder() const { return APath; }
-    void setLastListedFolder(const QString& folder) { APath = folder; }
+    // The options of the next listing and the last folder listed. The
+    // option row shows them and writes into them; so does the menu.
+    WindowOptions& options() { return options_; }
+    const WindowOptions& options() const { return options_; }
 
     // Places the window before it is first shown, instead of centring it.
     void setInitialFrame(const QRect& frame);
@@ -119,10 +118,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Throws UserError, before anything changes, when the options ask for
+    // what no listing can do at once (an indent past the cap).
+    void refuseUnlistableOptions() const;
     void layOut();
     void fitCaptions();
     void updateStatus();
     void listingEnded();
+    // Brings the option row and the menu in line with the options.
+    void showOptions();
+    // Tells the menu whether a listing runs.
+    void showListingState();
     // Menu bar and minimum size (window extensions).
     int menuHeight() const;
     void updateMinimumSize();
@@ -132,7 +138,8 @@ private:
     // The settings of the current listing: the root and the indent unit the
     // walk is given. The walk gets its own copies when it starts, so a new
     // start may rewrite these at any time. (The walk counts levels from the
-    // root itself, so no base depth is kept.)
+    // root itself, so no base depth is kept.) The folder offered next time
+    // is the options' last folder, which the settings file restores.
     QString APath;
     QString Aspace;
 
@@ -155,7 +162,8 @@ private:
 
     bool placed_ = false;
 
-    ListingPreferences preferences_;
+    // The one place the options live; the controls and the menu mirror it.
+    WindowOptions options_;
 };
 
 // The main window, created at start-up.

@@ -1,12 +1,9 @@
 #include "WindowSettings.h"
 
-#include "MainMenu.h"
-#include "SpinEdit.h"
 #include "Unit1.h"
+#include "WindowOptions.h"
 
-#include <QCheckBox>
 #include <QGuiApplication>
-#include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 
@@ -110,33 +107,51 @@ std::unique_ptr<QSettings> openUserSettings()
                                        QStringLiteral("Ramulet"), QStringLiteral("ramulet"));
 }
 
-void restoreWindowSettings(TForm1& form, QSettings& settings)
+void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
 {
     if (const auto tab = readBool(settings, kTab))
-        (*tab ? form.RadioButton1 : form.RadioButton2)->setChecked(true);
+        options.setIndent(*tab ? listing::IndentStyle::Tab : listing::IndentStyle::Spaces);
+    // The spin box's text as it was, whatever it holds; only a length no
+    // one types is refused.
     if (const auto spaces = readString(settings, kSpaces); spaces && spaces->size() <= 64)
-        form.SpinEdit1->setText(*spaces);
+        options.setSpacesText(*spaces);
     if (const auto strip = readBool(settings, kStripExtensions))
-        form.CheckBox1->setChecked(*strip);
+        options.setStripExtensions(*strip);
     if (const auto foldersOnly = readBool(settings, kFoldersOnly))
-        form.DirOnly->setChecked(*foldersOnly);
+        options.setFoldersOnly(*foldersOnly);
 
-    ListingPreferences& preferences = form.listingPreferences();
     if (const auto order = readString(settings, kOrder)) {
         if (*order == kName)
-            preferences.order = listing::NameOrder::Natural;
+            options.setOrder(listing::NameOrder::Natural);
         else if (*order == kEnumeration)
-            preferences.order = listing::NameOrder::Enumeration;
+            options.setOrder(listing::NameOrder::Enumeration);
     }
     if (const auto excludes = readString(settings, kExcludes))
-        preferences.setExcludeLine(*excludes);
+        options.setExcludeLine(*excludes);
     if (const auto depth = readInteger(settings, kMaxDepth, 0, INT_MAX))
-        preferences.maxDepth = static_cast<unsigned>(*depth);
-    if (form.MainMenu1)
-        form.MainMenu1->refresh();
+        options.setMaxDepth(static_cast<unsigned>(*depth));
 
     if (const auto folder = readString(settings, kLastFolder))
-        form.setLastListedFolder(*folder);
+        options.setLastFolder(*folder);
+}
+
+void storeWindowOptions(const WindowOptions& options, QSettings& settings)
+{
+    settings.setValue(kTab, options.indent() == listing::IndentStyle::Tab);
+    settings.setValue(kSpaces, options.spacesText());
+    settings.setValue(kStripExtensions, options.stripExtensions());
+    settings.setValue(kFoldersOnly, options.foldersOnly());
+
+    settings.setValue(kOrder, options.order() == listing::NameOrder::Natural ? kName : kEnumeration);
+    settings.setValue(kExcludes, options.excludeLine());
+    settings.setValue(kMaxDepth, QString::number(options.maxDepth()));
+
+    settings.setValue(kLastFolder, options.lastFolder());
+}
+
+void restoreWindowSettings(TForm1& form, QSettings& settings)
+{
+    restoreWindowOptions(form.options(), settings);
     if (const auto save = readString(settings, kLastSave))
         form.SaveDialog1.FileName = *save;
 
@@ -148,17 +163,7 @@ void restoreWindowSettings(TForm1& form, QSettings& settings)
 
 void storeWindowSettings(const TForm1& form, QSettings& settings)
 {
-    settings.setValue(kTab, form.RadioButton1->isChecked());
-    settings.setValue(kSpaces, form.SpinEdit1->text());
-    settings.setValue(kStripExtensions, form.CheckBox1->isChecked());
-    settings.setValue(kFoldersOnly, form.DirOnly->isChecked());
-
-    const ListingPreferences& preferences = form.listingPreferences();
-    settings.setValue(kOrder, preferences.order == listing::NameOrder::Natural ? kName : kEnumeration);
-    settings.setValue(kExcludes, preferences.excludeLine());
-    settings.setValue(kMaxDepth, QString::number(preferences.maxDepth));
-
-    settings.setValue(kLastFolder, form.lastListedFolder());
+    storeWindowOptions(form.options(), settings);
     settings.setValue(kLastSave, form.SaveDialog1.FileName);
 
     // The frame's position, as move() takes it, and the window's size.

@@ -1,6 +1,7 @@
 #pragma once
-// What lasts from one run to the next: the option row, the listing options,
-// the last folder and save path, and where the window was. Kept with
+// What lasts from one run to the next: the window's options (the option
+// row, the listing options, the last folder), the last save path, and where
+// the window was. Kept with
 // QSettings in the standard per-user place. A value that is missing or
 // cannot be used leaves the window's default; a settings file that cannot
 // be read at all is the same as none.
@@ -12,6 +13,7 @@
 
 class QSettings;
 class TForm1;
+class WindowOptions;
 
 // The user's own settings file (on Linux $XDG_CONFIG_HOME/Ramulet/ramulet.ini).
 std::unique_ptr<QSettings> openUserSettings();
@@ -19,6 +21,10 @@ std::unique_ptr<QSettings> openUserSettings();
 // Call before the window is first shown.
 void restoreWindowSettings(TForm1& form, QSettings& settings);
 void storeWindowSettings(const TForm1& form, QSettings& settings);
+
+// The options' part of the above.
+void restoreWindowOptions(WindowOptions& options, const QSettings& settings);
+void storeWindowOptions(const WindowOptions& options, QSettings& settings);
 
 // A window frame brought onto the screens: kept where it is when enough of
 // its top edge (where it is dragged from) lies on one of them; otherwise

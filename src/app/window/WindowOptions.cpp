@@ -1,0 +1,84 @@
+#include "WindowOptions.h"
+
+#include "SpinEdit.h"
+
+#include <QFile>
+
+WindowOptions::WindowOptions(QObject* parent)
+    : QObject(parent),
+      spacesText_(QString::number(options_.spaces))
+{
+}
+
+void WindowOptions::setIndent(listing::IndentStyle indent)
+{
+    if (indent == options_.indent)
+        return;
+    options_.indent = indent;
+    emit changed();
+}
+
+void WindowOptions::setSpacesText(const QString& text)
+{
+    if (text == spacesText_)
+        return;
+    spacesText_ = text;
+    options_.spaces = parseSpinText(text).value_or(0);
+    emit changed();
+}
+
+void WindowOptions::setStripExtensions(bool on)
+{
+    if (on == options_.stripExtensions)
+        return;
+    options_.stripExtensions = on;
+    emit stripExtensionsChanged(on);
+    emit changed();
+}
+
+void WindowOptions::setFoldersOnly(bool on)
+{
+    if (on == options_.foldersOnly)
+        return;
+    options_.foldersOnly = on;
+    emit changed();
+}
+
+void WindowOptions::setOrder(listing::NameOrder order)
+{
+    if (order == options_.order)
+        return;
+    options_.order = order;
+    emit changed();
+}
+
+QString WindowOptions::excludeLine() const
+{
+    return QFile::decodeName(QByteArray::fromStdString(listing::joinExcludes(options_.excludes)));
+}
+
+void WindowOptions::setExcludeLine(const QString& line)
+{
+    // Names are matched as the file system holds them.
+    std::vector<std::string> patterns = listing::splitExcludes(QFile::encodeName(line).toStdString());
+    if (patterns == options_.excludes)
+        return;
+    options_.excludes = std::move(patterns);
+    emit changed();
+}
+
+void WindowOptions::setMaxDepth(unsigned depth)
+{
+    if (depth == options_.maxDepth)
+        return;
+    options_.maxDepth = depth;
+    emit changed();
+}
+
+void WindowOptions::setLastFolder(const QString& folder)
+{
+    if (folder == lastFolder_)
+        return;
+    lastFolder_ = folder;
+    emit changed();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The window's listing options and the folder it last listed, held in one
+// place that has no widgets: the option row and the menu show and change
+// them, the settings file keeps them, and each listing starts from a copy
+// taken when it starts. Setters that change nothing emit nothing, so the
+// widgets that mirror these values can write back what they show without
+// going round in circles.
+
+#include "ListingOptions.h"
+
+#include <QObject>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class WindowOptions : public QObject {
+    Q_OBJECT
+
+public:
+    explicit WindowOptions(QObject* parent = nullptr);
+
+    // What a listing started now is given.
+    const listing::ListingOptions& listingOptions() const { return options_; }
+
+    listing::IndentStyle indent() const { return options_.indent; }
+    void setIndent(listing::IndentStyle indent);
+
+    // The spin box's text exactly as the user left it: it is what lasts
+    // between runs, since the box never corrects it. The number of spaces is
+    // read from it by the box's own rule (parseSpinText; 0 when it holds no
+    // number).
+    QString spacesText() const { return spacesText_; }
+    void setSpacesText(const QString& text);
+
+    bool stripExtensions() const { return options_.stripExtensions; }
+    void setStripExtensions(bool on);
+
+    bool foldersOnly() const { return options_.foldersOnly; }
+    void setFoldersOnly(bool on);
+
+    listing::NameOrder order() const { return options_.order; }
+    void setOrder(listing::NameOrder order);
+
+    // Glob patterns in the file system's encoding, none empty.
+    const std::vector<std::string>& excludes() const { return options_.excludes; }
+    // The patterns as the user edits them: one line, separated by ";".
+    QString excludeLine() const;
+    void setExcludeLine(const QString& line);
+
+    // 0: no limit.
+    unsigned maxDepth() const { return options_.maxDepth; }
+    void setMaxDepth(unsigned depth);
+
+    // The folder of the last listing, where the folder chooser opens and what
+    // 再作成 lists; empty when there is none.
+    QString lastFolder() const { return lastFolder_; }
+    void setLastFolder(const QString& folder);
+
+signals:
+    // Any of the values above changed.
+    void changed();
+    // "拡張子を除く" changed; unlike the others it applies to a running
+    // listing too, from its next line on. Emitted before changed().
+    void stripExtensionsChanged(bool on);
+
+private:
+    listing::ListingOptions options_;
+    QString spacesText_;
+    QString lastFolder_;
+};

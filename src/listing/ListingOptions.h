@@ -1,0 +1,57 @@
+#pragma once
+// What a listing shows and how: the one description of a listing's options
+// that every door reads and writes (the window's option row and menu, its
+// settings file, the command line's arguments). A new option is a field
+// here, its door, and what the walk does with it.
+
+#include "FolderWalk.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace listing {
+
+enum class IndentStyle : std::uint8_t {
+    Tab,    // one tab per level
+    Spaces, // ListingOptions::spaces + 1 blanks per level, none when negative
+};
+
+struct ListingOptions {
+    IndentStyle indent = IndentStyle::Tab;
+    // The spin box's value; used with IndentStyle::Spaces.
+    int spaces = 4;
+    // File names without their extension (the last "." and what follows).
+    bool stripExtensions = true;
+    bool foldersOnly = false;
+    NameOrder order = NameOrder::Enumeration;
+    // Glob patterns (*, ?, [...]) in the file system's encoding, none empty:
+    // a matching file is not listed, a matching folder neither listed nor
+    // entered.
+    std::vector<std::string> excludes;
+    // 0: no limit. N: N levels below the root are listed.
+    unsigned maxDepth = 0;
+
+    bool operator==(const ListingOptions&) const = default;
+};
+
+// The largest spin box value either door takes: a line's indent is
+// (N + 1) x depth characters, and a larger unit only makes lines nobody
+// reads.
+inline constexpr int kMaxSpaces = 1024;
+
+// The indent for one level, UTF-8.
+std::string indentUnit(const ListingOptions& options);
+
+// What the walk needs of options. The stop flag, the live "strip
+// extensions" flag, the reader count and the statistics are the caller's.
+WalkSettings walkSettings(const ListingOptions& options);
+
+// The exclusions as the user types them on one line: patterns separated by
+// ";", each trimmed of white space (the ideographic space included), empty
+// pieces dropped. joinExcludes gives the line back.
+std::vector<std::string> splitExcludes(std::string_view line);
+std::string joinExcludes(const std::vector<std::string>& patterns);
+
+} // namespace listing
