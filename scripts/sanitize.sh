@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sanitizer run: every test under AddressSanitizer + UndefinedBehaviorSanitizer
-# (build-asan/), then the threaded suites under ThreadSanitizer (build-tsan/).
-# Installs what it needs, like ./test.sh. Arguments go to both ctest runs.
+# (build-asan/), then the suites labelled "threads" under
+# ThreadSanitizer (build-tsan/). Installs what it needs, like ./test.sh.
+# Arguments go to both ctest runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,22 +16,28 @@ configure() { # folder sanitizers
         -DRAMULET_SANITIZE="$2" "${launcher[@]}" >/dev/null
 }
 
-# Suites whose code runs on more than one thread.
-threaded='^(tst_folderwalk|tst_parallelwalk|tst_listingjob|tst_listingfeed|tst_threadfailure|tst_heapprefaulter|commands_.*|cli_print_command)$'
-threaded_targets=(tst_folderwalk tst_parallelwalk tst_listingjob tst_listingfeed tst_threadfailure tst_heapprefaulter
-                  cli_print_command
-                  commands_listingcommand commands_listingstatus commands_savecommand
-                  commands_threadfailure_window commands_walkfailure_window)
-
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 configure build-asan address,undefined
 cmake --build build-asan --parallel "$(nproc)"
+# LeakSanitizer runs here (scripts/lsan.supp holds what system libraries
+# leave) but stays off until two leaks of ours are gone: the text box's
+# first Scintilla document, which EditorAppend keeps alive and never lets
+# go, and the folders of a read-ahead stopped right after a read, whose
+# claimed sub-folders and parent own each other once the writer drops it.
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1" \
+LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" "$@"
 
-echo "== ThreadSanitizer: the threaded suites"
+# The suites whose code runs on more than one thread carry the CTest label
+# "threads" where they are declared (tests/*/CMakeLists.txt); the target
+# tests-threads builds exactly those.
+# die_after_fork=0: QProcess starts its children with a vfork-like clone
+# that shares the parent's memory, which ThreadSanitizer takes for a fork of
+# the whole multi-threaded test process, refusing every thread it starts
+# afterwards; the children exec at once, and no test forks without exec.
+echo "== ThreadSanitizer: the suites labelled threads"
 configure build-tsan thread
-cmake --build build-tsan --parallel "$(nproc)" --target "${threaded_targets[@]}"
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure --parallel "$(nproc)" -R "$threaded" "$@"
+cmake --build build-tsan --parallel "$(nproc)" --target tests-threads
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/scripts/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure --parallel "$(nproc)" -L '^threads$' --no-tests=error "$@"

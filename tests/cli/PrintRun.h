@@ -2,6 +2,9 @@
 // Runs the command line (ramulet-print, or the window program with --print)
 // as a separate process and collects what it wrote and its exit status.
 
+#include "FixtureTree.h"
+#include "Utf16Bytes.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -69,24 +72,5 @@ inline PrintRun runPrint(const QStringList& args, const QString& workingDir = {}
 // The saved format of text as the box holds it (UTF-8, LF line ends).
 inline QByteArray savedFormOf(const QByteArray& utf8)
 {
-    QString text = QString::fromUtf8(utf8);
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-inline bool writeFile(const QString& path, const QByteArray& content = {})
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return bomAndText(QString::fromUtf8(utf8).replace(u'\n', QStringLiteral("\r\n")));
 }

@@ -2,8 +2,8 @@
 // a reader that goes away, and -o's file replacement and failures.
 
 #include "FailingRead.h"
+#include "HungShare.h"
 #include "PrintRun.h"
-#include "SlowFs.h"
 
 
 #include <QFileInfo>
@@ -19,16 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string native(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-bool makeDir(const QString& path)
-{
-    return QDir().mkpath(path);
-}
 
 // A process started with no display to connect to.
 void withoutDisplay(QProcess& process)
@@ -101,7 +91,7 @@ void PrintCommandTest::initTestCase()
     QVERIFY(::chmod(QFile::encodeName(dir_.path()).constData(), 0755) == 0);
     tree_ = dir_.path() + "/tree";
     QVERIFY(makeDir(tree_ + "/sub"));
-    QVERIFY(writeFile(tree_ + "/f.txt"));
+    QVERIFY(makeFile(tree_ + "/f.txt"));
     QVERIFY(::mkfifo(QFile::encodeName(dir_.path() + "/fifo").constData(), 0644) == 0);
 }
 
@@ -253,7 +243,7 @@ void PrintCommandTest::unreadableFolderGivesOne()
 {
     const QString root = dir_.path() + "/with-locked";
     QVERIFY(makeDir(root + "/locked/inside"));
-    QVERIFY(writeFile(root + "/after.txt"));
+    QVERIFY(makeFile(root + "/after.txt"));
     QVERIFY(::chmod(QFile::encodeName(root + "/locked").constData(), 0) == 0);
     const PrintRun run = runProgram(printProgram(), {"--sort=name", root}, {}, asUnprivilegedUser);
     ::chmod(QFile::encodeName(root + "/locked").constData(), 0755);
@@ -290,7 +280,7 @@ void PrintCommandTest::readFailsPartwayGivesOne()
     QFETCH(bool, afterSome);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
-    makeDir(source);
+    QVERIFY(makeDir(source));
     failing_read::buildTree(source);
     SlowFs share(source, failing_read::options(error, afterSome));
     QVERIFY2(share.ok(), share.error().c_str());
@@ -359,10 +349,10 @@ void PrintCommandTest::signalsTheParentIgnoresStayIgnored()
     QFETCH(int, signalNumber);
     const QString source = dir_.path() + "/ignored-" + QString::number(signalNumber);
     QVERIFY(makeDir(source + "/stuck"));
-    QVERIFY(writeFile(source + "/stuck/late.txt"));
-    SlowFs share(native(source), {.delayMs = 0, .hold = {"stuck"}});
+    QVERIFY(makeFile(source + "/stuck/late.txt"));
+    HungShare share(nativeBytes(source), /*ownRead=*/false);
     QVERIFY2(share.ok(), share.error().c_str());
-    const QString root = QFile::decodeName(QByteArray::fromStdString(share.mountPoint()));
+    const QString root = QFile::decodeName(QByteArray::fromStdString(share.root()));
     const QString output = source + ".txt";
 
     QProcess process;
@@ -381,9 +371,7 @@ void PrintCommandTest::signalsTheParentIgnoresStayIgnored()
 
 void PrintCommandTest::linesShowWhileAFolderReadHangs_data()
 {
-    QTest::addColumn<bool>("ownRead");
-    QTest::newRow("a reader's read hangs") << false;
-    QTest::newRow("the walk's own read hangs") << true;
+    addHungReadRows();
 }
 
 // Over a share that stopped answering in a sub-folder, the lines up to that
@@ -398,19 +386,18 @@ void PrintCommandTest::linesShowWhileAFolderReadHangs()
     QFETCH(bool, ownRead);
     const QString source = dir_.path() + "/share";
     QVERIFY(makeDir(source + "/stuck/inner"));
-    QVERIFY(writeFile(source + "/stuck/inner/late.txt"));
-    QVERIFY(writeFile(source + "/early.txt"));
-    SlowFs share(native(source), {.delayMs = 0, .hold = {ownRead ? "share" : "stuck"}});
+    QVERIFY(makeFile(source + "/stuck/inner/late.txt"));
+    QVERIFY(makeFile(source + "/early.txt"));
+    HungShare share(nativeBytes(source), ownRead);
     QVERIFY2(share.ok(), share.error().c_str());
-    const QString root = QFile::decodeName(
-        QByteArray::fromStdString(ownRead ? share.mountFolder() : share.mountPoint()));
+    const QString root = QFile::decodeName(QByteArray::fromStdString(share.root()));
 
     QProcess process;
     process.start(printProgram(), {"--keep-extensions", "--sort=name", root});
     QVERIFY(process.waitForStarted());
     QVERIFY(share.waitUntilHeld(1));
     // Everything before the folder that hangs is handed over while it hangs.
-    const QByteArray lastBefore = ownRead ? "\tmnt\n" : "\tstuck\n";
+    const QByteArray lastBefore = QByteArray::fromStdString(share.lastLineBefore());
     QByteArray out;
     while (!out.endsWith(lastBefore) && process.waitForReadyRead(20000))
         out += process.readAllStandardOutput();
@@ -485,7 +472,7 @@ void PrintCommandTest::windowProgramAnswersWithoutDisplay()
 void PrintCommandTest::outputReplacesAtomicallyAndKeepsMode()
 {
     const QString file = dir_.path() + "/replaced.txt";
-    QVERIFY(writeFile(file, "old content"));
+    QVERIFY(makeFile(file, "old content"));
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
     struct stat before = {};
     QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
@@ -509,7 +496,7 @@ void PrintCommandTest::outputFollowsALink()
 {
     const QString target = dir_.path() + "/link-target.txt";
     const QString link = dir_.path() + "/link.txt";
-    QVERIFY(writeFile(target, "old"));
+    QVERIFY(makeFile(target, "old"));
     QVERIFY(::symlink("link-target.txt", QFile::encodeName(link).constData()) == 0);
     const PrintRun run = runPrint({"-o", link, tree_});
     QCOMPARE(run.exitCode, 0);
@@ -523,7 +510,7 @@ void PrintCommandTest::outputInsideTheTreeIsNotListedHalfWritten()
 {
     const QString root = dir_.path() + "/self";
     QVERIFY(makeDir(root + "/sub"));
-    QVERIFY(writeFile(root + "/sub/a.txt"));
+    QVERIFY(makeFile(root + "/sub/a.txt"));
     const PrintRun run = runPrint({"--keep-extensions", "-o", "listing.txt", "."}, root);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);

@@ -74,7 +74,7 @@ QByteArray PrintWindowTest::windowSaved(TestForm& form, const QString& name)
     const QString path = out_.path() + '/' + name;
     form.saveAnswer = path;
     clickButton(form.Button3);
-    return fileBytes(path);
+    return readFile(path);
 }
 
 void PrintWindowTest::sameAsTheWindow_data()
@@ -136,7 +136,7 @@ void PrintWindowTest::sameAsTheWindow()
     QCOMPARE(toFile.err, QByteArray());
     QCOMPARE(toFile.exitCode, 0);
     QCOMPARE(toFile.out, QByteArray());
-    QCOMPARE(fileBytes(file).toHex(' '), saved.toHex(' '));
+    QCOMPARE(readFile(file).toHex(' '), saved.toHex(' '));
 }
 
 // Options the window takes from its menu bar: the command line's text is
@@ -213,7 +213,7 @@ void PrintWindowTest::menuOptions()
     const PrintRun toFile = runPrint(args + QStringList{"-o", file, root});
     QCOMPARE(toFile.exitCode, 0);
     QCOMPARE(toFile.err, QByteArray());
-    QCOMPARE(fileBytes(file).toHex(' '), saved.toHex(' '));
+    QCOMPARE(readFile(file).toHex(' '), saved.toHex(' '));
 }
 
 RAMULET_WINDOW_TEST_MAIN(PrintWindowTest, noPreparation)

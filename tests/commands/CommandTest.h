@@ -8,7 +8,7 @@
 #include "ListingFeed.h"
 #include "ListingMemo.h"
 #include "TestForm.h"
-#include "TestTree.h"
+#include "FixtureTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,16 +81,10 @@ inline bool pumpUntilFirstLines(TestForm& form, int timeoutMs = 20000)
     return true;
 }
 
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A tree whose listing is far larger than the feed's channel (about 4 MB of
-// lines against 2 MB), so that a walk of it is held back by a UI thread that
-// does not drain it: `files` files with names of some 200 characters, then
-// the folder "d.x" holding "inner.txt".
+// A tree whose listing is far larger than what the feed's channel holds, so
+// that a walk of it is held back by a UI thread that does not drain it:
+// `files` files with names of some 200 characters, then the folder "d.x"
+// holding "inner.txt".
 inline constexpr int kWideFiles = 20000;
 
 inline QString wideFileName(int i)

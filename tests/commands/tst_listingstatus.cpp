@@ -19,7 +19,7 @@
 
 #if __has_include("SlowFs.h") && defined(RAMULET_SLOWFS_PATH)
 #include "FailingRead.h"
-#include "SlowFs.h"
+#include "HungShare.h"
 #define RAMULET_HAVE_SLOWFS 1
 #endif
 
@@ -319,7 +319,7 @@ void ListingStatusTest::savedNotes()
     clickButton(form.Button3);
 
     // The lines in the file, counted from its own bytes.
-    const QByteArray saved = fileBytes(path);
+    const QByteArray saved = readFile(path);
     QVERIFY(saved.startsWith(QByteArray("\xFF\xFE", 2)));
     const qint64 lines = saved.count(QByteArray("\r\0\n\0", 4));
     QVERIFY(lines >= 3);
@@ -488,7 +488,7 @@ void ListingStatusTest::nothingOfTheStatusInTheText()
     QCOMPARE(memoBytes(form), rootLine(dir.path()) + "\ta\n");
     form.saveAnswer = out.filePath(QStringLiteral("s.txt"));
     clickButton(form.Button3);
-    QCOMPARE(fileBytes(form.saveAnswer),
+    QCOMPARE(readFile(form.saveAnswer),
              bomAndText(QString::fromStdString(nativeBytes(dir.path())) + QStringLiteral("\r\n\ta\r\n")));
 }
 
@@ -507,12 +507,9 @@ void ListingStatusTest::linesBeforeAHungReadShowAtOnce()
     QVERIFY(makeDir(source.path() + "/stuck"));
     QVERIFY(makeFile(source.path() + "/stuck/inside.txt"));
 
-    SlowFsOptions options;
-    options.delayMs = 0;
-    options.hold = {"stuck"};
-    SlowFs share(nativeBytes(source.path()), options);
+    HungShare share(nativeBytes(source.path()), /*ownRead=*/false);
     QVERIFY2(share.ok(), share.error().c_str());
-    const QString root = QFile::decodeName(share.mountPoint().c_str());
+    const QString root = QFile::decodeName(share.root().c_str());
 
     TestForm form;
     showActive(form);
@@ -558,7 +555,7 @@ void ListingStatusTest::readFailsPartway()
     QFETCH(bool, afterSome);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
-    makeDir(source);
+    QVERIFY(makeDir(source));
     failing_read::buildTree(source);
     SlowFs share(source, failing_read::options(error, afterSome));
     QVERIFY2(share.ok(), share.error().c_str());

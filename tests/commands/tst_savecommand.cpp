@@ -72,7 +72,7 @@ void SaveCommandTest::savesTheListingAndRemembersThePath()
     QCOMPARE(form.saveOffered, QString());
     const QString listing = root + "\n\ta\n\tsub\n\t\t" + QStringLiteral("日本語 \U0001D11E") + '\n';
     const QByteArray expected = savedForm(listing);
-    QCOMPARE(fileBytes(first).toHex(' '), expected.toHex(' '));
+    QCOMPARE(readFile(first).toHex(' '), expected.toHex(' '));
     QCOMPARE(entries(out.path()), QStringList{"listing"});
 
     // Edited, then saved over the same file: the file takes the new text.
@@ -82,7 +82,7 @@ void SaveCommandTest::savesTheListingAndRemembersThePath()
     clickButton(form.Button3);
     QCOMPARE(form.saveAsks, 2);
     QCOMPARE(form.saveOffered, first);
-    QCOMPARE(fileBytes(first), savedForm(listing + "typed"));
+    QCOMPARE(readFile(first), savedForm(listing + "typed"));
 
     // Cancel: nothing written, no file left over, the path still offered.
     QTest::keyClicks(form.Memo1, "more");
@@ -90,17 +90,17 @@ void SaveCommandTest::savesTheListingAndRemembersThePath()
     clickButton(form.Button3);
     QCOMPARE(form.saveAsks, 3);
     QCOMPARE(form.saveOffered, first);
-    QCOMPARE(fileBytes(first), savedForm(listing + "typed"));
+    QCOMPARE(readFile(first), savedForm(listing + "typed"));
     QCOMPARE(entries(out.path()), QStringList{"listing"});
 
     const QString second = out.path() + "/other.txt";
     form.saveAnswer = second;
     clickButton(form.Button3);
     QCOMPARE(form.saveOffered, first);
-    QCOMPARE(fileBytes(second), savedForm(listing + "typedmore"));
+    QCOMPARE(readFile(second), savedForm(listing + "typedmore"));
     clickButton(form.Button3);
     QCOMPARE(form.saveOffered, second);
-    QCOMPARE(fileBytes(first), savedForm(listing + "typed"));
+    QCOMPARE(readFile(first), savedForm(listing + "typed"));
 }
 
 void SaveCommandTest::creationFailure_data()
@@ -142,9 +142,9 @@ void SaveCommandTest::creationFailure()
 
     QCOMPARE(memoBytes(form), text);
     QCOMPARE(entries(dir.path()), before);
-    QCOMPARE(fileBytes(dir.filePath("keep.txt")), QByteArray("keep me"));
+    QCOMPARE(readFile(dir.filePath("keep.txt")), QByteArray("keep me"));
     QCOMPARE(entries(dir.filePath("sub")), QStringList{"inside.txt"});
-    QCOMPARE(fileBytes(dir.filePath("sub/inside.txt")), QByteArray("inside"));
+    QCOMPARE(readFile(dir.filePath("sub/inside.txt")), QByteArray("inside"));
 }
 
 // Saved while the walk still adds lines: the file holds the box's whole
@@ -169,7 +169,7 @@ void SaveCommandTest::saveDuringWalk()
     QVERIFY(finished.count() == 1 || finished.wait(60000));
     QVERIFY(memoBytes(form) == whole);
 
-    const QByteArray bytes = fileBytes(path);
+    const QByteArray bytes = readFile(path);
     QVERIFY(bytes.startsWith("\xFF\xFE"));
     QCOMPARE(bytes.size() % 2, 0);
     QString saved = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),

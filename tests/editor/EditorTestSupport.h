@@ -5,7 +5,7 @@
 #include "EditorBytes.h"
 #include "ListingJob.h"
 #include "ListingText.h"
-#include "TestTree.h"
+#include "FixtureTree.h"
 
 #include <Qsci/qsciscintilla.h>
 

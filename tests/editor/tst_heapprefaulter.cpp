@@ -51,7 +51,7 @@ private slots:
             HeapPrefaulter prefaulter;
             prefaulter.prepare(std::size_t(512) << 20);
         }
-        // Generous: the thread stops within one 2 MiB step.
+        // Generous: the thread stops within one step.
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     }
 };

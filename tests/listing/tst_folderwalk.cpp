@@ -1,3 +1,4 @@
+#include "CollectingSink.h"
 #include "DisplayName.h"
 #include "FolderWalk.h"
 #include "FixtureTree.h"
@@ -93,31 +94,7 @@ Lines expectedListing(const std::string& root, const std::string& unit, bool wit
 
 // ---------------------------------------------------------------- sinks
 
-struct Recorder : listing::LineSink {
-    Lines lines;
-    std::vector<std::string> names;
-    std::vector<std::string> indents;
-    // Called after a line is recorded, with its index.
-    std::function<void(size_t)> onLine;
-
-    void line(std::string_view indent, std::string_view name, listing::EntryKind) override
-    {
-        lines.push_back(std::string(indent) + std::string(name));
-        indents.emplace_back(indent);
-        names.emplace_back(name);
-        if (onLine)
-            onLine(lines.size() - 1);
-    }
-
-    int indexOf(const std::string& name) const
-    {
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == name)
-                return int(i);
-        }
-        return -1;
-    }
-};
+using Recorder = CollectingSink;
 
 Lines walk(const std::string& root, bool withFiles, const std::string& unit = "\t",
            const std::atomic<bool>* strip = nullptr, Recorder* use = nullptr)
@@ -207,10 +184,10 @@ void TestFolderWalk::exampleListing()
 {
     TempTree tmp;
     const std::string root = tmp.path;
-    makeFile(root + "/a.txt");
-    makeFile(root + "/b.tar.gz");
-    makeDir(root + "/sub");
-    makeFile(root + "/sub/c.txt");
+    QVERIFY(makeFile(root + "/a.txt"));
+    QVERIFY(makeFile(root + "/b.tar.gz"));
+    QVERIFY(makeDir(root + "/sub"));
+    QVERIFY(makeFile(root + "/sub/c.txt"));
     const std::atomic<bool> strip{true};
 
     Lines lines = walk(root, true, "\t", &strip);
@@ -227,7 +204,7 @@ void TestFolderWalk::emptyOrMissingRoot()
     QVERIFY(walk(root, true).empty());
     QVERIFY(walk(root, false).empty());
     QVERIFY(walk(root + "/missing", true).empty());
-    makeFile(root + "/plain");
+    QVERIFY(makeFile(root + "/plain"));
     QVERIFY(walk(root + "/plain", true).empty());
     QVERIFY(walk(root + "/plain", false).empty());
 }
@@ -258,9 +235,9 @@ void TestFolderWalk::stripExtensions()
     QFETCH(QByteArray, stripped);
     TempTree tmp;
     const std::string root = tmp.path;
-    makeFile(root + "/" + name.toStdString());
-    makeDir(root + "/v1.2");
-    makeDir(root + "/v1.2/" + name.toStdString());
+    QVERIFY(makeFile(root + "/" + name.toStdString()));
+    QVERIFY(makeDir(root + "/v1.2"));
+    QVERIFY(makeDir(root + "/v1.2/" + name.toStdString()));
 
     std::atomic<bool> strip{true};
     COMPARE_LINES(walk(root, true, "\t", &strip),
@@ -277,10 +254,10 @@ void TestFolderWalk::stripToggledDuringWalk()
     TempTree tmp;
     const std::string root = tmp.path;
     for (int i = 0; i < 20; ++i)
-        makeFile(root + "/file" + std::to_string(i) + ".txt");
-    makeDir(root + "/sub");
+        QVERIFY(makeFile(root + "/file" + std::to_string(i) + ".txt"));
+    QVERIFY(makeDir(root + "/sub"));
     for (int i = 0; i < 5; ++i)
-        makeFile(root + "/sub/s" + std::to_string(i) + ".txt");
+        QVERIFY(makeFile(root + "/sub/s" + std::to_string(i) + ".txt"));
 
     std::atomic<bool> strip{false};
     Recorder rec;
@@ -309,14 +286,14 @@ void TestFolderWalk::linksAndSpecialFiles()
 {
     TempTree tmp;
     const std::string root = tmp.path;
-    makeFile(root + "/regular");
-    makeDir(root + "/dir");
-    makeFile(root + "/dir/inner");
-    makeLink("regular", root + "/link-to-file");
-    makeLink("dir", root + "/link-to-dir");
-    makeLink("missing", root + "/dangling");
-    makeLink("gone/", root + "/dangling-to-folder");
-    makeLink("self-loop", root + "/self-loop");
+    QVERIFY(makeFile(root + "/regular"));
+    QVERIFY(makeDir(root + "/dir"));
+    QVERIFY(makeFile(root + "/dir/inner"));
+    QVERIFY(makeLink("regular", root + "/link-to-file"));
+    QVERIFY(makeLink("dir", root + "/link-to-dir"));
+    QVERIFY(makeLink("missing", root + "/dangling"));
+    QVERIFY(makeLink("gone/", root + "/dangling-to-folder"));
+    QVERIFY(makeLink("self-loop", root + "/self-loop"));
     QVERIFY(::mkfifo((root + "/fifo").c_str(), 0644) == 0);
     {
         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -371,18 +348,18 @@ void TestFolderWalk::linkCycles()
     QFETCH(bool, withFiles);
     TempTree tmp;
     const std::string root = tmp.path;
-    makeDir(root + "/a");
-    makeFile(root + "/a/fa");
-    makeLink(".", root + "/a/self");
-    makeDir(root + "/a/b");
-    makeLink("../..", root + "/a/b/to-root");
-    makeLink("../../a", root + "/a/b/to-a");
-    makeLink(root, root + "/a/b/absolute-root");
-    makeDir(root + "/x");
-    makeLink("../y", root + "/x/to-y");
-    makeDir(root + "/y");
-    makeFile(root + "/y/fy");
-    makeLink("../x", root + "/y/to-x");
+    QVERIFY(makeDir(root + "/a"));
+    QVERIFY(makeFile(root + "/a/fa"));
+    QVERIFY(makeLink(".", root + "/a/self"));
+    QVERIFY(makeDir(root + "/a/b"));
+    QVERIFY(makeLink("../..", root + "/a/b/to-root"));
+    QVERIFY(makeLink("../../a", root + "/a/b/to-a"));
+    QVERIFY(makeLink(root, root + "/a/b/absolute-root"));
+    QVERIFY(makeDir(root + "/x"));
+    QVERIFY(makeLink("../y", root + "/x/to-y"));
+    QVERIFY(makeDir(root + "/y"));
+    QVERIFY(makeFile(root + "/y/fy"));
+    QVERIFY(makeLink("../x", root + "/y/to-x"));
 
     Recorder rec;
     walk(root, withFiles, "\t", nullptr, &rec);
@@ -438,19 +415,19 @@ void TestFolderWalk::folderThatVanishes()
     TempTree tmp;
     const std::string base = tmp.path;
     const std::string root = base + "/root";
-    makeDir(root);
+    QVERIFY(makeDir(root));
     for (const char* d : {"one", "two", "three"}) {
-        makeDir(root + "/" + d);
-        makeDir(root + "/" + d + "/below");
-        makeFile(root + "/" + d + "/below/leaf");
+        QVERIFY(makeDir(root + "/" + d));
+        QVERIFY(makeDir(root + "/" + d + "/below"));
+        QVERIFY(makeFile(root + "/" + d + "/below/leaf"));
     }
-    makeDir(root + "/doomed");
-    makeDir(root + "/doomed/child");
-    makeFile(root + "/doomed/file");
-    makeDir(base + "/target");
-    makeFile(base + "/target/t");
-    makeDir(base + "/target/tsub");
-    makeLink("../target", root + "/doomed-link");
+    QVERIFY(makeDir(root + "/doomed"));
+    QVERIFY(makeDir(root + "/doomed/child"));
+    QVERIFY(makeFile(root + "/doomed/file"));
+    QVERIFY(makeDir(base + "/target"));
+    QVERIFY(makeFile(base + "/target/t"));
+    QVERIFY(makeDir(base + "/target/tsub"));
+    QVERIFY(makeLink("../target", root + "/doomed-link"));
 
     Lines expected = expectedListing(root, "\t", withFiles);
     const bool viaLink = how == QLatin1String("link target removed");
@@ -473,7 +450,7 @@ void TestFolderWalk::folderThatVanishes()
         } else {
             removeTree(root + "/doomed");
             if (how == QLatin1String("replaced by a file"))
-                makeFile(root + "/doomed");
+                QVERIFY(makeFile(root + "/doomed"));
         }
     };
     walk(root, withFiles, "\t", nullptr, &rec);
@@ -488,15 +465,15 @@ void TestFolderWalk::folderWithoutPermission()
     TempTree tmp;
     const std::string root = tmp.path;
     QVERIFY(::chmod(root.c_str(), 0755) == 0);
-    makeDir(root + "/locked");
-    makeFile(root + "/locked/secret");
-    makeDir(root + "/locked/hidden-folder");
-    makeDir(root + "/open");
-    makeFile(root + "/open/visible");
-    makeDir(root + "/unsearchable"); // readable, but its entries cannot be reached
-    makeDir(root + "/unsearchable/inner");
-    makeFile(root + "/unsearchable/inner/x");
-    makeFile(root + "/after");
+    QVERIFY(makeDir(root + "/locked"));
+    QVERIFY(makeFile(root + "/locked/secret"));
+    QVERIFY(makeDir(root + "/locked/hidden-folder"));
+    QVERIFY(makeDir(root + "/open"));
+    QVERIFY(makeFile(root + "/open/visible"));
+    QVERIFY(makeDir(root + "/unsearchable")); // readable, but its entries cannot be reached
+    QVERIFY(makeDir(root + "/unsearchable/inner"));
+    QVERIFY(makeFile(root + "/unsearchable/inner/x"));
+    QVERIFY(makeFile(root + "/after"));
     QVERIFY(::chmod((root + "/locked").c_str(), 0) == 0);
     QVERIFY(::chmod((root + "/unsearchable").c_str(), 0444) == 0);
 
@@ -577,14 +554,14 @@ void TestFolderWalk::descriptorsRunOut()
     TempTree tmp;
     const std::string root = tmp.path;
     std::string path = root + "/chain";
-    makeDir(path);
+    QVERIFY(makeDir(path));
     for (int i = 1; i <= 24; ++i) {
-        makeFile(path + "/f" + std::to_string(i));
+        QVERIFY(makeFile(path + "/f" + std::to_string(i)));
         path += "/d" + std::to_string(i);
-        makeDir(path);
+        QVERIFY(makeDir(path));
     }
-    makeDir(root + "/later");
-    makeFile(root + "/later/visible");
+    QVERIFY(makeDir(root + "/later"));
+    QVERIFY(makeFile(root + "/later/visible"));
     const Lines full = expectedListing(root, "\t", true);
 
     rlimit saved;
@@ -653,9 +630,9 @@ void TestFolderWalk::oddNames()
         {"back\\slash", "back\\slash"},
     };
     for (const auto& f : files)
-        makeFile(root + "/" + f.first);
-    makeDir(root + "/dir\nname");
-    makeFile(root + "/dir\nname/in\x1b");
+        QVERIFY(makeFile(root + "/" + f.first));
+    QVERIFY(makeDir(root + "/dir\nname"));
+    QVERIFY(makeFile(root + "/dir\nname/in\x1b"));
 
     const std::atomic<bool> strip{false};
     Recorder rec;
@@ -682,7 +659,7 @@ void TestFolderWalk::deepChainBeyondPathMax()
 {
     TempTree tmp;
     const std::string root = tmp.path + "/deep";
-    makeDir(root);
+    QVERIFY(makeDir(root));
     constexpr int kLevels = 130;
     size_t pathBytes = 0;
     {
@@ -742,9 +719,9 @@ void TestFolderWalk::stopRequest()
     buildMixedTree(root);
     for (int i = 0; i < 6; ++i) {
         const std::string d = root + "/more" + std::to_string(i);
-        makeDir(d);
+        QVERIFY(makeDir(d));
         for (int j = 0; j < 4; ++j)
-            makeDir(d + "/m" + std::to_string(j));
+            QVERIFY(makeDir(d + "/m" + std::to_string(j)));
     }
     const Lines full = expectedListing(root, "\t", withFiles);
     QVERIFY(full.size() > size_t(after) + 5);

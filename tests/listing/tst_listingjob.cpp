@@ -9,7 +9,7 @@
 
 #ifdef RAMULET_HAVE_SLOWFS
 #include "FailingRead.h"
-#include "SlowFs.h"
+#include "HungShare.h"
 #endif
 
 #include <QElapsedTimer>
@@ -99,13 +99,13 @@ void TestListingJob::countsAndSkipped()
     QFETCH(unsigned, readers);
     TempTree tmp;
     const std::string root = tmp.path;
-    makeDir(root + "/a");
-    makeFile(root + "/a/f1");
-    makeFile(root + "/a/f2");
-    makeDir(root + "/a/b");
-    makeLink("..", root + "/a/b/up");
-    makeLink(".", root + "/self");
-    makeFile(root + "/top");
+    QVERIFY(makeDir(root + "/a"));
+    QVERIFY(makeFile(root + "/a/f1"));
+    QVERIFY(makeFile(root + "/a/f2"));
+    QVERIFY(makeDir(root + "/a/b"));
+    QVERIFY(makeLink("..", root + "/a/b/up"));
+    QVERIFY(makeLink(".", root + "/self"));
+    QVERIFY(makeFile(root + "/top"));
     ListingJob::Tuning tuning;
     tuning.readers = readers;
     ListingJob job(request(root), tuning);
@@ -132,7 +132,7 @@ void TestListingJob::skippedKeptUpToLimit()
     const std::string root = tmp.path;
     const std::size_t n = ListingJob::kSkippedKept + 7;
     for (std::size_t i = 0; i < n; ++i)
-        makeLink(".", root + "/loop" + std::to_string(i));
+        QVERIFY(makeLink(".", root + "/loop" + std::to_string(i)));
     ListingJob job(request(root));
     std::string text;
     QVERIFY(drain(job, text));
@@ -148,11 +148,11 @@ void TestListingJob::reportsFollowTheirFolderLine()
 {
     TempTree tmp;
     const std::string root = tmp.path;
-    makeDir(root + "/a");
-    makeFile(root + "/a/f");
-    makeLink("..", root + "/a/up");
-    makeDir(root + "/a/z");
-    makeFile(root + "/a/z/g");
+    QVERIFY(makeDir(root + "/a"));
+    QVERIFY(makeFile(root + "/a/f"));
+    QVERIFY(makeLink("..", root + "/a/up"));
+    QVERIFY(makeDir(root + "/a/z"));
+    QVERIFY(makeFile(root + "/a/z/g"));
     ListingRequest r = request(root);
     r.options.order = listing::NameOrder::Natural;
     ListingJob job(r);
@@ -190,9 +190,9 @@ void TestListingJob::destroyedMidWalkAtOnce()
     TempTree tmp;
     for (int d = 0; d < 200; ++d) {
         const std::string dir = tmp.path + "/d" + std::to_string(d);
-        makeDir(dir);
+        QVERIFY(makeDir(dir));
         for (int f = 0; f < 50; ++f)
-            makeFile(dir + "/f" + std::to_string(f));
+            QVERIFY(makeFile(dir + "/f" + std::to_string(f)));
     }
     for (int round = 0; round < 5; ++round) {
         ListingJob::Tuning tuning;
@@ -218,7 +218,7 @@ void TestListingJob::failureKeepsLines()
 #else
     TempTree tmp;
     for (int i = 0; i < 20; ++i)
-        makeFile(tmp.path + "/f" + std::to_string(i));
+        QVERIFY(makeFile(tmp.path + "/f" + std::to_string(i)));
     ListingJob::Tuning tuning;
     tuning.batchBytes = std::size_t(128) << 20;
     tuning.maxDelay = std::chrono::milliseconds(0); // a batch per line
@@ -256,35 +256,16 @@ void TestListingJob::failureKeepsLines()
 // A tree of plain files, one folder whose read hangs ("stuck"), and more.
 static void buildHungTree(const std::string& source)
 {
+    QVERIFY(makeDir(source));
     for (int i = 0; i < 10; ++i)
-        makeFile(source + "/file" + std::to_string(i));
-    makeDir(source + "/stuck");
-    makeFile(source + "/stuck/inside");
-}
-
-// Where a read hangs: in a reader thread (slowfs holds "stuck" inside the
-// share), or in the walk's own thread (the walk lists the local folder that
-// holds the mount point, from memory, and slowfs holds the share's root).
-static void addHangRows()
-{
-    QTest::addColumn<bool>("ownRead");
-    QTest::newRow("a reader's read hangs") << false;
-    QTest::newRow("the walk's own read hangs") << true;
-}
-
-static std::string heldFolder(bool ownRead)
-{
-    return ownRead ? "source" : "stuck";
-}
-
-static std::string hungRoot(const SlowFs& share, bool ownRead)
-{
-    return ownRead ? share.mountFolder() : share.mountPoint();
+        QVERIFY(makeFile(source + "/file" + std::to_string(i)));
+    QVERIFY(makeDir(source + "/stuck"));
+    QVERIFY(makeFile(source + "/stuck/inside"));
 }
 
 void TestListingJob::handOverBeforeHungRead_data()
 {
-    addHangRows();
+    addHungReadRows();
 }
 
 // The lines walked before a read that hangs reach the taker at once, not
@@ -299,15 +280,11 @@ void TestListingJob::handOverBeforeHungRead()
     QFETCH(bool, ownRead);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
-    makeDir(source);
     buildHungTree(source);
-    SlowFsOptions options;
-    options.delayMs = 0;
-    options.hold = {heldFolder(ownRead)};
-    SlowFs share(source, options);
+    HungShare share(source, ownRead);
     QVERIFY2(share.ok(), share.error().c_str());
-    const std::string root = hungRoot(share, ownRead);
-    const std::string lastBefore = ownRead ? "\tmnt\n" : "\tstuck\n";
+    const std::string root = share.root();
+    const std::string lastBefore = share.lastLineBefore();
     const std::string lastAfter = ownRead ? "\t\tstuck\n\t\t\tinside\n" : "\tstuck\n\t\tinside\n";
 
     ListingJob::Tuning tuning;
@@ -335,7 +312,7 @@ void TestListingJob::handOverBeforeHungRead()
 
 void TestListingJob::stopWhileReadHangs_data()
 {
-    addHangRows();
+    addHungReadRows();
 }
 
 // A stop while a reader, or the walk's own thread, sits in a read that hangs
@@ -348,18 +325,14 @@ void TestListingJob::stopWhileReadHangs()
     QFETCH(bool, ownRead);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
-    makeDir(source);
     buildHungTree(source);
-    makeDir(tmp.path + "/local");
-    makeFile(tmp.path + "/local/x");
+    QVERIFY(makeDir(tmp.path + "/local"));
+    QVERIFY(makeFile(tmp.path + "/local/x"));
     const unsigned readersBefore = listing::ReadAheadPool::liveReaderThreads();
     {
-        SlowFsOptions options;
-        options.delayMs = 1;
-        options.hold = {heldFolder(ownRead)};
-        SlowFs share(source, options);
+        HungShare share(source, ownRead, /*delayMs=*/1);
         QVERIFY2(share.ok(), share.error().c_str());
-        const std::string root = hungRoot(share, ownRead);
+        const std::string root = share.root();
         for (int round = 0; round < 3; ++round) {
             auto job = std::make_unique<ListingJob>(request(root));
             QVERIFY(share.waitUntilHeld(unsigned(round + 1)));
@@ -389,13 +362,13 @@ void TestListingJob::readerThreadsCapped()
     using listing::ReadAheadPool;
     TempTree tmp;
     const std::string source = tmp.path + "/source";
-    makeDir(source);
+    QVERIFY(makeDir(source));
     for (int i = 0; i < 60; ++i) {
-        makeDir(source + "/a" + std::to_string(i));
-        makeDir(source + "/a" + std::to_string(i) + "/stuck");
+        QVERIFY(makeDir(source + "/a" + std::to_string(i)));
+        QVERIFY(makeDir(source + "/a" + std::to_string(i) + "/stuck"));
     }
-    makeDir(tmp.path + "/local");
-    makeFile(tmp.path + "/local/x");
+    QVERIFY(makeDir(tmp.path + "/local"));
+    QVERIFY(makeFile(tmp.path + "/local/x"));
     const unsigned threadsBefore = ReadAheadPool::liveReaderThreads();
     // A cap a few hung listings reach.
     const unsigned cap = threadsBefore + 8;
@@ -471,7 +444,7 @@ void TestListingJob::readFailsPartway()
     QFETCH(bool, afterSome);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
-    makeDir(source);
+    QVERIFY(makeDir(source));
     failing_read::buildTree(source);
     SlowFs share(source, failing_read::options(error, afterSome));
     QVERIFY2(share.ok(), share.error().c_str());

@@ -3,6 +3,7 @@
 // skipped folders, in the same order; within its descriptor and memory
 // budgets; with the reason for every folder listed but not entered.
 
+#include "CollectingSink.h"
 #include "DisplayName.h"
 #include "FixtureTree.h"
 #include "FolderWalk.h"
@@ -29,25 +30,8 @@
 namespace {
 
 // Lines and skipped folders as one text, so that their order counts too.
-struct TextSink : listing::LineSink {
-    std::string text;
-    std::size_t lines = 0;
-    std::function<void(std::size_t)> onLine;
-
-    void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
-    {
-        text.append(indent);
-        text.append(name);
-        text.append(kind == listing::EntryKind::Folder ? "\n" : "|\n");
-        ++lines;
-        if (onLine)
-            onLine(lines);
-    }
-    void skipped(const listing::SkippedFolder& folder) override
-    {
-        text += "! " + std::string(folder.path) + " " + std::to_string(int(folder.reason)) + " " +
-            std::to_string(folder.error) + "\n";
-    }
+struct TextSink : CollectingSink {
+    TextSink() : CollectingSink(Text::Marked) {}
 };
 
 struct Options {
@@ -117,24 +101,24 @@ void buildFixtures(const std::string& root)
 {
     buildMixedTree(root);
     std::string chain = root + "/chain";
-    makeDir(chain);
+    QVERIFY(makeDir(chain));
     for (int i = 0; i < 40; ++i) {
-        makeDir(chain + "/side");
-        makeFile(chain + "/side/s");
+        QVERIFY(makeDir(chain + "/side"));
+        QVERIFY(makeFile(chain + "/side/s"));
         chain += "/c" + std::to_string(i);
-        makeDir(chain);
+        QVERIFY(makeDir(chain));
     }
-    makeDir(root + "/wide");
+    QVERIFY(makeDir(root + "/wide"));
     for (int i = 0; i < 150; ++i) {
-        makeDir(root + "/wide/w" + std::to_string(i));
-        makeFile(root + "/wide/w" + std::to_string(i) + "/x");
+        QVERIFY(makeDir(root + "/wide/w" + std::to_string(i)));
+        QVERIFY(makeFile(root + "/wide/w" + std::to_string(i) + "/x"));
     }
-    makeDir(root + "/odd\nname");
-    makeFile(root + "/odd\nname/bad\xff");
-    makeLink(".", root + "/dir0/self");
-    makeLink("../..", root + "/dir1/sub/to-root");
-    makeLink("../dir2", root + "/dir3/to-dir2");
-    makeLink("missing", root + "/dangling");
+    QVERIFY(makeDir(root + "/odd\nname"));
+    QVERIFY(makeFile(root + "/odd\nname/bad\xff"));
+    QVERIFY(makeLink(".", root + "/dir0/self"));
+    QVERIFY(makeLink("../..", root + "/dir1/sub/to-root"));
+    QVERIFY(makeLink("../dir2", root + "/dir3/to-dir2"));
+    QVERIFY(makeLink("missing", root + "/dangling"));
 }
 
 // A seeded random tree: folders of random width and depth, links to folders
@@ -150,11 +134,11 @@ void buildRandomTree(const std::string& root, unsigned seed)
         const std::string here = folders[at];
         const int files = pick(7);
         for (int i = 0; i < files; ++i)
-            makeFile(here + "/f" + std::to_string(pick(1000)) + (pick(3) ? ".txt" : ""));
+            QVERIFY(makeFile(here + "/f" + std::to_string(pick(1000)) + (pick(3) ? ".txt" : "")));
         const int subs = at < 3 ? 4 : pick(4);
         for (int i = 0; i < subs; ++i) {
             const std::string sub = here + "/d" + std::to_string(i) + "-" + std::to_string(pick(100));
-            makeDir(sub);
+            QVERIFY(makeDir(sub));
             folders.push_back(sub);
         }
     }
@@ -274,7 +258,7 @@ void TestParallelWalk::randomTreeSameAsOneReader()
     TempTree tmp;
     QVERIFY(::chmod(tmp.path.c_str(), 0755) == 0);
     const std::string root = tmp.path + "/r";
-    makeDir(root);
+    QVERIFY(makeDir(root));
     buildRandomTree(root, seed);
 
     std::string text;
@@ -314,20 +298,20 @@ void TestParallelWalk::vanishingFolders()
     for (const bool readAhead : {false, true}) {
         TempTree tmp;
         const std::string root = tmp.path + "/root";
-        makeDir(root);
-        makeFile(root + "/first");
+        QVERIFY(makeDir(root));
+        QVERIFY(makeFile(root + "/first"));
         for (const char* d : {"a", "b", "c", "doomed", "e"}) {
-            makeDir(root + "/" + d);
-            makeDir(root + "/" + d + "/inner");
-            makeFile(root + "/" + d + "/inner/leaf");
+            QVERIFY(makeDir(root + "/" + d));
+            QVERIFY(makeDir(root + "/" + d + "/inner"));
+            QVERIFY(makeFile(root + "/" + d + "/inner/leaf"));
         }
-        makeDir(tmp.path + "/target");
-        makeDir(tmp.path + "/target/t");
-        makeLink("../target", root + "/doomed-link");
+        QVERIFY(makeDir(tmp.path + "/target"));
+        QVERIFY(makeDir(tmp.path + "/target/t"));
+        QVERIFY(makeLink("../target", root + "/doomed-link"));
         auto doom = [&](std::size_t line) {
-            if (line == 1) {
+            if (line == 0) {
                 removeTree(root + "/doomed");
-                makeFile(root + "/doomed");
+                QVERIFY(makeFile(root + "/doomed"));
                 removeTree(tmp.path + "/target");
             }
         };
@@ -342,11 +326,11 @@ void TestParallelWalk::vanishingFolders()
                               std::to_string(int(listing::SkipReason::NotFound))) != std::string::npos);
 
         ::unlink((root + "/doomed").c_str());
-        makeDir(root + "/doomed");
-        makeDir(root + "/doomed/inner");
-        makeFile(root + "/doomed/inner/leaf");
-        makeDir(tmp.path + "/target");
-        makeDir(tmp.path + "/target/t");
+        QVERIFY(makeDir(root + "/doomed"));
+        QVERIFY(makeDir(root + "/doomed/inner"));
+        QVERIFY(makeFile(root + "/doomed/inner/leaf"));
+        QVERIFY(makeDir(tmp.path + "/target"));
+        QVERIFY(makeDir(tmp.path + "/target/t"));
         Options many;
         many.readers = 4;
         if (!readAhead)
@@ -379,13 +363,13 @@ void TestParallelWalk::skippedReasons()
     QFETCH(unsigned, readers);
     TempTree tmp;
     const std::string root = tmp.path + "/top/";
-    makeDir(tmp.path + "/top");
-    makeDir(root + "a");
-    makeLink("..", root + "a/up");
-    makeLink("loop-b", root + "a/loop-a");
-    makeLink("loop-a", root + "a/loop-b");
-    makeDir(root + "a/new\nline");
-    makeLink("..", root + "a/new\nline/back");
+    QVERIFY(makeDir(tmp.path + "/top"));
+    QVERIFY(makeDir(root + "a"));
+    QVERIFY(makeLink("..", root + "a/up"));
+    QVERIFY(makeLink("loop-b", root + "a/loop-a"));
+    QVERIFY(makeLink("loop-a", root + "a/loop-b"));
+    QVERIFY(makeDir(root + "a/new\nline"));
+    QVERIFY(makeLink("..", root + "a/new\nline/back"));
     Options o;
     o.readers = readers;
     const std::string text = walkText(root, o);
@@ -402,11 +386,11 @@ void TestParallelWalk::accessDeniedReason()
     TempTree tmp;
     QVERIFY(::chmod(tmp.path.c_str(), 0755) == 0);
     const std::string root = tmp.path + "/r";
-    makeDir(root);
-    makeDir(root + "/locked");
-    makeFile(root + "/locked/secret");
-    makeDir(root + "/unsearchable");
-    makeDir(root + "/unsearchable/inner");
+    QVERIFY(makeDir(root));
+    QVERIFY(makeDir(root + "/locked"));
+    QVERIFY(makeFile(root + "/locked/secret"));
+    QVERIFY(makeDir(root + "/unsearchable"));
+    QVERIFY(makeDir(root + "/unsearchable/inner"));
     QVERIFY(::chmod((root + "/locked").c_str(), 0) == 0);
     QVERIFY(::chmod((root + "/unsearchable").c_str(), 0444) == 0);
     std::string text;
@@ -435,7 +419,7 @@ void TestParallelWalk::accessDeniedReason()
 void TestParallelWalk::missingRoot()
 {
     TempTree tmp;
-    makeFile(tmp.path + "/plain");
+    QVERIFY(makeFile(tmp.path + "/plain"));
     for (const unsigned readers : {1u, 4u}) {
         Options o;
         o.readers = readers;
@@ -455,17 +439,17 @@ void TestParallelWalk::unreachableAgain()
 {
     TempTree tmp;
     const std::string root = tmp.path + "/r";
-    makeDir(root);
+    QVERIFY(makeDir(root));
     std::string path = root;
     const int levels = int(listing::ReadAheadPool::kHeldDescriptors) + 6;
     for (int i = 0; i < levels; ++i) {
         path += "/l" + std::to_string(i);
-        makeDir(path);
+        QVERIFY(makeDir(path));
     }
-    makeDir(path + "/a");
-    makeFile(path + "/a/in-a");
-    makeDir(path + "/b");
-    makeFile(path + "/b/in-b");
+    QVERIFY(makeDir(path + "/a"));
+    QVERIFY(makeFile(path + "/a/in-a"));
+    QVERIFY(makeDir(path + "/b"));
+    QVERIFY(makeFile(path + "/b/in-b"));
     // Renamed once "b" is written, before it is opened.
     std::string renamed = root;
     for (int i = 0; i < levels - 3; ++i)
@@ -494,7 +478,7 @@ void TestParallelWalk::descriptorBound()
 {
     TempTree tmp;
     const std::string root = tmp.path + "/t";
-    makeDir(root);
+    QVERIFY(makeDir(root));
     // Deep (every level with a second sub-folder, so folders stay open for
     // their next one) and wide (many folders open for read-ahead at once).
     // Deeper than PATH_MAX too, so that folders not held are reached again
@@ -518,9 +502,9 @@ void TestParallelWalk::descriptorBound()
     }
     for (int i = 0; i < 100; ++i) {
         const std::string w = root + "/w" + std::to_string(i);
-        makeDir(w);
-        makeDir(w + "/a");
-        makeDir(w + "/b");
+        QVERIFY(makeDir(w));
+        QVERIFY(makeDir(w + "/a"));
+        QVERIFY(makeDir(w + "/b"));
     }
     constexpr unsigned kReaders = 8;
     const int before = openDescriptors();
@@ -548,17 +532,17 @@ void TestParallelWalk::memoryBound()
     const std::string root = tmp.path;
     for (int i = 0; i < 60; ++i) {
         const std::string d = root + "/d" + std::to_string(i);
-        makeDir(d);
+        QVERIFY(makeDir(d));
         for (int j = 0; j < 40; ++j)
-            makeFile(d + "/a-rather-long-file-name-to-take-up-room-" + std::to_string(j));
-        makeDir(d + "/s");
+            QVERIFY(makeFile(d + "/a-rather-long-file-name-to-take-up-room-" + std::to_string(j)));
+        QVERIFY(makeDir(d + "/s"));
     }
     constexpr unsigned kReaders = 4;
     struct Slow : TextSink {
         void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
         {
             TextSink::line(indent, name, kind);
-            if (lines % 50 == 0)
+            if (lines.size() % 50 == 0)
                 ::usleep(1000); // let the readers run ahead
         }
     };
@@ -597,8 +581,8 @@ void TestParallelWalk::stopWithReaders()
     const std::string full = walkText(tmp.path, Options{});
     std::atomic<bool> stop{after == 0};
     TextSink sink;
-    sink.onLine = [&](std::size_t n) {
-        if (n == std::size_t(after))
+    sink.onLine = [&](std::size_t line) {
+        if (line + 1 == std::size_t(after))
             stop = true;
     };
     listing::WalkSettings settings;
@@ -607,7 +591,7 @@ void TestParallelWalk::stopWithReaders()
     settings.readers = 6;
     settings.readAheadFromStart = true;
     listing::ListFilesAndFolders(tmp.path, settings, sink);
-    QCOMPARE(sink.lines, std::size_t(after));
+    QCOMPARE(sink.lines.size(), std::size_t(after));
     QVERIFY(full.starts_with(sink.text));
 }
 
@@ -629,7 +613,7 @@ void TestParallelWalk::sinkThrows()
         void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
         {
             TextSink::line(indent, name, kind);
-            if (lines == 30)
+            if (lines.size() == 30)
                 throw std::runtime_error("no room for more lines");
         }
     } sink;
@@ -644,7 +628,7 @@ void TestParallelWalk::sinkThrows()
         caught = std::string(e.what()) == "no room for more lines";
     }
     QVERIFY(caught);
-    QCOMPARE(sink.lines, std::size_t(30));
+    QCOMPARE(sink.lines.size(), std::size_t(30));
     QVERIFY(walkText(tmp.path, Options{}).starts_with(sink.text));
     QTRY_COMPARE(openDescriptors(), before);
     QTRY_VERIFY(listing::ReadAheadPool::liveReaderThreads() <= threadsBefore);
@@ -669,13 +653,13 @@ void TestParallelWalk::nameOrder()
     TempTree tmp;
     const std::string root = tmp.path;
     for (const char* f : {"file10", "File2", "file1", "b", "A", "z9.txt", "z10.txt"})
-        makeFile(root + "/" + f);
+        QVERIFY(makeFile(root + "/" + f));
     for (const char* d : {"Dir10", "dir9", "beta", "Alpha"})
-        makeDir(root + "/" + d);
+        QVERIFY(makeDir(root + "/" + d));
     for (const char* f : {"x20", "x3", "X1"})
-        makeFile(root + "/dir9/" + f);
-    makeDir(root + "/dir9/sub2");
-    makeDir(root + "/dir9/sub10");
+        QVERIFY(makeFile(root + "/dir9/" + f));
+    QVERIFY(makeDir(root + "/dir9/sub2"));
+    QVERIFY(makeDir(root + "/dir9/sub10"));
     Options o;
     o.readers = readers;
     o.withFiles = withFiles;
@@ -719,15 +703,15 @@ void TestParallelWalk::exclusions()
     QFETCH(QStringList, expected);
     TempTree tmp;
     const std::string root = tmp.path;
-    makeFile(root + "/Thumbs.db");
-    makeDir(root + "/.git");
-    makeFile(root + "/.git/config");
-    makeDir(root + "/node_modules");
-    makeDir(root + "/node_modules/pkg");
-    makeFile(root + "/node_modules/pkg/index.js");
-    makeDir(root + "/src");
-    makeFile(root + "/src/main.c");
-    makeFile(root + "/src/tmp.tmp");
+    QVERIFY(makeFile(root + "/Thumbs.db"));
+    QVERIFY(makeDir(root + "/.git"));
+    QVERIFY(makeFile(root + "/.git/config"));
+    QVERIFY(makeDir(root + "/node_modules"));
+    QVERIFY(makeDir(root + "/node_modules/pkg"));
+    QVERIFY(makeFile(root + "/node_modules/pkg/index.js"));
+    QVERIFY(makeDir(root + "/src"));
+    QVERIFY(makeFile(root + "/src/main.c"));
+    QVERIFY(makeFile(root + "/src/tmp.tmp"));
     Options o;
     o.readers = readers;
     o.withFiles = withFiles;
@@ -770,13 +754,13 @@ void TestParallelWalk::depthLimit()
     QFETCH(QString, expected);
     TempTree tmp;
     const std::string root = tmp.path;
-    makeFile(root + "/f1");
-    makeDir(root + "/a");
-    makeFile(root + "/a/f2");
-    makeDir(root + "/a/b");
-    makeFile(root + "/a/b/f3");
-    makeDir(root + "/a/b/c");
-    makeFile(root + "/a/b/c/f4");
+    QVERIFY(makeFile(root + "/f1"));
+    QVERIFY(makeDir(root + "/a"));
+    QVERIFY(makeFile(root + "/a/f2"));
+    QVERIFY(makeDir(root + "/a/b"));
+    QVERIFY(makeFile(root + "/a/b/f3"));
+    QVERIFY(makeDir(root + "/a/b/c"));
+    QVERIFY(makeFile(root + "/a/b/c/f4"));
     Options o;
     o.readers = readers;
     o.withFiles = withFiles;
@@ -799,7 +783,7 @@ void TestParallelWalk::readersOnlyOnceReadsWait()
     QFETCH(bool, overShare);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
-    makeDir(source);
+    QVERIFY(makeDir(source));
     buildMixedTree(source);
     Options one;
     const std::string expected = walkText(source, one);
@@ -847,7 +831,7 @@ void TestParallelWalk::readFailsPartway()
     QFETCH(bool, afterSome);
     TempTree tmp;
     const std::string source = tmp.path + "/source";
-    makeDir(source);
+    QVERIFY(makeDir(source));
     failing_read::buildTree(source);
     SlowFs share(source, failing_read::options(error, afterSome));
     QVERIFY2(share.ok(), share.error().c_str());

@@ -3,6 +3,7 @@
 // dialog answered by the test) and a way to answer the modal dialogs the
 // menu opens without ever blocking.
 
+#include "FixtureTree.h"
 #include "WindowTest.h"
 
 #include <QApplication>
@@ -31,12 +32,6 @@ bool answerModal(Trigger&& trigger, const std::function<void(Dialog*)>& answer)
     trigger();
     poll.stop();
     return seen;
-}
-
-inline bool writeFile(const QString& path, const QByteArray& content = {})
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
 // The root line of a listing of root, as the box holds it.

@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(QFile::exists(form.saveAnswer), saved);
         QCOMPARE(form.saveAsks, saved ? 1 : 0);
         if (saved)
-            QVERIFY(fileBytes(form.saveAnswer).contains(QByteArray(reinterpret_cast<const char*>(u"note"), 8)));
+            QVERIFY(readFile(form.saveAnswer).contains(QByteArray(reinterpret_cast<const char*>(u"note"), 8)));
     }
 
     // Saving in the question's place and then cancelling the save dialog

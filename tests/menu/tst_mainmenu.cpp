@@ -42,15 +42,7 @@ void showActive(TForm1& form)
 // The engine's listing of root with the given options, as the box holds it.
 std::string expectedListing(const QString& root, const listing::ListingOptions& preferences)
 {
-    struct Sink final : listing::LineSink {
-        void line(std::string_view indent, std::string_view name, listing::EntryKind) override
-        {
-            text.append(indent);
-            text.append(name);
-            text.push_back('\n');
-        }
-        std::string text;
-    } sink;
+    CollectingSink sink;
     std::atomic<bool> strip{true};
     listing::WalkSettings settings;
     settings.indentUnit = "\t";

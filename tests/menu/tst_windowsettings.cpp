@@ -151,7 +151,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.path() + "/ramulet.ini";
         if (!content.isEmpty()) {
-            QVERIFY(writeFile(file, content));
+            QVERIFY(makeFile(file, content));
             if (!readable) {
                 QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
                 QFile probe(file);

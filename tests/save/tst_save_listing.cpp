@@ -1,4 +1,5 @@
 #include "ErrorText.h"
+#include "FixtureTree.h"
 #include "ListingSaver.h"
 #include "PathLimits.h"
 
@@ -47,21 +48,6 @@ QByteArray documentBytes(QsciScintilla& editor)
 {
     const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     return editor.bytes(0, int(length)).left(length);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QStringList folderEntries(const QString& folder)
@@ -250,7 +236,7 @@ void TestSaveListing::replacesExistingFile()
     QTemporaryDir dir;
     // No extension: the name is used as given, nothing is added.
     const QString path = dir.filePath(QStringLiteral("listing"));
-    writeFile(path, QByteArray(5000, 'o'));
+    QVERIFY(makeFile(path, QByteArray(5000, 'o')));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     const auto editor = makeEditor(QStringLiteral("new\n"));
 
@@ -277,7 +263,7 @@ void TestSaveListing::followsSymlink()
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("real.txt"));
     const QString link = dir.filePath(QStringLiteral("link.txt"));
-    writeFile(real, "old");
+    QVERIFY(makeFile(real, "old"));
     QVERIFY(QFile::link(real, link));
     const auto editor = makeEditor(QStringLiteral("a"));
 
@@ -309,7 +295,7 @@ void TestSaveListing::creationFailures()
     QFETCH(bool, lockFolder);
     QTemporaryDir dir;
     const QByteArray old = "old content\r\n";
-    writeFile(dir.filePath(QStringLiteral("keep.txt")), old);
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("keep.txt")), old));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     const QStringList before = folderEntries(dir.path());
     const QString path = dir.filePath(relativePath);
@@ -360,7 +346,7 @@ void TestSaveListing::writeStopsShort()
     QByteArray old;
     for (int i = 0; i < 1000; ++i)
         old += "old line " + QByteArray::number(i) + "\r\n";
-    writeFile(path, old);
+    QVERIFY(makeFile(path, old));
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

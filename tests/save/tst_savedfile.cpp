@@ -4,6 +4,7 @@
 // cannot write to is saved in place, FIFOs, sockets and devices are refused
 // without waiting, and a full file system fails before the old text goes.
 
+#include "FixtureTree.h"
 #include "SavedFile.h"
 
 #include <QDir>
@@ -72,21 +73,6 @@ QByteArray savedForm(const std::string& text)
     return bytes;
 }
 
-std::string native(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QStringList entries(const QString& folder)
 {
@@ -227,11 +213,11 @@ void TestSavedFile::atomicWhereOnlyTheContentChanges()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("listing.txt"));
-    QVERIFY(writeFile(path, "old"));
+    QVERIFY(makeFile(path, "old"));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     const struct stat before = statOf(path);
 
-    const SaveResult result = save(native(path), "/srv\n\ta\n");
+    const SaveResult result = save(nativeBytes(path), "/srv\n\ta\n");
 
     QCOMPARE(result.status, SaveStatus::Saved);
     QCOMPARE(QString::fromStdString(result.message), QString());
@@ -257,7 +243,7 @@ void TestSavedFile::hardLinksKeepTheirCount()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString first = dir.filePath(QStringLiteral("name0"));
-    QVERIFY(writeFile(first, QByteArray(10000, 'o')));
+    QVERIFY(makeFile(first, QByteArray(10000, 'o')));
     QStringList names{first};
     for (int i = 1; i < links; ++i) {
         names << dir.filePath(QStringLiteral("name%1").arg(i));
@@ -265,7 +251,7 @@ void TestSavedFile::hardLinksKeepTheirCount()
     }
     const struct stat before = statOf(first);
 
-    QCOMPARE(save(native(names.last()), "new\n").status, SaveStatus::Saved);
+    QCOMPARE(save(nativeBytes(names.last()), "new\n").status, SaveStatus::Saved);
 
     for (const QString& name : std::as_const(names)) {
         QCOMPARE(readFile(name), savedForm("new\n"));
@@ -298,7 +284,7 @@ void TestSavedFile::symlinkStaysALink()
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("links")));
     const QString real = dir.filePath(QStringLiteral("real/file.txt"));
     if (targetExists)
-        QVERIFY(writeFile(real, "old"));
+        QVERIFY(makeFile(real, "old"));
     linkTarget.replace(QStringLiteral("<dir>"), dir.path());
     QString link = dir.filePath(QStringLiteral("links/link.txt"));
     QCOMPARE(::symlink(QFile::encodeName(linkTarget).constData(), QFile::encodeName(link).constData()), 0);
@@ -308,7 +294,7 @@ void TestSavedFile::symlinkStaysALink()
         link = outer;
     }
 
-    QCOMPARE(save(native(link), "text\n").status, SaveStatus::Saved);
+    QCOMPARE(save(nativeBytes(link), "text\n").status, SaveStatus::Saved);
 
     QVERIFY(S_ISLNK(statOf(link, false).st_mode));
     QVERIFY(S_ISLNK(statOf(dir.filePath(QStringLiteral("links/link.txt")), false).st_mode));
@@ -326,12 +312,12 @@ void TestSavedFile::rootKeepsOwnerAndGroup()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("theirs.txt"));
-    QVERIFY(writeFile(path, "old"));
+    QVERIFY(makeFile(path, "old"));
     QCOMPARE(::chown(QFile::encodeName(path).constData(), user.uid, user.gid), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     const struct stat before = statOf(path);
 
-    QCOMPARE(save(native(path), "root wrote this\n").status, SaveStatus::Saved);
+    QCOMPARE(save(nativeBytes(path), "root wrote this\n").status, SaveStatus::Saved);
 
     const struct stat after = statOf(path);
     QCOMPARE(readFile(path), savedForm("root wrote this\n"));
@@ -376,7 +362,7 @@ void TestSavedFile::unprivileged()
     const QString folder = dir.filePath(QStringLiteral("shared"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
     const QString path = folder + QStringLiteral("/f.txt");
-    QVERIFY(writeFile(path, "old text"));
+    QVERIFY(makeFile(path, "old text"));
     QCOMPARE(::chown(QFile::encodeName(path).constData(), user.uid, user.gid), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), fileMode), 0);
     if (folderWritable)
@@ -384,7 +370,7 @@ void TestSavedFile::unprivileged()
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     const struct stat before = statOf(path);
 
-    const ChildSave result = saveInChild(native(path), "/shared\n\tf.txt\n", user.uid, user.gid);
+    const ChildSave result = saveInChild(nativeBytes(path), "/shared\n\tf.txt\n", user.uid, user.gid);
 
     QVERIFY(result.finished);
     if (saved) {
@@ -453,7 +439,7 @@ void TestSavedFile::specialFilesAreRefused()
         QCOMPARE(::symlink("special", QFile::encodeName(chosen).constData()), 0);
     }
 
-    const ChildSave result = saveInChild(native(chosen), "text\n");
+    const ChildSave result = saveInChild(nativeBytes(chosen), "text\n");
 
     QVERIFY2(result.finished, "the save waited");
     QCOMPARE(result.status, SaveStatus::Failed);
@@ -489,17 +475,17 @@ void TestSavedFile::nearlyFullFileSystem()
     QByteArray old;
     while (old.size() < 300 * 1024)
         old += "old line " + QByteArray::number(old.size()) + "\r\n";
-    QVERIFY(writeFile(path, old));
+    QVERIFY(makeFile(path, old));
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
     // Fill what is left but about 100 KiB.
     QByteArray filler(1024 * 1024 - 300 * 1024 - 100 * 1024 - 8 * 4096, 'f');
-    QVERIFY(writeFile(mountPoint + QStringLiteral("/filler"), filler));
+    QVERIFY(makeFile(mountPoint + QStringLiteral("/filler"), filler));
 
     // About 600 KiB saved: more than the old file and the free space.
     std::string big;
     while (big.size() < 300 * 1024)
         big += "\tsome_name.txt\n";
-    const SaveResult tooBig = save(native(path), big);
+    const SaveResult tooBig = save(nativeBytes(path), big);
     QCOMPARE(tooBig.status, SaveStatus::Failed);
     QCOMPARE(QString::fromStdString(tooBig.message),
              QStringLiteral("ストリームへの書き込みエラー: ディスクの空き領域が足りません"));
@@ -511,7 +497,7 @@ void TestSavedFile::nearlyFullFileSystem()
     std::string fits;
     while (fits.size() < 180 * 1024)
         fits += "\tsome_name.txt\n";
-    const SaveResult saved = save(native(path), fits);
+    const SaveResult saved = save(nativeBytes(path), fits);
     QCOMPARE(QString::fromStdString(saved.message), QString());
     QCOMPARE(saved.status, SaveStatus::Saved);
     QVERIFY(readFile(other) == savedForm(fits));
@@ -537,9 +523,9 @@ void TestSavedFile::longestNames()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QString(bytes, u'n'));
     if (existing)
-        QVERIFY(writeFile(path, "old"));
+        QVERIFY(makeFile(path, "old"));
 
-    const SaveResult result = save(native(path), "x\n");
+    const SaveResult result = save(nativeBytes(path), "x\n");
 
     QCOMPARE(QString::fromStdString(result.message), QString());
     QCOMPARE(readFile(path), savedForm("x\n"));
@@ -554,13 +540,13 @@ void TestSavedFile::fileSizeLimitInPlace()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("listing.txt"));
     const QByteArray old(50000, 'o');
-    QVERIFY(writeFile(path, old));
+    QVERIFY(makeFile(path, old));
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + QStringLiteral(".2")).constData()), 0);
     std::string text;
     while (text.size() < 60000)
         text += "\tname.txt\n";
 
-    const ChildSave result = saveInChild(native(path), text, uid_t(-1), gid_t(-1), 100000);
+    const ChildSave result = saveInChild(nativeBytes(path), text, uid_t(-1), gid_t(-1), 100000);
 
     QVERIFY(result.finished);
     QCOMPARE(result.message, QStringLiteral("ストリームへの書き込みエラー: ファイルが大きすぎます"));
@@ -582,12 +568,12 @@ void TestSavedFile::piecesDoNotMatter()
     for (const std::size_t piece : {std::size_t(1) << 30, std::size_t(1), std::size_t(3), std::size_t(4096)}) {
         for (const bool linked : {false, true}) {
             const QString path = dir.filePath(QStringLiteral("out%1%2").arg(piece).arg(linked));
-            QVERIFY(writeFile(path, "old"));
+            QVERIFY(makeFile(path, "old"));
             if (linked)
                 QCOMPARE(::link(QFile::encodeName(path).constData(),
                                 QFile::encodeName(path + QStringLiteral(".2")).constData()), 0);
             PiecesSource source(text, piece);
-            QCOMPARE(savefile::saveText(native(path), source).status, SaveStatus::Saved);
+            QCOMPARE(savefile::saveText(nativeBytes(path), source).status, SaveStatus::Saved);
             const QByteArray bytes = readFile(path);
             if (expected.isEmpty())
                 expected = bytes;

@@ -1,6 +1,8 @@
 #pragma once
 // Reading what tests compare byte for byte: an editor's text as it holds it
-// (UTF-8, LF) and a path's native bytes.
+// (UTF-8, LF) and a path's native bytes (nativeBytes, with the fixtures).
+
+#include "FixtureTree.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -20,10 +22,4 @@ inline std::string editorBytes(const QsciScintilla* e)
                           static_cast<void*>(text.data()));
     text.resize(static_cast<std::size_t>(length));
     return text;
-}
-
-inline std::string nativeBytes(const QString& path)
-{
-    const QByteArray b = QFile::encodeName(path);
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }

@@ -41,12 +41,12 @@ inline void addRows()
 // source/good/file, source/broken/<kBrokenFiles files>, source/last
 inline void buildTree(const std::string& source)
 {
-    makeDir(source + "/good");
-    makeFile(source + "/good/file");
-    makeDir(source + "/broken");
+    QVERIFY(makeDir(source + "/good"));
+    QVERIFY(makeFile(source + "/good/file"));
+    QVERIFY(makeDir(source + "/broken"));
     for (int i = 0; i < kBrokenFiles; ++i)
-        makeFile(source + "/broken/" + brokenFileName(i));
-    makeFile(source + "/last");
+        QVERIFY(makeFile(source + "/broken/" + brokenFileName(i)));
+    QVERIFY(makeFile(source + "/last"));
 }
 
 inline SlowFsOptions options(const QString& error, bool afterSome)

@@ -1,14 +1,19 @@
 #pragma once
-// Small fixture trees on the real file system: folders, files and links made
-// with QVERIFY checks, a temporary folder removed by descriptors (so trees
-// deeper than PATH_MAX, odd names and closed folders go too), and a count of
-// the process's open descriptors.
+// Small fixture trees on the real file system: folders, files and links, a
+// temporary folder removed by descriptors (so trees deeper than PATH_MAX, odd
+// names and closed folders go too), and a count of the process's open
+// descriptors.
 
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -16,21 +21,90 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-inline void makeDir(const std::string& path)
+// A path's bytes as the file system takes them.
+inline std::string nativeBytes(const QString& path)
 {
-    QVERIFY2(::mkdir(path.c_str(), 0755) == 0, path.c_str());
+    const QByteArray b = QFile::encodeName(path);
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
-inline void makeFile(const std::string& path)
+// Where a fixture goes: bytes as given (names that are not UTF-8 or hold a
+// line break included), or a QString in the file system's encoding, so the
+// engine's tests and the window's make their trees with the same calls.
+class FixturePath {
+public:
+    FixturePath(std::string bytes) : m_bytes(std::move(bytes)) {}
+    FixturePath(const char* bytes) : m_bytes(bytes) {}
+    FixturePath(const QString& path) : m_bytes(nativeBytes(path)) {}
+    const std::string& bytes() const { return m_bytes; }
+    const char* c_str() const { return m_bytes.c_str(); }
+
+private:
+    std::string m_bytes;
+};
+
+// The folder and any folders missing above it; true also when it is there
+// already.
+[[nodiscard]] inline bool makeDir(const FixturePath& path)
+{
+    const std::string& p = path.bytes();
+    if (::mkdir(p.c_str(), 0755) == 0)
+        return true;
+    if (errno == ENOENT) {
+        const std::size_t slash = p.find_last_of('/');
+        return slash != 0 && slash != std::string::npos && makeDir(p.substr(0, slash)) &&
+            ::mkdir(p.c_str(), 0755) == 0;
+    }
+    struct stat st;
+    return errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A file holding exactly content; an existing one is overwritten.
+[[nodiscard]] inline bool makeFile(const FixturePath& path, QByteArrayView content = {})
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.c_str());
-    ::close(fd);
+    if (fd < 0)
+        return false;
+    const char* at = content.data();
+    qsizetype left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, static_cast<std::size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        at += n;
+        left -= n;
+    }
+    return ::close(fd) == 0 && left == 0;
 }
 
-inline void makeLink(const std::string& target, const std::string& path)
+// A file's bytes; "<unreadable>" where it cannot be read, so that a missing
+// file never passes for an empty one.
+inline QByteArray readFile(const FixturePath& path)
 {
-    QVERIFY2(::symlink(target.c_str(), path.c_str()) == 0, path.c_str());
+    QByteArray bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<unreadable>";
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            bytes = "<unreadable>";
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+[[nodiscard]] inline bool makeLink(const std::string& target, const FixturePath& path)
+{
+    return ::symlink(target.c_str(), path.c_str()) == 0;
 }
 
 // Removes name inside dirfd and everything below it, by descriptors; closed
@@ -87,22 +161,22 @@ inline int openDescriptors()
 inline void buildMixedTree(const std::string& root)
 {
     for (int i = 0; i < 12; ++i)
-        makeFile(root + "/file" + std::to_string((i * 7) % 12) + ".txt");
-    makeFile(root + "/.hidden");
-    makeDir(root + "/.hdir");
-    makeFile(root + "/.hdir/inside-hidden");
-    makeDir(root + "/empty");
-    makeDir(root + "/v1.2");
-    makeFile(root + "/v1.2/notes.md");
+        QVERIFY(makeFile(root + "/file" + std::to_string((i * 7) % 12) + ".txt"));
+    QVERIFY(makeFile(root + "/.hidden"));
+    QVERIFY(makeDir(root + "/.hdir"));
+    QVERIFY(makeFile(root + "/.hdir/inside-hidden"));
+    QVERIFY(makeDir(root + "/empty"));
+    QVERIFY(makeDir(root + "/v1.2"));
+    QVERIFY(makeFile(root + "/v1.2/notes.md"));
     for (int i = 0; i < 6; ++i) {
         const std::string d = root + "/dir" + std::to_string((i * 5) % 6);
-        makeDir(d);
+        QVERIFY(makeDir(d));
         for (int j = 0; j < 5; ++j)
-            makeFile(d + "/f" + std::to_string(j));
-        makeDir(d + "/sub");
-        makeFile(d + "/sub/deep.bin");
-        makeDir(d + "/sub/subsub");
-        makeFile(d + "/sub/subsub/deepest");
-        makeFile(d + "/z-last");
+            QVERIFY(makeFile(d + "/f" + std::to_string(j)));
+        QVERIFY(makeDir(d + "/sub"));
+        QVERIFY(makeFile(d + "/sub/deep.bin"));
+        QVERIFY(makeDir(d + "/sub/subsub"));
+        QVERIFY(makeFile(d + "/sub/subsub/deepest"));
+        QVERIFY(makeFile(d + "/z-last"));
     }
 }

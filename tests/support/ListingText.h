@@ -2,6 +2,7 @@
 // The engine's own listing of a tree, collected synchronously in the form the
 // text box holds it, to compare the window's and the feed's results against.
 
+#include "CollectingSink.h"
 #include "EditorBytes.h"
 #include "FolderWalk.h"
 
@@ -13,15 +14,7 @@
 
 inline std::string engineBody(const QString& root, const std::string& unit, bool foldersOnly, bool strip)
 {
-    struct Sink final : listing::LineSink {
-        void line(std::string_view indent, std::string_view name, listing::EntryKind) override
-        {
-            text.append(indent);
-            text.append(name);
-            text.push_back('\n');
-        }
-        std::string text;
-    } sink;
+    CollectingSink sink;
     std::atomic<bool> stripFlag{strip};
     listing::WalkSettings settings;
     settings.indentUnit = unit;

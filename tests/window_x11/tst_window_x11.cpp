@@ -6,7 +6,7 @@
 #include "SkippedFoldersDialog.h"
 #include "SkyStyle.h"
 #include "TestForm.h"
-#include "TestTree.h"
+#include "FixtureTree.h"
 #include "Unit1.h"
 
 #include <QFileInfo>

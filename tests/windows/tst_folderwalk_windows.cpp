@@ -5,6 +5,7 @@
 // several.
 
 #include "Check.h"
+#include "CollectingSink.h"
 #include "FolderWalk.h"
 
 #include <windows.h>
@@ -17,21 +18,6 @@
 using namespace wintest;
 
 namespace {
-
-struct CollectingSink final : listing::LineSink {
-    std::string text;
-    std::vector<std::string> skips;
-    void line(std::string_view indent, std::string_view name, listing::EntryKind) override
-    {
-        text.append(indent);
-        text.append(name);
-        text += '\n';
-    }
-    void skipped(const listing::SkippedFolder& folder) override
-    {
-        skips.push_back(std::string(folder.path) + " (" + std::to_string(int(folder.reason)) + ")");
-    }
-};
 
 struct Walked {
     std::string text;
@@ -52,7 +38,10 @@ Walked walk(const std::string& root, bool foldersOnly = false, bool strip = true
         listing::ListFoldersOnly(root, settings, sink);
     else
         listing::ListFilesAndFolders(root, settings, sink);
-    return {sink.text, sink.skips};
+    Walked walked{sink.text, {}};
+    for (const CollectingSink::Skip& skip : sink.skips)
+        walked.skipped.push_back(skip.path + " (" + std::to_string(int(skip.reason)) + ")");
+    return walked;
 }
 
 std::string joined(const std::vector<std::string>& lines)

@@ -47,8 +47,8 @@ void HeapPrefaulter::prepare(std::size_t bytes)
 
     // No MADV_HUGEPAGE here: where the system makes huge pages only on
     // request, the request also lets a page fault stop to compact memory,
-    // and the text box's growths then paused the window for 50 to 350 ms
-    // now and then, against about 20 without it.
+    // and the text box's growths then paused the window now and then far
+    // past bench/fill's stall target (the README's benchmark section).
 
     {
         std::lock_guard lock(mutex_);
@@ -92,9 +92,9 @@ void HeapPrefaulter::run()
             return;
         working_ = true;
         // Faulting in keeps the pages' contents, so it is harmless where the
-        // heap has meanwhile handed part of the region out. Steps of 2 MiB,
-        // each outside the lock, so that a newer request, a trim or the end
-        // takes over promptly.
+        // heap has meanwhile handed part of the region out. In steps of
+        // kFaultStep, each outside the lock, so that a newer request, a trim
+        // or the end takes over promptly.
         while (!quit_ && from_ < to_) {
             const std::uintptr_t at = from_;
             const std::size_t step = std::min<std::uintptr_t>(kFaultStep, to_ - at);

@@ -13,7 +13,7 @@
 class HeapPrefaulter {
 public:
     HeapPrefaulter() = default;
-    // Stops the work in progress (within one 2 MiB step) and joins.
+    // Stops the work in progress (within one step) and joins.
     ~HeapPrefaulter();
     HeapPrefaulter(const HeapPrefaulter&) = delete;
     HeapPrefaulter& operator=(const HeapPrefaulter&) = delete;
