@@ -385,7 +385,7 @@ void ListingStatusTest::longSavedPathShortenedInTheMiddle()
         QVERIFY(listAndWait(form, small.path()));
     }
     clickButton(form.Button3);
-    const qint64 lines = fileBytes(path).count(QByteArray("\r\0\n\0", 4));
+    const qint64 lines = readFile(path).count(QByteArray("\r\0\n\0", 4));
     QVERIFY(lines >= 2);
 
     auto* line = form.findChild<QLabel*>("StatusLine");
