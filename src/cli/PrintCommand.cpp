@@ -98,7 +98,9 @@ listing::ListingJob::Tuning commandLineTuning()
 }
 
 // How often the waiting main thread looks at the stop flag a signal sets.
-constexpr std::chrono::milliseconds kStopCheck{50};
+// No longer than the hand-over delay, so that a batch parked before a folder
+// read never needs a wake-up of its own to be taken when due.
+constexpr std::chrono::milliseconds kStopCheck{20};
 
 // name as a glob pattern that matches name alone.
 std::string escapedForGlob(std::string_view name)

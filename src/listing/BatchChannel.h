@@ -16,7 +16,8 @@
 // reach the consumer.
 //
 // A consumer that has nothing else to do (the command line) waits in
-// popWaiting instead of polling; producers wake it only while it waits.
+// popWaiting instead of polling; a push wakes it, a park only when the
+// parked batch would fall due before the consumer wakes anyway.
 
 #include <algorithm>
 #include <chrono>
@@ -86,7 +87,13 @@ public:
         parked_ = std::move(batch);
         parkedUntil_ = takeFrom;
         hasParked_ = true;
-        wakeConsumer(lock); // to wait until the batch falls due
+        // A waiting taker that would wake only after the batch falls due is
+        // woken to wait for it instead. A walk parks before every folder
+        // read and nearly always takes the batch back at once, so a taker
+        // that wakes at least as often as batches fall due is never woken
+        // here.
+        if (consumerWaiting_ && consumerWakeAt_ > takeFrom)
+            wakeConsumer(lock);
     }
 
     // Ends the park: true with the batch back in batch when it was not
@@ -123,6 +130,7 @@ public:
             if (Clock::now() >= until)
                 return false;
             consumerWaiting_ = true;
+            consumerWakeAt_ = wakeAt;
             notEmpty_.wait_until(lock, wakeAt);
             consumerWaiting_ = false;
         }
@@ -189,6 +197,7 @@ private:
     std::deque<Batch> queue_;
     bool closed_ = false;
     bool consumerWaiting_ = false;
+    Clock::time_point consumerWakeAt_{};
     Batch parked_;
     Clock::time_point parkedUntil_{};
     bool hasParked_ = false;
