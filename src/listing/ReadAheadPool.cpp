@@ -429,9 +429,8 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSin
         if (parent.claimed.empty()) {
             node = shared_->claimChild(parent);
             // Until a read has waited the writer reads here: from memory
-            // that is the quickest way (the hot tree takes about 0.6 of
-            // find's time this way, over 1.0 handing each folder to a
-            // reader). Once readers run it never reads itself, even where
+            // that is the quickest way (README, "Benchmarks"). Once
+            // readers run it never reads itself, even where
             // reads are quick again: any read may hang (a share that stops
             // answering, a mount inside the tree), and the writer must stay
             // free to hand its lines over and to stop at once.
@@ -441,8 +440,11 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSin
                 shared_->wakeReader();
             }
         }
-        node = std::move(parent.claimed.front());
-        parent.claimed.pop_front();
+        // It stays among its parent's claimed folders until it is handed
+        // over: a walk that stops or fails while waiting for it leaves it
+        // where closing the pool finds it (with the folders readers have
+        // claimed below it, which own it in turn).
+        node = parent.claimed.front();
     }
     return waitFor(std::move(node), sink, here);
 }
@@ -517,6 +519,11 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
         std::rethrow_exception(node->failure);
     if (stopped())
         return nullptr;
+    if (node->parent) {
+        std::deque<std::shared_ptr<FolderNode>>& siblings = node->parent->claimed;
+        if (!siblings.empty() && siblings.front() == node)
+            siblings.pop_front();
+    }
     --s.aheadFolders;
     s.aheadBytes -= node->charged;
     node->charged = 0;

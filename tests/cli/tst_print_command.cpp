@@ -278,17 +278,12 @@ void PrintCommandTest::readFailsPartwayGivesOne()
     QFETCH(QString, error);
     QFETCH(int, errorNumber);
     QFETCH(bool, afterSome);
-    TempTree tmp;
-    const std::string source = tmp.path + "/source";
-    QVERIFY(makeDir(source));
-    failing_read::buildTree(source);
-    SlowFs share(source, failing_read::options(error, afterSome));
+    const failing_read::Share share(error, afterSome);
     QVERIFY2(share.ok(), share.error().c_str());
-    const QString root = QFile::decodeName(share.mountPoint().c_str());
+    const QString root = QFile::decodeName(share.root().c_str());
 
     const PrintRun run = runPrint({root});
-    const QString why = errorNumber == EIO ? QStringLiteral("入出力エラーが発生しました")
-                                           : QStringLiteral("接続されていません");
+    const QString why = failing_read::reasonText(errorNumber);
     QCOMPARE(QString::fromUtf8(run.err),
              "ramulet: " + root + "/broken: 一覧を最後まで読めませんでした: " + why + "\n");
     QCOMPARE(run.exitCode, 1);

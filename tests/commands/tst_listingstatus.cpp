@@ -553,13 +553,9 @@ void ListingStatusTest::readFailsPartway()
     QFETCH(QString, error);
     QFETCH(int, errorNumber);
     QFETCH(bool, afterSome);
-    TempTree tmp;
-    const std::string source = tmp.path + "/source";
-    QVERIFY(makeDir(source));
-    failing_read::buildTree(source);
-    SlowFs share(source, failing_read::options(error, afterSome));
+    const failing_read::Share share(error, afterSome);
     QVERIFY2(share.ok(), share.error().c_str());
-    const QString root = QFile::decodeName(share.mountPoint().c_str());
+    const QString root = QFile::decodeName(share.root().c_str());
 
     TestForm form;
     QVERIFY(listAndWait(form, root));
@@ -572,8 +568,7 @@ void ListingStatusTest::readFailsPartway()
     QTreeWidget* list = form.skippedFoldersDialog()->list();
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->text(0), root + "/broken");
-    const QString why = errorNumber == EIO ? QStringLiteral("入出力エラーが発生しました")
-                                           : QStringLiteral("接続されていません");
+    const QString why = failing_read::reasonText(errorNumber);
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("一覧を最後まで読めませんでした: ") + why);
 #else
     QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");

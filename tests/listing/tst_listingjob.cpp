@@ -442,21 +442,17 @@ void TestListingJob::readFailsPartway()
     QFETCH(QString, error);
     QFETCH(int, errorNumber);
     QFETCH(bool, afterSome);
-    TempTree tmp;
-    const std::string source = tmp.path + "/source";
-    QVERIFY(makeDir(source));
-    failing_read::buildTree(source);
-    SlowFs share(source, failing_read::options(error, afterSome));
+    const failing_read::Share share(error, afterSome);
     QVERIFY2(share.ok(), share.error().c_str());
 
-    ListingJob job(request(share.mountPoint()));
+    ListingJob job(request(share.root()));
     std::string text;
     QVERIFY(drain(job, text));
     QVERIFY(!job.failed());
     QCOMPARE(job.progress().skipped, std::uint64_t(1));
     const std::vector<SkippedRecord> skipped = job.skippedFolders();
     QCOMPARE(skipped.size(), std::size_t(1));
-    QCOMPARE(skipped[0].path, share.mountPoint() + "/broken");
+    QCOMPARE(skipped[0].path, share.root() + "/broken");
     QCOMPARE(int(skipped[0].reason), int(listing::SkipReason::Incomplete));
     QCOMPARE(skipped[0].error, errorNumber);
     QVERIFY(failing_read::brokenFilesAsExpected(text, afterSome));

@@ -829,19 +829,15 @@ void TestParallelWalk::readFailsPartway()
     QFETCH(QString, error);
     QFETCH(int, errorNumber);
     QFETCH(bool, afterSome);
-    TempTree tmp;
-    const std::string source = tmp.path + "/source";
-    QVERIFY(makeDir(source));
-    failing_read::buildTree(source);
-    SlowFs share(source, failing_read::options(error, afterSome));
+    const failing_read::Share share(error, afterSome);
     QVERIFY2(share.ok(), share.error().c_str());
 
     // Read by the walk's own thread, then by reader threads.
     for (const unsigned readers : {1u, 32u}) {
         Options o;
         o.readers = readers;
-        const std::string text = walkText(share.mountPoint(), o);
-        const std::string report = "\tbroken\n! " + share.mountPoint() + "/broken " +
+        const std::string text = walkText(share.root(), o);
+        const std::string report = "\tbroken\n! " + share.root() + "/broken " +
             std::to_string(int(listing::SkipReason::Incomplete)) + " " + std::to_string(errorNumber) + "\n";
         QVERIFY2(text.find(report) != std::string::npos, text.substr(0, 2000).c_str());
         QVERIFY2(failing_read::brokenFilesAsExpected(text, afterSome),

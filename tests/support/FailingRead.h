@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace failing_read {
@@ -55,6 +56,34 @@ inline SlowFsOptions options(const QString& error, bool afterSome)
     o.delayMs = 0;
     (afterSome ? o.failReadAfter : o.failRead).push_back({"broken", error.toStdString()});
     return o;
+}
+
+// The tree in a temporary folder, mirrored by slowfs with the row's
+// failure.
+class Share {
+public:
+    Share(const QString& error, bool afterSome)
+    {
+        const std::string source = tmp_.path + "/source";
+        QVERIFY(makeDir(source));
+        buildTree(source);
+        slowfs_ = std::make_unique<SlowFs>(source, options(error, afterSome));
+    }
+
+    bool ok() const { return slowfs_ && slowfs_->ok(); }
+    std::string error() const { return slowfs_ ? slowfs_->error() : "the fixture tree was not made"; }
+    // The mirror's root, to be listed.
+    const std::string& root() const { return slowfs_->mountPoint(); }
+
+private:
+    TempTree tmp_;
+    std::unique_ptr<SlowFs> slowfs_;
+};
+
+// The system's reason for the row's error, as every door words it.
+inline QString reasonText(int errorNumber)
+{
+    return errorNumber == EIO ? QStringLiteral("入出力エラーが発生しました") : QStringLiteral("接続されていません");
 }
 
 // How many of broken's files a listing shows.
