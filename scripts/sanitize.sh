@@ -19,12 +19,9 @@ configure() { # folder sanitizers
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 configure build-asan address,undefined
 cmake --build build-asan --parallel "$(nproc)"
-# LeakSanitizer runs here (scripts/lsan.supp holds what system libraries
-# leave) but stays off until two leaks of ours are gone: the text box's
-# first Scintilla document, which EditorAppend keeps alive and never lets
-# go, and the folders of a read-ahead stopped right after a read, whose
-# claimed sub-folders and parent own each other once the writer drops it.
-ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1" \
+# LeakSanitizer on: scripts/lsan.supp holds only what system libraries
+# leave, never our own code.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1" \
 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" "$@"

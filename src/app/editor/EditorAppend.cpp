@@ -141,13 +141,15 @@ void EditorAppend::clear()
     const long readOnly = send(e, QsciScintillaBase::SCI_GETREADONLY);
     const long collecting = send(e, QsciScintillaBase::SCI_GETUNDOCOLLECTION);
 
-    // QScintilla keeps its own record of the document the editor started
-    // with; that document stays alive (empty, small) so the record stays
-    // valid.
-    if (!firstDocumentKept_) {
-        e->SendScintilla(QsciScintillaBase::SCI_ADDREFDOCUMENT, 0UL,
-                         e->SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER));
-        firstDocumentKept_ = true;
+    // The document the editor started with is not released here: QScintilla
+    // keeps a reference of its own to it (its record of the editor's
+    // document) and lets go of it with the editor. Until then it is kept
+    // empty, so that no text lingers in it.
+    if (!leftFirstDocument_) {
+        send(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+        send(e, QsciScintillaBase::SCI_CLEARALL);
+        send(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        leftFirstDocument_ = true;
     }
     void* fresh = reinterpret_cast<void*>(e->SendScintilla(
         QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,

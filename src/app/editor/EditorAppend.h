@@ -47,6 +47,6 @@ private:
     long reserved_ = 0;
     long prepared_ = 0;
     HeapPrefaulter prefaulter_;
-    // Whether the editor's first document is being kept alive (see clear).
-    bool firstDocumentKept_ = false;
+    // Whether the editor has left the document it started with (see clear).
+    bool leftFirstDocument_ = false;
 };
