@@ -206,10 +206,11 @@ private slots:
         const QString shown = QTextDocumentFragment::fromHtml(line->text()).toPlainText();
         qInfo("shown: %s", qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("一覧の作成中に保存しました: ここまで ")), qPrintable(shown));
-        // However little room the path gets, the note ends in the line.
-        QVERIFY2(shown.endsWith(QStringLiteral("）")) && shown.contains(u'…'), qPrintable(shown));
+        // However little room the path gets, the note ends in the line with
+        // the file's name whole; what gave way to it stays in the tooltip.
+        QVERIFY2(shown.endsWith(QStringLiteral("/list.txt）")) && shown.contains(u'…'), qPrintable(shown));
         QVERIFY2(line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width(), qPrintable(shown));
-        QVERIFY(shown.contains(QStringLiteral("開けなかったフォルダー 1 件")));
+        QVERIFY(line->toolTip().contains(QStringLiteral("開けなかったフォルダー 1 件")));
         form.cancelListing();
     }
 

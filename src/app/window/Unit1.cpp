@@ -408,19 +408,23 @@ void TForm1::fitStatusLine()
     // A save's note matters most right after the save, and a path, however
     // long, would push what the note says about the file out of sight: the
     // path is shortened in the middle (its start and its file name stay),
-    // and only where not even that leaves room do the listing's options and
+    // and where that would cut into the file name the listing's options and
     // then the link give way to the note. The tooltip keeps everything.
     std::pair<QString, QString> shown = compose(true, true, saveNote_.path);
     const bool hasPath = saveNote_.kind == SaveNote::Kind::Saved
         || saveNote_.kind == SaveNote::Kind::SavedDuringListing;
     if (saveNote_.kind != SaveNote::Kind::None && metrics.horizontalAdvance(shown.first) > room) {
         constexpr std::pair<bool, bool> kGivingWay[] = {{true, true}, {false, true}, {false, false}};
+        // A path shortened past its file name says nothing of where the
+        // text went: the parts before it give way first.
+        const QString fileName = QFileInfo(saveNote_.path).fileName();
         for (const auto& [withOptions, withSkipped] : kGivingWay) {
+            const bool last = !withOptions && !withSkipped;
             QString path = saveNote_.path;
             if (hasPath) {
                 const int rest = metrics.horizontalAdvance(compose(withOptions, withSkipped, QString()).first);
                 path = metrics.elidedText(saveNote_.path, Qt::ElideMiddle, room - rest);
-                if (path.isEmpty())
+                if (!last && (path.isEmpty() || !path.endsWith(fileName)))
                     continue;
             }
             shown = compose(withOptions, withSkipped, path);
