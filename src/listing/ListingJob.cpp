@@ -66,8 +66,6 @@ public:
             if (report_.skippedKept.size() < ListingJob::kSkippedKept)
                 report_.skippedKept.push_back(record);
         }
-        if (batch_.empty())
-            firstLineAt_ = Clock::now();
         batch_.skipped.push_back(std::move(record));
         flush();
     }

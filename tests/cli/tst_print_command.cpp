@@ -275,19 +275,16 @@ void PrintCommandTest::readFailsPartwayGivesOne()
 {
     if (const std::string why = SlowFs::unavailableReason(); !why.empty())
         QSKIP(why.c_str());
-    QFETCH(QString, error);
-    QFETCH(int, errorNumber);
-    QFETCH(bool, afterSome);
-    const failing_read::Share share(error, afterSome);
+    const failing_read::Share share;
     QVERIFY2(share.ok(), share.error().c_str());
     const QString root = QFile::decodeName(share.root().c_str());
 
     const PrintRun run = runPrint({root});
-    const QString why = failing_read::reasonText(errorNumber);
+    const QString why = failing_read::reasonText(share.errorNumber());
     QCOMPARE(QString::fromUtf8(run.err),
              "ramulet: " + root + "/broken: 一覧を最後まで読めませんでした: " + why + "\n");
     QCOMPARE(run.exitCode, 1);
-    QVERIFY(failing_read::brokenFilesAsExpected(run.out.toStdString(), afterSome));
+    QVERIFY(failing_read::brokenFilesAsExpected(run.out.toStdString(), share.afterSome()));
     QVERIFY(run.out.contains("\tgood\n\t\tfile\n"));
 }
 

@@ -76,6 +76,22 @@ private:
     bool dropped_ = false;
 };
 
+// Saves to path with "保存": while a listing of root still runs, or after
+// it has finished.
+void saveToWhileOrAfterListing(TestForm& form, const QString& path, const QString& root, bool duringListing)
+{
+    form.saveAnswer = path;
+    if (duringListing) {
+        form.folderAnswer = root;
+        clickButton(form.Button1);
+        QVERIFY(pumpUntilFirstLines(form));
+        QVERIFY(feedOf(form)->isRunning());
+    } else {
+        QVERIFY(listAndWait(form, root));
+    }
+    clickButton(form.Button3);
+}
+
 } // namespace
 
 class ListingStatusTest : public QObject {
@@ -307,16 +323,9 @@ void ListingStatusTest::savedNotes()
 
     TestForm form(heldBack());
     const QString path = out.filePath(QStringLiteral("list.txt"));
-    form.saveAnswer = path;
-    if (duringListing) {
-        form.folderAnswer = wide.path();
-        clickButton(form.Button1);
-        QVERIFY(pumpUntilFirstLines(form));
-        QVERIFY(feedOf(form)->isRunning());
-    } else {
-        QVERIFY(listAndWait(form, small.path()));
-    }
-    clickButton(form.Button3);
+    saveToWhileOrAfterListing(form, path, duringListing ? wide.path() : small.path(), duringListing);
+    if (QTest::currentTestFailed())
+        return;
 
     // The lines in the file, counted from its own bytes.
     const QByteArray saved = readFile(path);
@@ -375,16 +384,9 @@ void ListingStatusTest::longSavedPathShortenedInTheMiddle()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.ClientArea->width(), TForm1::kClientWidth);
-    form.saveAnswer = path;
-    if (duringListing) {
-        form.folderAnswer = wide.path();
-        clickButton(form.Button1);
-        QVERIFY(pumpUntilFirstLines(form));
-        QVERIFY(feedOf(form)->isRunning());
-    } else {
-        QVERIFY(listAndWait(form, small.path()));
-    }
-    clickButton(form.Button3);
+    saveToWhileOrAfterListing(form, path, duringListing ? wide.path() : small.path(), duringListing);
+    if (QTest::currentTestFailed())
+        return;
     const qint64 lines = readFile(path).count(QByteArray("\r\0\n\0", 4));
     QVERIFY(lines >= 2);
 
@@ -550,16 +552,13 @@ void ListingStatusTest::readFailsPartway()
 #if RAMULET_HAVE_SLOWFS
     if (const std::string why = SlowFs::unavailableReason(); !why.empty())
         QSKIP(why.c_str());
-    QFETCH(QString, error);
-    QFETCH(int, errorNumber);
-    QFETCH(bool, afterSome);
-    const failing_read::Share share(error, afterSome);
+    const failing_read::Share share;
     QVERIFY2(share.ok(), share.error().c_str());
     const QString root = QFile::decodeName(share.root().c_str());
 
     TestForm form;
     QVERIFY(listAndWait(form, root));
-    QVERIFY(failing_read::brokenFilesAsExpected(memoBytes(form), afterSome));
+    QVERIFY(failing_read::brokenFilesAsExpected(memoBytes(form), share.afterSome()));
     QVERIFY2(form.statusText().startsWith(QStringLiteral("完了: ")), qPrintable(form.statusText()));
     QVERIFY2(form.statusText().endsWith(QStringLiteral("開けなかったフォルダー 1 件")),
              qPrintable(form.statusText()));
@@ -568,7 +567,7 @@ void ListingStatusTest::readFailsPartway()
     QTreeWidget* list = form.skippedFoldersDialog()->list();
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->text(0), root + "/broken");
-    const QString why = failing_read::reasonText(errorNumber);
+    const QString why = failing_read::reasonText(share.errorNumber());
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("一覧を最後まで読めませんでした: ") + why);
 #else
     QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");

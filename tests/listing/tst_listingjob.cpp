@@ -439,10 +439,7 @@ void TestListingJob::readFailsPartway()
 #ifdef RAMULET_HAVE_SLOWFS
     if (const std::string why = SlowFs::unavailableReason(); !why.empty())
         QSKIP(why.c_str());
-    QFETCH(QString, error);
-    QFETCH(int, errorNumber);
-    QFETCH(bool, afterSome);
-    const failing_read::Share share(error, afterSome);
+    const failing_read::Share share;
     QVERIFY2(share.ok(), share.error().c_str());
 
     ListingJob job(request(share.root()));
@@ -454,8 +451,8 @@ void TestListingJob::readFailsPartway()
     QCOMPARE(skipped.size(), std::size_t(1));
     QCOMPARE(skipped[0].path, share.root() + "/broken");
     QCOMPARE(int(skipped[0].reason), int(listing::SkipReason::Incomplete));
-    QCOMPARE(skipped[0].error, errorNumber);
-    QVERIFY(failing_read::brokenFilesAsExpected(text, afterSome));
+    QCOMPARE(skipped[0].error, share.errorNumber());
+    QVERIFY(failing_read::brokenFilesAsExpected(text, share.afterSome()));
     QVERIFY(text.find("\tgood\n\t\tfile\n") != std::string::npos);
 #else
     QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");

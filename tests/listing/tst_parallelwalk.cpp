@@ -826,10 +826,7 @@ void TestParallelWalk::readFailsPartway()
 #ifdef RAMULET_HAVE_SLOWFS
     if (const std::string why = SlowFs::unavailableReason(); !why.empty())
         QSKIP(why.c_str());
-    QFETCH(QString, error);
-    QFETCH(int, errorNumber);
-    QFETCH(bool, afterSome);
-    const failing_read::Share share(error, afterSome);
+    const failing_read::Share share;
     QVERIFY2(share.ok(), share.error().c_str());
 
     // Read by the walk's own thread, then by reader threads.
@@ -838,9 +835,9 @@ void TestParallelWalk::readFailsPartway()
         o.readers = readers;
         const std::string text = walkText(share.root(), o);
         const std::string report = "\tbroken\n! " + share.root() + "/broken " +
-            std::to_string(int(listing::SkipReason::Incomplete)) + " " + std::to_string(errorNumber) + "\n";
+            std::to_string(int(listing::SkipReason::Incomplete)) + " " + std::to_string(share.errorNumber()) + "\n";
         QVERIFY2(text.find(report) != std::string::npos, text.substr(0, 2000).c_str());
-        QVERIFY2(failing_read::brokenFilesAsExpected(text, afterSome),
+        QVERIFY2(failing_read::brokenFilesAsExpected(text, share.afterSome()),
                  std::to_string(failing_read::brokenFilesIn(text)).c_str());
         QVERIFY(text.find("\tgood\n\t\tfile|\n") != std::string::npos);
         QVERIFY(text.starts_with("\tlast|\n"));

@@ -58,12 +58,17 @@ inline SlowFsOptions options(const QString& error, bool afterSome)
     return o;
 }
 
-// The tree in a temporary folder, mirrored by slowfs with the row's
-// failure.
+// The tree in a temporary folder, mirrored by slowfs with the failure of
+// the current row of addRows().
 class Share {
 public:
-    Share(const QString& error, bool afterSome)
+    Share()
     {
+        QFETCH(QString, error);
+        QFETCH(int, errorNumber);
+        QFETCH(bool, afterSome);
+        errorNumber_ = errorNumber;
+        afterSome_ = afterSome;
         const std::string source = tmp_.path + "/source";
         QVERIFY(makeDir(source));
         buildTree(source);
@@ -74,10 +79,15 @@ public:
     std::string error() const { return slowfs_ ? slowfs_->error() : "the fixture tree was not made"; }
     // The mirror's root, to be listed.
     const std::string& root() const { return slowfs_->mountPoint(); }
+    // The row's errno value, and whether some entries come before it.
+    int errorNumber() const { return errorNumber_; }
+    bool afterSome() const { return afterSome_; }
 
 private:
     TempTree tmp_;
     std::unique_ptr<SlowFs> slowfs_;
+    int errorNumber_ = 0;
+    bool afterSome_ = false;
 };
 
 // The system's reason for the row's error, as every door words it.

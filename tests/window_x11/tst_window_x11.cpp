@@ -28,6 +28,19 @@
 
 namespace {
 
+// 20 folders of 1,000 files, and a link back to the root in the first
+// (listed, not entered): a listing long enough to be seen running.
+void makeStatusTree(const QTemporaryDir& dir)
+{
+    for (int d = 0; d < 20; ++d) {
+        const QString sub = dir.filePath(QStringLiteral("folder%1").arg(d));
+        QVERIFY(makeDir(sub));
+        for (int f = 0; f < 1000; ++f)
+            QVERIFY(makeFile(sub + QStringLiteral("/file%1.txt").arg(f)));
+    }
+    QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("folder0/back"))));
+}
+
 // Next to the main screenshot, named name.
 QString screenshotPath(const QString& name)
 {
@@ -107,14 +120,9 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (int d = 0; d < 20; ++d) {
-            const QString sub = dir.filePath(QStringLiteral("folder%1").arg(d));
-            QVERIFY(makeDir(sub));
-            for (int f = 0; f < 1000; ++f)
-                QVERIFY(makeFile(sub + QStringLiteral("/file%1.txt").arg(f)));
-        }
-        // A link back to the root: listed, not entered.
-        QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("folder0/back"))));
+        makeStatusTree(dir);
+        if (QTest::currentTestFailed())
+            return;
 
         // Held back to a batch per tick, so that the listing is still
         // running when the first shot is taken.
@@ -164,13 +172,9 @@ private slots:
     {
         QTemporaryDir dir, out;
         QVERIFY(dir.isValid() && out.isValid());
-        for (int d = 0; d < 20; ++d) {
-            const QString sub = dir.filePath(QStringLiteral("folder%1").arg(d));
-            QVERIFY(makeDir(sub));
-            for (int f = 0; f < 1000; ++f)
-                QVERIFY(makeFile(sub + QStringLiteral("/file%1.txt").arg(f)));
-        }
-        QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("folder0/back"))));
+        makeStatusTree(dir);
+        if (QTest::currentTestFailed())
+            return;
         const QString folder = out.path() + QStringLiteral("/listings/du-") + QString(60, u'x') + QStringLiteral("/2024");
         QVERIFY(makeDir(folder));
 
