@@ -10,7 +10,7 @@
 // heap rather than from mappings of their own (which are fresh every time)
 // and the heap keeps its free top until the program trims it, so memory can
 // be made ready ahead of a growth (see HeapPrefaulter). The price is a higher
-// peak: bench/fill measures both (the README's benchmark section;
+// peak: bench/fill measures both (docs/benchmarks.md;
 // RAMULET_BENCH_UNTUNED=1 runs it without the tuning).
 
 // Sets the allocator up; idempotent. Does nothing where the C library

@@ -62,7 +62,7 @@ enum class NameOrder : std::uint8_t {
 };
 
 // Reader threads a listing walks with at most (WalkSettings::readers),
-// chosen by measurement on the benchmark trees (README, "Benchmarks"): on a
+// chosen by measurement on the benchmark trees (docs/benchmarks.md): on a
 // cold disk and over a share, more readers keep more requests in flight up
 // to about this many; from memory, reader threads only cost. A walk reads
 // on its own thread until a read has to wait, then starts 2 readers and

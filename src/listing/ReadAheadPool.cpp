@@ -429,7 +429,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSin
         if (parent.claimed.empty()) {
             node = shared_->claimChild(parent);
             // Until a read has waited the writer reads here: from memory
-            // that is the quickest way (README, "Benchmarks"). Once readers
+            // that is the quickest way (docs/benchmarks.md). Once readers
             // run it never reads itself, even where reads are quick again:
             // any read may hang (a share that stops answering, a mount
             // inside the tree), and the writer must stay free to hand its

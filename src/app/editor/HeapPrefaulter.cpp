@@ -48,7 +48,7 @@ void HeapPrefaulter::prepare(std::size_t bytes)
     // No MADV_HUGEPAGE here: where the system makes huge pages only on
     // request, the request also lets a page fault stop to compact memory,
     // and the text box's growths then paused the window now and then far
-    // past bench/fill's stall target (the README's benchmark section).
+    // past bench/fill's stall target (docs/benchmarks.md).
 
     {
         std::lock_guard lock(mutex_);

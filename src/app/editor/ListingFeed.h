@@ -28,7 +28,7 @@ public:
         // Three quarters of each tick for the text box keeps up with the
         // walk on the benchmark tree; ticks this short keep the window's
         // longest pause (one tick's append plus a repaint) within bench/fill's
-        // stall target (the README's benchmark section).
+        // stall target (docs/benchmarks.md).
         int tickMs = 11;
         // Work per tick; what does not fit waits for the next tick. Each
         // tick takes at least one batch, so 0 means one batch per tick.
