@@ -11,6 +11,7 @@ packages=(
   qt6-translations-l10n
   fonts-noto-cjk
   xvfb xauth
+  groff-base
   ccache
   pkg-config fuse3 libfuse3-dev
 )
