@@ -11,6 +11,7 @@
 #include "TestForm.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QScreen>
 #include <QSignalSpy>
@@ -32,7 +33,7 @@ const char* const kTree[] = {
     "写真/旅行 京都.png",
     "src/main.cpp",
     "src/util.cpp",
-    "src/util.h",
+    "src/Makefile",
     "請求書/2024/請求書 1.pdf",
     "請求書/2024/請求書 2.pdf",
     "請求書/2024/請求書 10.pdf",
