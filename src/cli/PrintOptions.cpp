@@ -147,6 +147,39 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             }
             o.listing.maxDepth = unsigned(*n);
+        } else if (name == "--mark-folders") {
+            if (!noValue())
+                return result;
+            o.listing.markFolders = true;
+        } else if (name == "--tree-lines") {
+            if (!noValue())
+                return result;
+            o.listing.treeLines = true;
+        } else if (name == "--size") {
+            // The form only after "=": a bare --size must not take the
+            // folder that follows it for its value.
+            if (!inlineValue) {
+                o.listing.size = listing::SizeColumn::Bytes;
+            } else if (*inlineValue == "short") {
+                o.listing.size = listing::SizeColumn::Short;
+            } else if (*inlineValue == "bytes") {
+                o.listing.size = listing::SizeColumn::Bytes;
+            } else {
+                result.error = "--size の値 " + quoted(*inlineValue) + " が正しくありません（short または bytes）";
+                return result;
+            }
+        } else if (name == "--date") {
+            if (!noValue())
+                return result;
+            o.listing.date = true;
+        } else if (name == "--counts") {
+            if (!noValue())
+                return result;
+            o.listing.counts = true;
+        } else if (name == "--summary") {
+            if (!noValue())
+                return result;
+            o.listing.summary = true;
         } else if (name == "-o" || name == "--output") {
             if (!value(v))
                 return result;
@@ -193,6 +226,14 @@ std::string helpText()
            "                       名前がパターン（*, ?, [...]）に合うファイルとフォルダーを除きます\n"
            "                       （フォルダーの中も書きません）。何度でも指定できます\n"
            "      --max-depth N    N 階層まで書きます（0 で上限なし、既定）\n"
+           "      --mark-folders   フォルダー名の後にパスの区切り文字を付けます\n"
+           "      --tree-lines     字下げの代わりに罫線（├── └── │）で木の形を書きます\n"
+           "      --size[=short]   名前の後にタブとファイルのサイズ（バイト数。short で\n"
+           "                       1.2 KB、34 MB の形）を書きます。フォルダーの欄は空です\n"
+           "      --date           名前の後にタブと更新日時（YYYY-MM-DD HH:MM）を書きます\n"
+           "      --counts         フォルダー名の後に中のファイルとフォルダーの数を書きます\n"
+           "      --summary        最後にフォルダーとファイルの数（--size があれば合計サイズ）を\n"
+           "                       書きます（中止したときは書きません）\n"
            "      --help           この説明を表示します\n"
            "      --version        バージョンを表示します\n"
            "\n"

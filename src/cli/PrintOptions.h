@@ -17,7 +17,8 @@ struct PrintOptions {
     std::string folder;                // as given
     std::optional<std::string> output; // -o FILE: the saved format instead of stdout
     // --tab / --spaces N, --keep-extensions, --folders-only, --sort,
-    // --exclude (one glob each), --max-depth; the window's defaults.
+    // --exclude (one glob each), --max-depth, --mark-folders, --tree-lines,
+    // --size[=short], --date, --counts, --summary; the window's defaults.
     listing::ListingOptions listing;
 };
 

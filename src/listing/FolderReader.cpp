@@ -104,7 +104,7 @@ bool FolderReader::identify(int fd, FolderId& id, int& error)
     return true;
 }
 
-bool FolderReader::read(int fd, bool withFiles, const ExcludePatterns* excludes,
+bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePatterns* excludes,
                         const std::atomic<bool>& abandon, FolderEntries& out)
 {
     out.clear();
@@ -133,26 +133,41 @@ bool FolderReader::read(int fd, bool withFiles, const ExcludePatterns* excludes,
                 continue;
 
             bool folder;
+            struct stat st;
+            bool looked = false; // st holds the entry's (its target's) status
             switch (entry->d_type) {
             case DT_DIR:
                 folder = true;
                 break;
             case DT_LNK:
-            case DT_UNKNOWN: {
+            case DT_UNKNOWN:
                 // Links are followed; whatever cannot be followed (gone,
                 // looping, not allowed) is not a folder.
-                struct stat st;
-                folder = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+                looked = ::fstatat(fd, name, &st, 0) == 0;
+                folder = looked && S_ISDIR(st.st_mode);
                 break;
-            }
             default:
                 folder = false;
                 break;
             }
-            if (folder)
-                append(out, out.folders, name, len);
-            else if (withFiles)
-                append(out, out.files, name, len);
+            if (!folder)
+                ++out.fileCount;
+            if (!folder && !withFiles)
+                continue;
+            append(out, folder ? out.folders : out.files, name, len);
+            if (withStats) {
+                // The same status the kind came from: a link shows what it
+                // leads to, as it is listed as that. A link that leads
+                // nowhere shows nothing known.
+                if (!looked && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                    looked = ::fstatat(fd, name, &st, 0) == 0;
+                EntryStat stat;
+                if (looked) {
+                    stat.size = std::int64_t(st.st_size);
+                    stat.modified = std::int64_t(st.st_mtim.tv_sec);
+                }
+                (folder ? out.folderStats : out.fileStats).push_back(stat);
+            }
         }
     }
     return true;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,13 @@ struct NameRef {
     std::uint32_t length;
 };
 
+// What a size or date column shows of one entry, looked up by the reader.
+struct EntryStat {
+    static constexpr std::int64_t kUnknown = INT64_MIN;
+    std::int64_t size = kUnknown;     // bytes
+    std::int64_t modified = kUnknown; // seconds since 1970-01-01 UTC
+};
+
 // A folder's entries as read: raw names (the file system's bytes; on Windows
 // the UTF-16 names as UTF-8), each kept with a terminating NUL so it can go
 // straight back to openat.
@@ -41,6 +49,13 @@ struct FolderEntries {
     std::string names;
     std::vector<NameRef> files;   // in the order asked for
     std::vector<NameRef> folders; // links to folders included
+    // With stats asked for, one per entry of files and folders, in the same
+    // order; empty otherwise.
+    std::vector<EntryStat> fileStats;
+    std::vector<EntryStat> folderStats;
+    // The files it holds, listed or not (counted also when file names are
+    // not kept): what a folder's counts say.
+    std::uint32_t fileCount = 0;
     // The error (an errno value) that ended the read before the folder's
     // end; 0 when every entry was read.
     int readError = 0;
@@ -51,12 +66,16 @@ struct FolderEntries {
         names.clear();
         files.clear();
         folders.clear();
+        fileStats.clear();
+        folderStats.clear();
+        fileCount = 0;
         readError = 0;
     }
     // Memory held, for the read-ahead budget.
     std::size_t bytes() const
     {
-        return names.capacity() + (files.capacity() + folders.capacity()) * sizeof(NameRef);
+        return names.capacity() + (files.capacity() + folders.capacity()) * sizeof(NameRef)
+            + (fileStats.capacity() + folderStats.capacity()) * sizeof(EntryStat);
     }
 };
 
@@ -111,10 +130,11 @@ public:
 
     // Reads every entry of the open folder into out (cleared first).
     // Names matching excludes (null or not empty) are left out, file names are kept only when
-    // withFiles. Stops early, returning false, once abandon is set. A read
+    // withFiles; withStats looks up each kept entry's size and time (a link's
+    // target's, as a link is listed as what it leads to). Stops early, returning false, once abandon is set. A read
     // error ends the folder with what was read so far and is kept in
     // out.readError.
-    bool read(FolderRef folder, bool withFiles, const ExcludePatterns* excludes,
+    bool read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
               const std::atomic<bool>& abandon, FolderEntries& out);
 
 private:

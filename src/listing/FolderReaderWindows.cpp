@@ -127,6 +127,22 @@ void append(FolderEntries& out, std::vector<NameRef>& list, const std::string& n
     out.names.append(name.c_str(), name.size() + 1);
 }
 
+// The find data holds size and time already: no call per entry. A link
+// shows its own (the system keeps no target's data in it).
+EntryStat statOf(const WIN32_FIND_DATAW& data)
+{
+    EntryStat stat;
+    stat.size = std::int64_t((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    const std::uint64_t ticks = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32)
+        | data.ftLastWriteTime.dwLowDateTime;
+    // 100 ns ticks since 1601-01-01; 0 where the file system keeps no time.
+    constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+    constexpr std::uint64_t kUnixEpoch = 116'444'736'000'000'000;
+    if (ticks != 0)
+        stat.modified = (std::int64_t(ticks / kTicksPerSecond)) - std::int64_t(kUnixEpoch / kTicksPerSecond);
+    return stat;
+}
+
 } // namespace
 
 FolderReader::FolderReader() = default;
@@ -168,7 +184,7 @@ bool FolderReader::identify(FolderRef folder, FolderId& id, int& error)
     return true;
 }
 
-bool FolderReader::read(FolderRef folder, bool withFiles, const ExcludePatterns* excludes,
+bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
                         const std::atomic<bool>& abandon, FolderEntries& out)
 {
     out.clear();
@@ -192,10 +208,13 @@ bool FolderReader::read(FolderRef folder, bool withFiles, const ExcludePatterns*
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
             && (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT))
             isFolder = leadsToFolder(childPath(folder->path, data.cFileName));
-        if (isFolder)
-            append(out, out.folders, name);
-        else if (withFiles)
-            append(out, out.files, name);
+        if (!isFolder)
+            ++out.fileCount;
+        if (!isFolder && !withFiles)
+            continue;
+        append(out, isFolder ? out.folders : out.files, name);
+        if (withStats)
+            (isFolder ? out.folderStats : out.fileStats).push_back(statOf(data));
     }
     // A failure that is not the end leaves what was read so far, and says
     // that the folder is incomplete.

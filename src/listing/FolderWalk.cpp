@@ -10,6 +10,7 @@
 
 #include "FolderWalk.h"
 
+#include "ColumnText.h"
 #include "DisplayName.h"
 #include "ReadAheadPool.h"
 
@@ -42,10 +43,50 @@ inline std::string_view withoutExtension(std::string_view name) noexcept
 #endif
 }
 
+// The indent of tree lines, as tree(1) draws it: per ancestor level a bar
+// while that ancestor has siblings below it, blanks once it was the last;
+// then the entry's own branch, a corner for the last of its folder.
+class TreeIndent {
+public:
+    // Entering a folder: its entries' lines carry its piece.
+    void enter(bool last) { pieces_.push_back(append(last ? kBlank : kBar)); }
+    void leave()
+    {
+        prefix_.resize(prefix_.size() - pieces_.back());
+        pieces_.pop_back();
+    }
+    std::string_view line(bool last)
+    {
+        const std::size_t size = prefix_.size();
+        prefix_ += last ? kCorner : kBranch;
+        line_.assign(prefix_);
+        prefix_.resize(size);
+        return line_;
+    }
+
+private:
+    static constexpr std::string_view kBranch = "├── ";
+    static constexpr std::string_view kCorner = "└── ";
+    static constexpr std::string_view kBar = "│   ";
+    static constexpr std::string_view kBlank = "    ";
+
+    std::size_t append(std::string_view piece)
+    {
+        prefix_ += piece;
+        return piece.size();
+    }
+
+    std::string prefix_;
+    std::vector<std::size_t> pieces_;
+    std::string line_;
+};
+
 class Writer {
 public:
     Writer(const WalkSettings& settings, LineSink& sink, bool withFiles)
-        : settings_(settings), sink_(sink), withFiles_(withFiles)
+        : settings_(settings), sink_(sink), withFiles_(withFiles),
+          withStats_(settings.size != SizeColumn::None || settings.date),
+          decorated_(withStats_ || settings.markFolders || settings.counts)
     {
     }
 
@@ -54,6 +95,7 @@ public:
         PoolSettings poolSettings;
         poolSettings.root = root;
         poolSettings.withFiles = withFiles_;
+        poolSettings.withStats = withStats_;
         poolSettings.readers = settings_.readers;
         poolSettings.readersFromStart = settings_.readAheadFromStart;
         poolSettings.order = settings_.order;
@@ -65,12 +107,16 @@ public:
         struct StatsOnExit {
             const ReadAheadPool& pool;
             WalkStats* out;
+            std::uint64_t* fileBytesOut;
+            const std::uint64_t& fileBytes;
             ~StatsOnExit()
             {
                 if (out)
                     *out = pool.stats();
+                if (fileBytesOut)
+                    *fileBytesOut = fileBytes;
             }
-        } statsOnExit{pool, settings_.stats};
+        } statsOnExit{pool, settings_.stats, settings_.fileBytes, fileBytes_};
 
         if (stopRequested())
             return;
@@ -91,25 +137,43 @@ public:
 
         while (!stack.empty()) {
             FolderNode& top = *stack.back();
-            if (top.written == top.entries.folders.size()) {
+            const FolderEntries& entries = top.entries;
+            if (top.written == entries.folders.size()) {
                 pool.leave(top);
                 stack.pop_back();
+                if (settings_.treeLines && !stack.empty())
+                    tree_.leave();
                 continue;
             }
             const std::uint32_t i = top.written++;
             const std::size_t level = stack.size();
-            if (!writeLine(level, top.entries.name(top.entries.folders[i]), EntryKind::Folder))
+            const Entry entry{entries.name(entries.folders[i]), EntryKind::Folder,
+                              i + 1 == entries.folders.size(),
+                              entries.folderStats.empty() ? nullptr : &entries.folderStats[i]};
+            if (i >= top.readable) {
+                // On the depth limit: listed, not entered, so no counts.
+                if (!writeLine(level, entry))
+                    return;
+                continue;
+            }
+            // Counts come from the folder's own read, so with them its line
+            // waits for that read; without, the line goes out first and
+            // shows while a slow read is under way.
+            if (!settings_.counts && !writeLine(level, entry))
                 return;
-            if (i >= top.readable)
-                continue; // on the depth limit: listed, not entered
             std::shared_ptr<FolderNode> child = pool.takeChild(top, sink_);
             if (!child)
                 return;
-            if (!child->entered || child->entries.readError) {
+            const bool whole = child->entered && !child->entries.readError;
+            if (settings_.counts && !writeLine(level, entry, whole ? &child->entries : nullptr))
+                return;
+            if (!whole) {
                 reportSkipped(*child);
                 if (!child->entered)
                     continue;
             }
+            if (settings_.treeLines)
+                tree_.enter(entry.last);
             if (!writeFiles(*child, level + 1))
                 return;
             stack.push_back(std::move(child));
@@ -117,24 +181,62 @@ public:
     }
 
 private:
+    struct Entry {
+        std::string_view rawName;
+        EntryKind kind;
+        bool last; // of its folder: files first, then sub-folders
+        const EntryStat* stat;
+    };
+
     bool stopRequested() const noexcept
     {
         return settings_.stop && settings_.stop->load(std::memory_order_relaxed);
     }
 
-    std::string_view indent(std::size_t level)
+    std::string_view indent(std::size_t level, bool last)
     {
+        if (settings_.treeLines)
+            return tree_.line(last);
         const std::size_t want = settings_.indentUnit.size() * level;
         while (indent_.size() < want)
             indent_ += settings_.indentUnit;
         return std::string_view(indent_.data(), want);
     }
 
-    bool writeLine(std::size_t level, std::string_view rawName, EntryKind kind)
+    // counted: the folder's entries when its counts are shown.
+    bool writeLine(std::size_t level, const Entry& entry, const FolderEntries* counted = nullptr)
     {
         if (stopRequested())
             return false;
-        sink_.line(indent(level), displayName(rawName, scratch_), kind);
+        const std::string_view shown = displayName(entry.rawName, scratch_);
+        if (!decorated_) {
+            sink_.line(indent(level, entry.last), shown, entry.kind);
+            return true;
+        }
+        const bool folder = entry.kind == EntryKind::Folder;
+        text_.assign(shown);
+        if (folder && settings_.markFolders)
+            text_ += kPathSeparator;
+        if (counted)
+            appendFolderCounts(text_, counted->fileCount, counted->folders.size());
+        if (settings_.size != SizeColumn::None) {
+            text_ += '\t';
+            // A folder's own size says nothing of what it holds.
+            if (!folder) {
+                if (!entry.stat || entry.stat->size < 0) {
+                    text_ += kUnknownCell;
+                } else {
+                    appendSize(text_, std::uint64_t(entry.stat->size), settings_.size);
+                }
+            }
+        }
+        if (settings_.date) {
+            text_ += '\t';
+            date_.append(text_, entry.stat ? entry.stat->modified : EntryStat::kUnknown);
+        }
+        if (!folder && entry.stat && entry.stat->size > 0)
+            fileBytes_ += std::uint64_t(entry.stat->size);
+        sink_.line(indent(level, entry.last), text_, entry.kind);
         return true;
     }
 
@@ -143,13 +245,16 @@ private:
         if (!withFiles_)
             return true;
         const FolderEntries& entries = folder.entries;
-        for (const NameRef ref : entries.files) {
-            if (stopRequested())
-                return false;
-            std::string_view name = entries.name(ref);
+        const std::size_t count = entries.files.size();
+        const bool folders = !entries.folders.empty();
+        for (std::size_t k = 0; k < count; ++k) {
+            std::string_view name = entries.name(entries.files[k]);
             if (settings_.stripExtensions && settings_.stripExtensions->load(std::memory_order_relaxed))
                 name = withoutExtension(name);
-            sink_.line(indent(level), displayName(name, scratch_), EntryKind::File);
+            const Entry entry{name, EntryKind::File, !folders && k + 1 == count,
+                              entries.fileStats.empty() ? nullptr : &entries.fileStats[k]};
+            if (!writeLine(level, entry))
+                return false;
         }
         return true;
     }
@@ -175,8 +280,15 @@ private:
     const WalkSettings& settings_;
     LineSink& sink_;
     const bool withFiles_;
+    const bool withStats_;
+    // Anything besides the name: the line is put together in text_.
+    const bool decorated_;
     std::string indent_;
+    TreeIndent tree_;
     std::string scratch_;
+    std::string text_;
+    DateText date_;
+    std::uint64_t fileBytes_ = 0;
     std::string path_;
 };
 

@@ -56,6 +56,13 @@ public:
     virtual void idle() {}
 };
 
+// How a size column shows sizes, if there is one.
+enum class SizeColumn : std::uint8_t {
+    None,
+    Bytes, // whole bytes, digits only, so that a spreadsheet takes them as numbers
+    Short, // 1024-based, at most four significant characters: "999 B", "1.2 KB", "34 MB"
+};
+
 enum class NameOrder : std::uint8_t {
     Enumeration, // as the file system returns them (the default; costs nothing)
     Natural,     // case-insensitive, digits by value, as a file manager shows names
@@ -98,6 +105,18 @@ struct WalkSettings {
     // 0: no limit. N: N levels below the root are listed; folders on level N
     // are listed but not entered.
     unsigned maxDepth = 0;
+
+    // What a line shows besides its name (see ListingOptions). With a size
+    // or date column the readers look each entry up (one stat per entry),
+    // and only then.
+    bool markFolders = false;
+    bool treeLines = false;
+    SizeColumn size = SizeColumn::None;
+    bool date = false;
+    bool counts = false;
+    // When set, receives the sum of the sizes of the files listed whose size
+    // could be read (with a size or date column only).
+    std::uint64_t* fileBytes = nullptr;
 
     // Threads that read folders. 1: the walk's own thread reads each folder
     // when its turn comes. N > 1: the same until a read has to wait; then up

@@ -52,6 +52,15 @@ public:
             flush();
     }
 
+    // A line that is no entry (the closing summary): not counted.
+    void plainLine(std::string_view text)
+    {
+        if (parked_)
+            takeBack();
+        batch_.text.append(text);
+        batch_.text.push_back('\n');
+    }
+
     // The report ends its batch, so that it stays right after the folder's
     // line for a taker that shows reports beside the lines.
     void skipped(const SkippedFolder& folder) override
@@ -287,12 +296,22 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         settings.stripExtensions = &state->strip;
         settings.stop = &state->stop;
         settings.readers = state->tuning.readers;
+        std::uint64_t fileBytes = 0;
+        settings.fileBytes = &fileBytes;
         BatchingSink sink(state->channel, state->stop, state->tuning, state->report);
         try {
-            if (state->request.options.foldersOnly)
+            const ListingOptions& options = state->request.options;
+            if (options.foldersOnly)
                 ListFoldersOnly(state->request.root, settings, sink);
             else
                 ListFilesAndFolders(state->request.root, settings, sink);
+            // Totals only for a walk that came to its end: a stopped one
+            // would pass its part off as the whole.
+            if (options.summary && !state->stop.load(std::memory_order_relaxed)) {
+                const WalkReport& r = state->report;
+                sink.plainLine(summaryLine(r.folders.load(std::memory_order_relaxed),
+                                           r.files.load(std::memory_order_relaxed), fileBytes, options.size));
+            }
         } catch (...) {
             failure = std::current_exception();
         }

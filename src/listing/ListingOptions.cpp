@@ -1,5 +1,7 @@
 #include "ListingOptions.h"
 
+#include "ColumnText.h"
+
 namespace listing {
 
 namespace {
@@ -52,7 +54,23 @@ WalkSettings walkSettings(const ListingOptions& options)
     settings.order = options.order;
     settings.excludes = options.excludes;
     settings.maxDepth = options.maxDepth;
+    settings.markFolders = options.markFolders;
+    settings.treeLines = options.treeLines;
+    settings.size = options.size;
+    settings.date = options.date;
+    settings.counts = options.counts;
     return settings;
+}
+
+std::string summaryLine(std::uint64_t folders, std::uint64_t files, std::uint64_t fileBytes,
+                        SizeColumn size)
+{
+    std::string line = "フォルダー " + std::to_string(folders) + "、ファイル " + std::to_string(files);
+    if (size != SizeColumn::None) {
+        line += "、合計 ";
+        appendSize(line, fileBytes, size);
+    }
+    return line;
 }
 
 std::vector<std::string> splitExcludes(std::string_view line)

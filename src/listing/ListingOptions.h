@@ -33,6 +33,25 @@ struct ListingOptions {
     // 0: no limit. N: N levels below the root are listed.
     unsigned maxDepth = 0;
 
+    // What each line shows besides the name; all off by default, which is
+    // the listing as it has always been.
+    // A folder's name ends with the path separator, so that folders and
+    // files without an extension look different.
+    bool markFolders = false;
+    // Lines drawn as tree(1) draws them ("├── ", "└── ", "│   ", "    ")
+    // instead of the indent: the tab or spaces chosen stay chosen for when
+    // this is off.
+    bool treeLines = false;
+    // A size column after the name (a tab, then the size); a folder's cell
+    // stays empty.
+    SizeColumn size = SizeColumn::None;
+    // A last-modified column (a tab, then local "YYYY-MM-DD HH:MM").
+    bool date = false;
+    // After a folder's name, the files and folders it holds directly.
+    bool counts = false;
+    // A closing line with the totals, once the walk has come to its end.
+    bool summary = false;
+
     bool operator==(const ListingOptions&) const = default;
 };
 
@@ -47,6 +66,12 @@ std::string indentUnit(const ListingOptions& options);
 // What the walk needs of options. The stop flag, the live "strip
 // extensions" flag, the reader count and the statistics are the caller's.
 WalkSettings walkSettings(const ListingOptions& options);
+
+// The closing line of a listing with ListingOptions::summary, without its
+// line break: "フォルダー F、ファイル G" and, with a size column, "、合計 S"
+// (the listed files' sizes that could be read, in the column's form).
+std::string summaryLine(std::uint64_t folders, std::uint64_t files, std::uint64_t fileBytes,
+                        SizeColumn size);
 
 // The exclusions as the user types them on one line: patterns separated by
 // ";", each trimmed of white space (the ideographic space included), empty

@@ -271,21 +271,38 @@ UniqueFd readFolder(ReadAheadPool::Shared& s, FolderNode& node, std::shared_ptr<
             }
         }
         const ExcludePatterns* excludes = s.excludes.empty() ? nullptr : &s.excludes;
-        if (!reader.read(fd.get(), s.settings.withFiles, excludes, s.closed, node.entries))
+        if (!reader.read(fd.get(), s.settings.withFiles, s.settings.withStats, excludes, s.closed,
+                         node.entries))
             return {};
         if (order) {
-            auto sortList = [&](std::vector<NameRef>& list) {
+            auto sortList = [&](std::vector<NameRef>& list, std::vector<EntryStat>& stats) {
                 std::vector<std::string_view> names;
                 names.reserve(list.size());
                 for (const NameRef ref : list)
                     names.push_back(node.entries.name(ref));
                 order->sort(names);
+                // Entries went into the names one after another, so the
+                // list as read is in offset order: each stat is found
+                // again by its name's offset.
+                std::vector<NameRef> asRead;
+                if (!stats.empty())
+                    asRead = list;
                 for (std::size_t k = 0; k < list.size(); ++k)
                     list[k] = NameRef{std::uint32_t(names[k].data() - node.entries.names.data()),
                                       std::uint32_t(names[k].size())};
+                if (stats.empty())
+                    return;
+                std::vector<EntryStat> sorted(stats.size());
+                for (std::size_t k = 0; k < list.size(); ++k) {
+                    const auto at = std::lower_bound(
+                        asRead.begin(), asRead.end(), list[k].offset,
+                        [](const NameRef& ref, std::uint32_t offset) { return ref.offset < offset; });
+                    sorted[k] = stats[std::size_t(at - asRead.begin())];
+                }
+                stats.swap(sorted);
             };
-            sortList(node.entries.files);
-            sortList(node.entries.folders);
+            sortList(node.entries.files, node.entries.fileStats);
+            sortList(node.entries.folders, node.entries.folderStats);
         }
         node.entered = true;
         if (node.entries.readError) {

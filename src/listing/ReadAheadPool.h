@@ -89,6 +89,8 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
 struct PoolSettings {
     std::string root;
     bool withFiles = true;
+    // Each entry's size and time too (see FolderReader::read).
+    bool withStats = false;
     unsigned readers = 1;
     bool readersFromStart = false;
     NameOrder order = NameOrder::Enumeration;

@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -93,6 +94,34 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     excludesAction = addCommand(viewMenu, QStringLiteral("excludesAction"), QStringLiteral("除外…"));
     depthAction = addCommand(viewMenu, QStringLiteral("depthAction"), QStringLiteral("深さの上限…"));
     viewMenu->addSeparator();
+    markFoldersAction = addToggle(viewMenu, QStringLiteral("markFoldersAction"),
+                                  QStringLiteral("フォルダー名に「%1」を付ける").arg(QDir::separator()),
+                                  &WindowOptions::setMarkFolders);
+    treeLinesAction = addToggle(viewMenu, QStringLiteral("treeLinesAction"), QStringLiteral("罫線で字下げ"),
+                                &WindowOptions::setTreeLines);
+    sizeMenu = viewMenu->addMenu(QStringLiteral("サイズ欄"));
+    sizeMenu->setObjectName(QStringLiteral("sizeMenu"));
+    sizeGroup_ = new QActionGroup(this);
+    sizeGroup_->setExclusive(true);
+    noSizeAction = addCommand(sizeMenu, QStringLiteral("noSizeAction"), QStringLiteral("なし"));
+    bytesSizeAction = addCommand(sizeMenu, QStringLiteral("bytesSizeAction"), QStringLiteral("バイト"));
+    shortSizeAction = addCommand(sizeMenu, QStringLiteral("shortSizeAction"), QStringLiteral("KB・MB"));
+    for (QAction* action : {noSizeAction, bytesSizeAction, shortSizeAction}) {
+        action->setCheckable(true);
+        sizeGroup_->addAction(action);
+    }
+    connect(sizeGroup_, &QActionGroup::triggered, this, [this](QAction* chosen) {
+        options_.setSizeColumn(chosen == shortSizeAction   ? listing::SizeColumn::Short
+                               : chosen == bytesSizeAction ? listing::SizeColumn::Bytes
+                                                           : listing::SizeColumn::None);
+    });
+    dateAction = addToggle(viewMenu, QStringLiteral("dateAction"), QStringLiteral("更新日時欄"),
+                           &WindowOptions::setDateColumn);
+    countsAction = addToggle(viewMenu, QStringLiteral("countsAction"), QStringLiteral("フォルダー内の数"),
+                             &WindowOptions::setCounts);
+    summaryAction = addToggle(viewMenu, QStringLiteral("summaryAction"), QStringLiteral("最後に合計の行"),
+                              &WindowOptions::setSummary);
+    viewMenu->addSeparator();
     relistAction = addCommand(viewMenu, QStringLiteral("relistAction"), QStringLiteral("再作成"),
                               QKeySequence(Qt::Key_F5));
     connectCommand(excludesAction, this, [this] { editExcludes(); });
@@ -139,6 +168,15 @@ QAction* MainMenu::addCommand(QMenu* menu, const QString& name, const QString& t
     return action;
 }
 
+QAction* MainMenu::addToggle(QMenu* menu, const QString& name, const QString& text,
+                             void (WindowOptions::*set)(bool))
+{
+    QAction* action = addCommand(menu, name, text);
+    action->setCheckable(true);
+    connect(action, &QAction::toggled, &options_, [this, set](bool on) { (options_.*set)(on); });
+    return action;
+}
+
 void MainMenu::setListing(bool running)
 {
     cancelAction->setEnabled(running);
@@ -157,6 +195,18 @@ void MainMenu::showOptions()
     // Values kept from an earlier run show without opening a dialog; the
     // defaults leave the items as plain as they were.
     orderMenu->setTitle(byName ? QStringLiteral("並び順（名前順）") : QStringLiteral("並び順"));
+    markFoldersAction->setChecked(options_.markFolders());
+    treeLinesAction->setChecked(options_.treeLines());
+    const listing::SizeColumn size = options_.sizeColumn();
+    noSizeAction->setChecked(size == listing::SizeColumn::None);
+    bytesSizeAction->setChecked(size == listing::SizeColumn::Bytes);
+    shortSizeAction->setChecked(size == listing::SizeColumn::Short);
+    sizeMenu->setTitle(size == listing::SizeColumn::Bytes   ? QStringLiteral("サイズ欄（バイト）")
+                       : size == listing::SizeColumn::Short ? QStringLiteral("サイズ欄（KB・MB）")
+                                                            : QStringLiteral("サイズ欄"));
+    dateAction->setChecked(options_.dateColumn());
+    countsAction->setChecked(options_.counts());
+    summaryAction->setChecked(options_.summary());
     const std::size_t excludes = options_.excludes().size();
     excludesAction->setText(excludes == 0 ? QStringLiteral("除外…")
                                           : QStringLiteral("除外…（%1 件）").arg(status::count(excludes)));

@@ -45,6 +45,16 @@ public:
     QAction* nameOrderAction = nullptr;        // 名前順
     QAction* excludesAction = nullptr;         // 除外…
     QAction* depthAction = nullptr;            // 深さの上限…
+    // What a line shows besides the name; checkable, off by default.
+    QAction* markFoldersAction = nullptr; // フォルダー名に「/」を付ける
+    QAction* treeLinesAction = nullptr;   // 罫線で字下げ
+    QMenu* sizeMenu = nullptr;            // サイズ欄 ▸
+    QAction* noSizeAction = nullptr;      // なし
+    QAction* bytesSizeAction = nullptr;   // バイト
+    QAction* shortSizeAction = nullptr;   // KB・MB
+    QAction* dateAction = nullptr;        // 更新日時欄
+    QAction* countsAction = nullptr;      // フォルダー内の数
+    QAction* summaryAction = nullptr;     // 最後に合計の行
     QAction* relistAction = nullptr;           // 再作成 F5
     // ヘルプ(H)
     QMenu* helpMenu = nullptr;
@@ -70,7 +80,10 @@ private:
 
     WindowOptions& options_;
     QsciScintilla* textBox_;
+    QAction* addToggle(QMenu* menu, const QString& name, const QString& text, void (WindowOptions::*set)(bool));
+
     QActionGroup* orderGroup_ = nullptr;
+    QActionGroup* sizeGroup_ = nullptr;
 };
 
 // The text of バージョン情報: the program's name and version, and the Qt and

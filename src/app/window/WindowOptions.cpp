@@ -75,6 +75,55 @@ void WindowOptions::setMaxDepth(unsigned depth)
     emit changed();
 }
 
+namespace {
+
+template <class T>
+bool assign(T& field, T value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
+void WindowOptions::setMarkFolders(bool on)
+{
+    if (assign(options_.markFolders, on))
+        emit changed();
+}
+
+void WindowOptions::setTreeLines(bool on)
+{
+    if (assign(options_.treeLines, on))
+        emit changed();
+}
+
+void WindowOptions::setSizeColumn(listing::SizeColumn form)
+{
+    if (assign(options_.size, form))
+        emit changed();
+}
+
+void WindowOptions::setDateColumn(bool on)
+{
+    if (assign(options_.date, on))
+        emit changed();
+}
+
+void WindowOptions::setCounts(bool on)
+{
+    if (assign(options_.counts, on))
+        emit changed();
+}
+
+void WindowOptions::setSummary(bool on)
+{
+    if (assign(options_.summary, on))
+        emit changed();
+}
+
 void WindowOptions::setLastFolder(const QString& folder)
 {
     if (folder == lastFolder_)

@@ -52,6 +52,20 @@ public:
     unsigned maxDepth() const { return options_.maxDepth; }
     void setMaxDepth(unsigned depth);
 
+    // What a line shows besides the name (listing::ListingOptions).
+    bool markFolders() const { return options_.markFolders; }
+    void setMarkFolders(bool on);
+    bool treeLines() const { return options_.treeLines; }
+    void setTreeLines(bool on);
+    listing::SizeColumn sizeColumn() const { return options_.size; }
+    void setSizeColumn(listing::SizeColumn form);
+    bool dateColumn() const { return options_.date; }
+    void setDateColumn(bool on);
+    bool counts() const { return options_.counts; }
+    void setCounts(bool on);
+    bool summary() const { return options_.summary; }
+    void setSummary(bool on);
+
     // The folder of the last listing, where the folder chooser opens and what
     // 再作成 lists; empty when there is none.
     QString lastFolder() const { return lastFolder_; }

@@ -20,6 +20,12 @@ const QString kFoldersOnly = QStringLiteral("options/foldersOnly");
 const QString kOrder = QStringLiteral("listing/order");
 const QString kExcludes = QStringLiteral("listing/excludes");
 const QString kMaxDepth = QStringLiteral("listing/maxDepth");
+const QString kMarkFolders = QStringLiteral("lines/markFolders");
+const QString kTreeLines = QStringLiteral("lines/treeLines");
+const QString kSizeColumn = QStringLiteral("lines/size");
+const QString kDateColumn = QStringLiteral("lines/date");
+const QString kCounts = QStringLiteral("lines/counts");
+const QString kSummary = QStringLiteral("lines/summary");
 const QString kLastFolder = QStringLiteral("paths/lastFolder");
 const QString kLastSave = QStringLiteral("paths/lastSave");
 const QString kWindowPos = QStringLiteral("window/pos");
@@ -27,6 +33,9 @@ const QString kWindowSize = QStringLiteral("window/size");
 
 const QString kEnumeration = QStringLiteral("enumeration");
 const QString kName = QStringLiteral("name");
+const QString kSizeNone = QStringLiteral("none");
+const QString kSizeBytes = QStringLiteral("bytes");
+const QString kSizeShort = QStringLiteral("short");
 
 // What a value needs to be taken: strings as QSettings writes them, so that
 // a hand-edited or damaged file never turns into a surprising state.
@@ -131,6 +140,25 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
     if (const auto depth = readInteger(settings, kMaxDepth, 0, INT_MAX))
         options.setMaxDepth(static_cast<unsigned>(*depth));
 
+    if (const auto on = readBool(settings, kMarkFolders))
+        options.setMarkFolders(*on);
+    if (const auto on = readBool(settings, kTreeLines))
+        options.setTreeLines(*on);
+    if (const auto size = readString(settings, kSizeColumn)) {
+        if (*size == kSizeNone)
+            options.setSizeColumn(listing::SizeColumn::None);
+        else if (*size == kSizeBytes)
+            options.setSizeColumn(listing::SizeColumn::Bytes);
+        else if (*size == kSizeShort)
+            options.setSizeColumn(listing::SizeColumn::Short);
+    }
+    if (const auto on = readBool(settings, kDateColumn))
+        options.setDateColumn(*on);
+    if (const auto on = readBool(settings, kCounts))
+        options.setCounts(*on);
+    if (const auto on = readBool(settings, kSummary))
+        options.setSummary(*on);
+
     if (const auto folder = readString(settings, kLastFolder))
         options.setLastFolder(*folder);
 }
@@ -145,6 +173,16 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
     settings.setValue(kOrder, options.order() == listing::NameOrder::Natural ? kName : kEnumeration);
     settings.setValue(kExcludes, options.excludeLine());
     settings.setValue(kMaxDepth, QString::number(options.maxDepth()));
+
+    settings.setValue(kMarkFolders, options.markFolders());
+    settings.setValue(kTreeLines, options.treeLines());
+    const listing::SizeColumn size = options.sizeColumn();
+    settings.setValue(kSizeColumn, size == listing::SizeColumn::Short   ? kSizeShort
+                                   : size == listing::SizeColumn::Bytes ? kSizeBytes
+                                                                        : kSizeNone);
+    settings.setValue(kDateColumn, options.dateColumn());
+    settings.setValue(kCounts, options.counts());
+    settings.setValue(kSummary, options.summary());
 
     settings.setValue(kLastFolder, options.lastFolder());
 }

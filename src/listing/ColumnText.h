@@ -1,0 +1,42 @@
+#pragma once
+// The texts of a listing's size and date columns and of a folder's counts:
+// short, fixed in form, the same in every locale, so that a pasted listing
+// falls into a spreadsheet's columns and a script can read it back.
+
+#include "FolderWalk.h"
+
+#include <cstdint>
+#include <string>
+
+namespace listing {
+
+// What a column shows for a value that could not be read.
+inline constexpr char kUnknownCell[] = "?";
+
+// Appends size in the column's form (nothing for SizeColumn::None):
+//  - Bytes: the digits, no separators;
+//  - Short: below 1024 "N B"; otherwise the largest unit (KB, MB, GB, TB,
+//    PB, EB; 1024-based) that keeps the figure at 1 or more, with one
+//    decimal below 10 ("1.2 KB", "9.9 MB") and none from 10 ("34 MB",
+//    "1023 KB"). Figures are cut, never rounded up, so one never reaches
+//    1024 of its unit and a size just under a unit never shows as it.
+void appendSize(std::string& out, std::uint64_t size, SizeColumn form);
+
+// Local time as "YYYY-MM-DD HH:MM" for seconds since 1970-01-01 UTC, "?"
+// when the time is unknown or out of the system's range. Keeps the last
+// minute it turned into text: entries of one folder often share it, and a
+// time zone lookup per line is the column's largest cost.
+class DateText {
+public:
+    void append(std::string& out, std::int64_t seconds);
+
+private:
+    std::int64_t minute_ = INT64_MIN;
+    char text_[24] = {};
+    std::size_t length_ = 0;
+};
+
+// " (ファイル N、フォルダー M)", what a folder holds directly.
+void appendFolderCounts(std::string& out, std::uint64_t files, std::uint64_t folders);
+
+} // namespace listing
