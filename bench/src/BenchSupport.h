@@ -39,15 +39,19 @@ inline double median(std::vector<double> v)
 
 // Times `find ROOT > /dev/null`, the reference every walk is measured
 // against; a negative result means find did not run or failed.
-inline double timeFind(const std::string& root)
+// find ROOT [ARGS...] > /dev/null, timed; negative when it failed.
+inline double timeFind(const std::string& root, std::vector<const char*> args = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("find"), const_cast<char*>(root.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>("find"), const_cast<char*>(root.c_str())};
+    for (const char* arg : args)
+        argv.push_back(const_cast<char*>(arg));
+    argv.push_back(nullptr);
     const double t0 = now();
     pid_t pid;
-    const int spawned = posix_spawnp(&pid, "find", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid, "find", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         std::perror("find");

@@ -5,6 +5,8 @@
 // Usage: walk_bench ROOT [RUNS] [--walk-only] [--readers N] [--cold RUNS]
 // --walk-only runs the walk RUNS times and nothing else (for profilers).
 // --readers sets the walk's reader threads (default: the listing job's).
+// After the hot runs, the walk with its size and date columns against
+// `find ROOT -printf '%s %t\n'` ("size+date walk/find -printf ratio: R").
 // --cold also times both with the page, dentry and inode caches dropped
 // before each run (root only), and ends with "cold walk/find ratio: R".
 
@@ -39,9 +41,15 @@ struct WalkResult {
 unsigned readers = listing::ListingJob::Tuning{}.readers;
 listing::WalkStats lastStats;
 
-WalkResult runWalk(const std::string& root, bool withFiles)
+WalkResult runWalk(const std::string& root, bool withFiles, bool columns = false)
 {
     listing::WalkSettings settings;
+    if (columns) {
+        // What the size and date columns cost: a stat per entry on the
+        // readers, and the two cells per line.
+        settings.size = listing::SizeColumn::Bytes;
+        settings.date = true;
+    }
     settings.readers = readers;
     settings.stats = &lastStats;
     settings.indentUnit = "\t";
@@ -155,6 +163,23 @@ int main(int argc, char** argv)
                 readers, lastStats.readers, double(lastStats.peakReadAheadBytes) / 1048576.0,
                 lastStats.peakReadAheadFolders, lastStats.peakHeldDescriptors);
     std::printf("walk/find ratio: %.2f\n", walkMedian / findMedian);
+
+    // The size and date columns against find printing the same two fields
+    // (it stats every entry for them too), hot, in the same run.
+    std::vector<double> columnTimes, printfTimes;
+    for (int i = 0; i < runs; ++i) {
+        columnTimes.push_back(runWalk(root, true, true).seconds);
+        const double t = bench::timeFind(root, {"-printf", "%s %t\n"});
+        if (t < 0)
+            return 1;
+        printfTimes.push_back(t);
+    }
+    const double columnMedian = median(columnTimes);
+    const double printfMedian = median(printfTimes);
+    std::printf("size+date walk median: %s ms (%.2f of the walk without them; %u readers used)\n",
+                ms(columnMedian).c_str(), columnMedian / walkMedian, lastStats.readers);
+    std::printf("find -printf '%%s %%t' median: %s ms\n", ms(printfMedian).c_str());
+    std::printf("size+date walk/find -printf ratio: %.2f\n", columnMedian / printfMedian);
     if (coldRuns == 0)
         return 0;
 

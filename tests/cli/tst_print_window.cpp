@@ -7,9 +7,12 @@
 #include "WindowTest.h"
 
 #include "FolderWalk.h"
+#include "MainMenu.h"
 #include "SpinEdit.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -48,6 +51,8 @@ private slots:
     void sameAsTheWindow();
     void menuOptions_data();
     void menuOptions();
+    void lineOptions_data();
+    void lineOptions();
 
 private:
     // Saves text through the real window's "保存" and returns the file's bytes.
@@ -214,6 +219,79 @@ void PrintWindowTest::menuOptions()
     QCOMPARE(toFile.exitCode, 0);
     QCOMPARE(toFile.err, QByteArray());
     QCOMPARE(readFile(file).toHex(' '), saved.toHex(' '));
+}
+
+// What a line shows besides the name, set in the window through its 表示
+// menu: the command line's text is the box's, its -o file the window's
+// save, and the saved file read back is the box's text again.
+void PrintWindowTest::lineOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("items"); // 表示 menu items triggered
+    QTest::addColumn<QStringList>("shown"); // texts the listing must hold
+
+    QTest::newRow("--mark-folders") << QStringList{"--mark-folders"} << QStringList{"markFoldersAction"}
+                                    << QStringList{"\tsub.d/\n", "\t\tdeeper/\n"};
+    QTest::newRow("--tree-lines") << QStringList{"--tree-lines", "--sort=name"}
+                                  << QStringList{"treeLinesAction", "nameOrderAction"}
+                                  << QStringList{QStringLiteral("└── フォルダー\n"), QStringLiteral("│   ├── ")};
+    QTest::newRow("--size --date") << QStringList{"--size", "--date"} << QStringList{"bytesSizeAction", "dateAction"}
+                                   << QStringList{"\tREADME\t0\t", "\tsub.d\t\t"};
+    QTest::newRow("--size=short --folders-only")
+        << QStringList{"--size=short", "--folders-only"} << QStringList{"shortSizeAction"}
+        << QStringList{"\tsub.d\t\n"};
+    QTest::newRow("--counts") << QStringList{"--counts"} << QStringList{"countsAction"}
+                              << QStringList{QStringLiteral("\tsub.d (ファイル 3、フォルダー 1)\n")};
+    QTest::newRow("--summary --size")
+        << QStringList{"--summary", "--size"} << QStringList{"summaryAction", "bytesSizeAction"}
+        << QStringList{QStringLiteral("\nフォルダー 6、ファイル 11、合計 0\n")};
+    QTest::newRow("everything")
+        << QStringList{"--mark-folders", "--tree-lines", "--size=short", "--date", "--counts", "--summary",
+                       "--sort=name", "--keep-extensions"}
+        << QStringList{"markFoldersAction", "treeLinesAction", "shortSizeAction", "dateAction", "countsAction",
+                       "summaryAction", "nameOrderAction"}
+        << QStringList{QStringLiteral("├── sub.d/ (ファイル 3、フォルダー 1)\t\t"), QStringLiteral("\t0 B\t"),
+                       QStringLiteral("\nフォルダー 6、ファイル 11、合計 0 B\n")};
+}
+
+void PrintWindowTest::lineOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, shown);
+    const QString root = tree_.path();
+
+    TestForm form;
+    form.show();
+    form.CheckBox1->setChecked(!args.contains("--keep-extensions"));
+    for (const QString& item : items) {
+        auto* action = form.MainMenu1->findChild<QAction*>(item);
+        QVERIFY2(action, qPrintable(item));
+        action->trigger();
+    }
+    QVERIFY(listAndWait(form, root));
+    const QByteArray box = QByteArray::fromStdString(memoBytes(form));
+    for (const QString& text : shown)
+        QVERIFY2(QString::fromUtf8(box).contains(text), qPrintable(text));
+    const QByteArray saved = windowSaved(form, "lines-" + QString::number(qHash(args.join('|'))));
+
+    const PrintRun printed = runPrint(args + QStringList{root});
+    QVERIFY(printed.finished && !printed.crashed);
+    QCOMPARE(printed.err, QByteArray());
+    QCOMPARE(printed.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(printed.out), QString::fromUtf8(box));
+
+    const QString file = out_.path() + "/cli-lines";
+    const PrintRun toFile = runPrint(args + QStringList{"-o", file, root});
+    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(readFile(file).toHex(' '), saved.toHex(' '));
+
+    // Read back: BOM, UTF-16LE, CR LF, and the box's text again.
+    QVERIFY(saved.startsWith("\xff\xfe"));
+    const QString reloaded = QString::fromUtf16(reinterpret_cast<const char16_t*>(saved.constData() + 2),
+                                                (saved.size() - 2) / 2);
+    QVERIFY(!reloaded.contains(QRegularExpression("[^\r]\n")));
+    QCOMPARE(QString(reloaded).replace("\r\n", "\n"), QString::fromUtf8(box));
 }
 
 RAMULET_WINDOW_TEST_MAIN(PrintWindowTest, noPreparation)

@@ -3,6 +3,7 @@
 // listing job as every door runs it, against the expected bytes. Times are
 // shown in UTC here (TZ is set before anything reads it).
 
+#include "CollectingSink.h"
 #include "ColumnText.h"
 #include "FixtureTree.h"
 #include "ListingJob.h"
@@ -224,6 +225,24 @@ void TestListingLines::oracle()
     const std::string text = runJob(tmp.path, options, outcome);
     QCOMPARE(int(outcome), int(listing::ListingOutcome::Completed));
     QCOMPARE(QString::fromStdString(text), QString::fromUtf8(expected));
+
+    // Reader threads from the start (a share's way) look the entries up
+    // on their own threads: the same lines.
+    std::atomic<bool> strip{options.stripExtensions};
+    listing::WalkSettings settings = listing::walkSettings(options);
+    settings.stripExtensions = &strip;
+    settings.readers = 4;
+    settings.readAheadFromStart = true;
+    listing::WalkStats stats;
+    settings.stats = &stats;
+    CollectingSink sink;
+    if (options.foldersOnly)
+        listing::ListFoldersOnly(tmp.path, settings, sink);
+    else
+        listing::ListFilesAndFolders(tmp.path, settings, sink);
+    QVERIFY(stats.readers > 0);
+    QVERIFY(expected.startsWith(QByteArray::fromStdString(sink.text)));
+    QCOMPARE(expected.count('\n') - sink.lines.size(), qsizetype(options.summary ? 1 : 0));
 }
 
 // The listing as it always was: the options' defaults, the file system's

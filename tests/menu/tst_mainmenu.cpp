@@ -253,6 +253,86 @@ private slots:
         QCOMPARE(menu.depthAction->text(), QStringLiteral("深さの上限…"));
     }
 
+    void lineOptionItems_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("folder marks") << "markFoldersAction" << QStringLiteral("フォルダー名に「/」を付ける") << "markFolders";
+        QTest::newRow("tree lines") << "treeLinesAction" << QStringLiteral("罫線で字下げ") << "treeLines";
+        QTest::newRow("date") << "dateAction" << QStringLiteral("更新日時欄") << "date";
+        QTest::newRow("counts") << "countsAction" << QStringLiteral("フォルダー内の数") << "counts";
+        QTest::newRow("summary") << "summaryAction" << QStringLiteral("最後に合計の行") << "summary";
+    }
+
+    // The items for what a line shows: under 表示, checkable, off at first;
+    // each sets its one field of the options and nothing else, and shows a
+    // value set from outside (the settings file). The option row stays as
+    // it is.
+    void lineOptionItems()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        TForm1 form;
+        MainMenu& menu = *form.MainMenu1;
+        auto* action = menu.findChild<QAction*>(item);
+        QVERIFY(action);
+        QVERIFY(menu.viewMenu->actions().contains(action));
+        QCOMPARE(action->text(), text);
+        QVERIFY(action->isCheckable());
+        QVERIFY(!action->isChecked());
+        const listing::ListingOptions before = form.options().listingOptions();
+        QCOMPARE(before, listing::ListingOptions{});
+        const bool tab = form.RadioButton1->isChecked();
+
+        action->trigger();
+        listing::ListingOptions expected = before;
+        const std::map<QString, bool listing::ListingOptions::*> fields{
+            {"markFolders", &listing::ListingOptions::markFolders},
+            {"treeLines", &listing::ListingOptions::treeLines},
+            {"date", &listing::ListingOptions::date},
+            {"counts", &listing::ListingOptions::counts},
+            {"summary", &listing::ListingOptions::summary}};
+        expected.*fields.at(field) = true;
+        QCOMPARE(form.options().listingOptions(), expected);
+        QCOMPARE(form.RadioButton1->isChecked(), tab);
+
+        action->trigger();
+        QCOMPARE(form.options().listingOptions(), before);
+        form.options().setMarkFolders(expected.markFolders);
+        form.options().setTreeLines(expected.treeLines);
+        form.options().setDateColumn(expected.date);
+        form.options().setCounts(expected.counts);
+        form.options().setSummary(expected.summary);
+        QVERIFY(action->isChecked());
+    }
+
+    // The size column is one of three, the sub-menu's title saying which.
+    void sizeColumnIsOneOfThree()
+    {
+        TForm1 form;
+        MainMenu& menu = *form.MainMenu1;
+        QVERIFY(menu.viewMenu->actions().contains(menu.sizeMenu->menuAction()));
+        QVERIFY(menu.noSizeAction->isChecked());
+        QCOMPARE(menu.sizeMenu->title(), QStringLiteral("サイズ欄"));
+        const std::pair<QAction*, listing::SizeColumn> steps[] = {
+            {menu.shortSizeAction, listing::SizeColumn::Short},
+            {menu.bytesSizeAction, listing::SizeColumn::Bytes},
+            {menu.bytesSizeAction, listing::SizeColumn::Bytes},
+            {menu.noSizeAction, listing::SizeColumn::None}};
+        for (const auto& [action, form_] : steps) {
+            action->trigger();
+            QCOMPARE(form.options().sizeColumn(), form_);
+            QVERIFY(action->isChecked());
+        }
+        form.options().setSizeColumn(listing::SizeColumn::Short);
+        QVERIFY(menu.shortSizeAction->isChecked() && !menu.noSizeAction->isChecked());
+        QCOMPARE(menu.sizeMenu->title(), QStringLiteral("サイズ欄（KB・MB）"));
+        form.options().setSizeColumn(listing::SizeColumn::Bytes);
+        QCOMPARE(menu.sizeMenu->title(), QStringLiteral("サイズ欄（バイト）"));
+    }
+
     void excludeLine_data()
     {
         QTest::addColumn<QString>("typed");

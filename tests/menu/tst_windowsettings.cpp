@@ -12,6 +12,7 @@
 #include "TestForm.h"
 #include "WindowSettings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,6 +73,10 @@ private slots:
             form.MainMenu1->nameOrderAction->trigger();
             form.options().setExcludeLine(QStringLiteral(".git;node_modules;*.tmp;日本語*"));
             form.options().setMaxDepth(3);
+            for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
+                                  form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
+                                  form.MainMenu1->countsAction, form.MainMenu1->summaryAction})
+                item->trigger();
             form.options().setLastFolder(dir.path());
             form.SaveDialog1.FileName = dir.path() + "/一覧.txt";
             form.show();
@@ -99,6 +104,13 @@ private slots:
         QVERIFY(form.MainMenu1->nameOrderAction->isChecked());
         QCOMPARE(form.options().excludeLine(), QStringLiteral(".git;node_modules;*.tmp;日本語*"));
         QCOMPARE(form.options().maxDepth(), 3u);
+        const listing::ListingOptions& lines = form.options().listingOptions();
+        QVERIFY(lines.markFolders && lines.treeLines && lines.date && lines.counts && lines.summary);
+        QCOMPARE(lines.size, listing::SizeColumn::Short);
+        for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
+                              form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
+                              form.MainMenu1->countsAction, form.MainMenu1->summaryAction})
+            QVERIFY(item->isChecked());
         QCOMPARE(form.options().lastFolder(), dir.path());
         QCOMPARE(form.SaveDialog1.FileName, dir.path() + "/一覧.txt");
         // The folder chooser and the save dialog start from them.
@@ -138,6 +150,8 @@ private slots:
         QTest::newRow("wrong types and ranges")
             << QByteArray("[options]\ntab=maybe\nspaces=@Size(1 2)\nstripExtensions=2\nfoldersOnly=\n"
                           "[listing]\norder=random\nmaxDepth=-4\nexcludes=@Point(1 2)\n"
+                          "[lines]\nmarkFolders=yes\ntreeLines=1\nsize=huge\ndate=@Point(1 2)\ncounts=\n"
+                          "summary=TRUE\n"
                           "[paths]\nlastFolder=@ByteArray(\\xff)\n"
                           "[window]\npos=@Point(abc)\nsize=@Size(-5 100000000)\n")
             << true;
@@ -175,12 +189,14 @@ private slots:
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         form.DirOnly->setChecked(true);
         form.options().setMaxDepth(5);
+        form.options().setSizeColumn(listing::SizeColumn::Bytes);
         storeWindowSettings(form, settings);
         TForm1 next;
         QSettings again(file, QSettings::IniFormat);
         restoreWindowSettings(next, again);
         QVERIFY(next.DirOnly->isChecked());
         QCOMPARE(next.options().maxDepth(), 5u);
+        QCOMPARE(next.options().sizeColumn(), listing::SizeColumn::Bytes);
     }
 
     void onScreen_data()

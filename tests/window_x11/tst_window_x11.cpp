@@ -1,5 +1,6 @@
 // The real window under a real X server.
 
+#include "ListingFeed.h"
 #include "ListingMemo.h"
 #include "MainMenu.h"
 #include "RamuletApplication.h"
@@ -9,6 +10,8 @@
 #include "FixtureTree.h"
 #include "Unit1.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QHeaderView>
@@ -216,6 +219,50 @@ private slots:
         QVERIFY2(line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width(), qPrintable(shown));
         QVERIFY(line->toolTip().contains(QStringLiteral("開けなかったフォルダー 1 件")));
         form.cancelListing();
+    }
+
+    // A listing with every option of what a line shows, turned on through
+    // the 表示 menu: a screenshot for people to look at (tree lines, marks,
+    // both columns, counts, the summary) and the lines it is made of.
+    void listingWithEveryLineOption()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = dir.filePath(QStringLiteral("プロジェクト"));
+        QVERIFY(makeDir(root + "/src/util"));
+        QVERIFY(makeDir(root + "/docs"));
+        QVERIFY(makeDir(root + "/assets"));
+        QVERIFY(makeFile(root + "/README.md", QByteArray(1800, 'r')));
+        QVERIFY(makeFile(root + "/Makefile", QByteArray(420, 'm')));
+        QVERIFY(makeFile(root + "/src/main.cpp", QByteArray(12000, 'c')));
+        QVERIFY(makeFile(root + "/src/util/text.cpp", QByteArray(5300, 't')));
+        QVERIFY(makeFile(root + "/src/util/text.h", QByteArray(640, 'h')));
+        QVERIFY(makeFile(root + QStringLiteral("/docs/設計.txt"), QByteArray(2500, 'd')));
+        QVERIFY(makeFile(root + "/assets/logo.png", QByteArray(3 << 20, 'p')));
+
+        TestForm form;
+        for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
+                              form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
+                              form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
+                              form.MainMenu1->nameOrderAction})
+            item->trigger();
+        form.CheckBox1->setChecked(false);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ListingFeed* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = root;
+        form.Button1->click();
+        QVERIFY(finished.wait(60000));
+        QTest::qWait(300);
+        QVERIFY(form.screen()->grabWindow(form.winId()).save(screenshotPath(QStringLiteral("ramulet-lines.png"))));
+        const QString text = form.Memo1->text();
+        qInfo("%s", qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("├── assets/ (ファイル 1、フォルダー 0)\t\t")));
+        QVERIFY(text.contains(QStringLiteral("│   └── logo.png\t3.0 MB\t")));
+        QVERIFY(text.contains(QStringLiteral("└── src/ (ファイル 1、フォルダー 1)\t\t")));
+        QVERIFY(text.endsWith(QStringLiteral("フォルダー 4、ファイル 7、合計 3.0 MB\n")));
+        QCOMPARE(form.ClientArea->size(), QSize(737, 533));
     }
 
     // Every path and reason in the list of folders not entered shows whole,

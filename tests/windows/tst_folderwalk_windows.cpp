@@ -193,6 +193,40 @@ void rootForms()
 
 } // namespace
 
+// Size and date from the find data, the mark with the system's separator,
+// tree lines and counts. Times are checked for their form only: the local
+// zone is the machine's.
+void lineOptions()
+{
+    const std::string root = freshFolder("walk-lines");
+    CHECK(makeFolder(root + "\\sub"));
+    CHECK(writeFile(root + "\\sub\\five.txt", "12345"));
+    CHECK(writeFile(root + "\\big.bin", std::string(3000, 'b')));
+    const std::atomic<bool> keep{false};
+    listing::WalkSettings settings;
+    settings.stripExtensions = &keep;
+    settings.order = listing::NameOrder::Natural;
+    settings.markFolders = true;
+    settings.treeLines = true;
+    settings.counts = true;
+    settings.size = listing::SizeColumn::Short;
+    settings.date = true;
+    CollectingSink sink;
+    listing::ListFilesAndFolders(root, settings, sink);
+    CHECK_EQ(sink.lines.size(), std::size_t(3));
+    if (sink.lines.size() != 3)
+        return;
+    CHECK_EQ(sink.lines[0].substr(0, sink.lines[0].size() - 16), "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80 big.bin\t2.9 KB\t");
+    CHECK_EQ(sink.lines[1].substr(0, sink.lines[1].size() - 16),
+             "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80 sub\\ (\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB 1\xE3\x80\x81"
+             "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80\xE3\x83\xBC 0)\t\t");
+    CHECK_EQ(sink.lines[2].substr(0, sink.lines[2].size() - 16), "    \xE2\x94\x94\xE2\x94\x80\xE2\x94\x80 five.txt\t5 B\t");
+    for (const std::string& line : sink.lines) {
+        const std::string date = line.substr(line.size() - 16);
+        CHECK(date[4] == '-' && date[7] == '-' && date[10] == ' ' && date[13] == ':' && date.substr(0, 2) == "20");
+    }
+}
+
 int main()
 {
     enumerationOrderAndNames();
@@ -200,5 +234,6 @@ int main()
     pathsPastTheOldLimit();
     linkLoops();
     rootForms();
+    lineOptions();
     return finish("folderwalk_windows_test");
 }
