@@ -264,6 +264,7 @@ void PrintWindowTest::lineOptions()
     TestForm form;
     form.show();
     form.CheckBox1->setChecked(!args.contains("--keep-extensions"));
+    form.DirOnly->setChecked(args.contains("--folders-only"));
     for (const QString& item : items) {
         auto* action = form.MainMenu1->findChild<QAction*>(item);
         QVERIFY2(action, qPrintable(item));
