@@ -213,7 +213,7 @@ void lineOptions()
     settings.date = true;
     CollectingSink sink;
     listing::ListFilesAndFolders(root, settings, sink);
-    CHECK_EQ(sink.lines.size(), std::size_t(3));
+    CHECK(sink.lines.size() == 3);
     if (sink.lines.size() != 3)
         return;
     CHECK_EQ(sink.lines[0].substr(0, sink.lines[0].size() - 16), "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80 big.bin\t2.9 KB\t");
