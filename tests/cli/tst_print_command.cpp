@@ -168,6 +168,10 @@ void PrintCommandTest::badArguments_data()
     QTest::newRow("--exclude empty") << QStringList{"--exclude=", "x"} << "--exclude のパターンが空です";
     QTest::newRow("-o without file") << QStringList{"x", "-o"} << "オプション -o には値が必要です";
     QTest::newRow("flag with a value") << QStringList{"--tab=yes", "x"} << "オプション --tab は値をとりません";
+    QTest::newRow("--size unknown form") << QStringList{"--size=kb", "x"} << "--size の値 \"kb\"";
+    QTest::newRow("--size takes no folder for its form") << QStringList{"--size", "a", "b"}
+                                                         << "フォルダーは一つだけ指定できます: b";
+    QTest::newRow("--counts with a value") << QStringList{"--counts=1", "x"} << "オプション --counts は値をとりません";
     QTest::newRow("empty folder name") << QStringList{""} << "フォルダーの名前が空です";
 }
 
