@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, the save core, the command line and their plain
-# C++ tests for 64-bit Windows into build-windows/ (or
+# Cross-builds the engine, the save core, the command line, their plain C++
+# tests and, where a Qt for mingw-w64 is found (below), the window for 64-bit
+# Windows into build-windows/ (or
 # $RAMULET_WINDOWS_BUILD_DIR) with Debian's mingw-w64, installing it and
 # wine64 (which runs the tests: ctest --test-dir build-windows) when missing.
 # Extra arguments go to the configure step (e.g. -DRAMULET_WERROR=ON).
@@ -8,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${RAMULET_WINDOWS_BUILD_DIR:-build-windows}"
 
-packages=(cmake g++-mingw-w64-x86-64-posix wine64)
+packages=(cmake g++-mingw-w64-x86-64-posix wine64 qt6-base-dev-tools xvfb xauth xdotool x11-utils fonts-noto-cjk)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -38,6 +39,29 @@ linux_slowfs="${RAMULET_BUILD_DIR:-build}/tools/slowfs/slowfs"
 if [ -x "$linux_slowfs" ]; then
   slowfs=(-DRAMULET_SLOWFS_PROGRAM="$PWD/$linux_slowfs")
 fi
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+# The window too, where a Qt 6 for mingw-w64 is at hand: QT_MINGW_PREFIX
+# names one (its lib/cmake/Qt6/qt.toolchain.cmake), else the workplace's
+# prebuilt SDK (../shared/qt6-mingw/qt6-mingw-sdk.tar.gz) is unpacked into
+# the build folder once. Without either, the engine-only build as before.
+toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake")
+qt_prefix="${QT_MINGW_PREFIX:-}"
+sdk_archive="${RAMULET_QT_MINGW_SDK:-$PWD/../shared/qt6-mingw/qt6-mingw-sdk.tar.gz}"
+if [ -z "$qt_prefix" ] && [ -f "$sdk_archive" ]; then
+  qt_prefix="$PWD/$build/qt6-mingw"
+  if [ ! -f "$qt_prefix/.unpacked" ] || [ "$sdk_archive" -nt "$qt_prefix/.unpacked" ]; then
+    rm -rf "$qt_prefix"
+    mkdir -p "$build"
+    tar xzf "$sdk_archive" -C "$build"
+    touch "$qt_prefix/.unpacked"
+  fi
+fi
+if [ -n "$qt_prefix" ]; then
+  # Qt's toolchain file loads ours first; moc, rcc and uic come from the
+  # host's Qt of the same version.
+  toolchain=(-DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake"
+             -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake"
+             -DQT_HOST_PATH=/usr)
+fi
+cmake -S . -B "$build" "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${slowfs[@]}" "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

@@ -1,10 +1,13 @@
 // Draws Ramulet's application icon in every size it ships and writes the
-// PNGs to the folder given as the only argument. Run once when the design
-// changes; the PNGs are committed. Build and run:
+// PNGs and the Windows icon file (ramulet.ico) to the folder given as the
+// only argument. Run once when the design changes; the files are committed
+// (ramulet.ico then moves to src/app/resources/windows/). Build and run:
 //   cmake -S scripts/make-icons -B /tmp/make-icons && cmake --build /tmp/make-icons
 //   QT_QPA_PLATFORM=offscreen /tmp/make-icons/make-icons src/app/resources/icons
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -59,6 +62,43 @@ void draw(QPainter& p, int size)
     p.drawRoundedRect(QRectF(102, 210 - h / 2, 92, h), h / 2, h / 2);
 }
 
+// A Windows icon file holding the given sizes as PNG images (the form
+// Windows takes since Vista): a header, one directory entry per image, then
+// the images.
+bool writeIco(const QString& path, const QList<QImage>& images)
+{
+    QList<QByteArray> pngs;
+    for (const QImage& image : images) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            return false;
+        pngs.append(png);
+    }
+    QByteArray ico;
+    auto put16 = [&ico](quint16 v) { ico.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) { put16(quint16(v & 0xffff)); put16(quint16(v >> 16)); };
+    put16(0);
+    put16(1); // icon
+    put16(quint16(images.size()));
+    quint32 offset = 6 + 16 * quint32(images.size());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const int size = images[i].width();
+        ico.append(char(size >= 256 ? 0 : size)).append(char(size >= 256 ? 0 : size));
+        ico.append(char(0)).append(char(0)); // no palette, reserved
+        put16(1);  // planes
+        put16(32); // bits per pixel
+        put32(quint32(pngs[i].size()));
+        put32(offset);
+        offset += quint32(pngs[i].size());
+    }
+    for (const QByteArray& png : pngs)
+        ico.append(png);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(ico) == ico.size();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,6 +107,7 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    QList<QImage> icoImages;
     for (int size : {16, 24, 32, 48, 64, 72, 96, 128, 256}) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -75,6 +116,9 @@ int main(int argc, char** argv)
         p.end();
         if (!image.save(out.filePath(QStringLiteral("ramulet-%1.png").arg(size))))
             return 1;
+        if (size == 16 || size == 24 || size == 32 || size == 48 || size == 64 || size == 256)
+            icoImages.append(image.convertToFormat(QImage::Format_ARGB32));
     }
-    return 0;
+    // The Windows build's icon, next to the PNGs (its resource file names it).
+    return writeIco(out.filePath(QStringLiteral("ramulet.ico")), icoImages) ? 0 : 1;
 }

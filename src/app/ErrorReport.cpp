@@ -39,7 +39,8 @@ QString currentExceptionMessage(const std::exception_ptr& error)
     } catch (const std::bad_alloc&) {
         return QStringLiteral("メモリが足りません");
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+        // The engine's and the standard library's texts are UTF-8 (or ASCII).
+        return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("不明な例外が発生しました");
     }

@@ -1,5 +1,6 @@
 #include "StartupArguments.h"
 
+#include "PrintForwarding.h"
 #include "Unit1.h"
 
 #include <QDir>
@@ -92,6 +93,8 @@ std::optional<int> answerWithoutWindow(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const StartupArguments parsed = parseStartupArguments(arguments);
+    if (!parsed.error.isEmpty() || parsed.helpAsked || parsed.versionAsked)
+        useParentConsole();
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "ramulet: %s\n%s", qPrintable(parsed.error), qPrintable(startupUsage()));
         return 2;

@@ -1,10 +1,10 @@
 #include "ListingFeed.h"
 
 #include "DisplayName.h"
+#include "NativePath.h"
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QFile>
 
 #include <algorithm>
 
@@ -48,7 +48,7 @@ void ListingFeed::begin(const listing::ListingRequest& request)
 
 void ListingFeed::appendRootLine(const QString& root)
 {
-    const QByteArray native = QFile::encodeName(root);
+    const QByteArray native = nativePath(root);
     appendRootLine(std::string_view(native.constData(), static_cast<std::size_t>(native.size())));
 }
 

@@ -110,7 +110,7 @@ void ListingMemo::applyWidgetFont()
     const QByteArray family = QFontInfo(f).family().toUtf8();
     const auto size = static_cast<unsigned long>(f.pointSizeF() * static_cast<int>(SC_FONT_SIZE_MULTIPLIER));
     for (unsigned long style : {static_cast<unsigned long>(STYLE_DEFAULT), 0UL}) {
-        SendScintilla(SCI_STYLESETFONT, style, family.constData());
+        SendScintilla(SCI_STYLESETFONT, static_cast<uintptr_t>(style), family.constData());
         SendScintilla(SCI_STYLESETSIZEFRACTIONAL, style, static_cast<long>(size));
         // QScintilla's way of passing a Qt weight rather than a Scintilla one.
         SendScintilla(SCI_STYLESETWEIGHT, style, static_cast<long>(-f.weight()));

@@ -1,16 +1,16 @@
 #include "ListingSaver.h"
 
+#include "NativePath.h"
 #include "SavedFile.h"
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QFile>
 
 #include <string_view>
 
 savefile::SaveResult saveListing(QsciScintilla& editor, const QString& path, qsizetype chunkBytes)
 {
-    savefile::SavedFile file(QFile::encodeName(path).toStdString());
+    savefile::SavedFile file(nativePathString(path));
     chunkBytes = qMax<qsizetype>(chunkBytes, 1);
     const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     for (long position = 0; file.ok() && position < length;) {

@@ -1,9 +1,9 @@
 #include "SaveDialog.h"
 
 #include "DialogPlacement.h"
+#include "NativePath.h"
 #include "PathLimits.h"
 
-#include <QFile>
 #include <QFileDialog>
 
 bool SaveDialog::Execute(QWidget* parent)
@@ -23,7 +23,7 @@ bool SaveDialog::Execute(QWidget* parent)
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return false;
-    const QByteArray native = QFile::encodeName(chosen.first());
+    const QByteArray native = nativePath(chosen.first());
     if (platform::pathExceedsSystemLimit(std::string_view(native.constData(), size_t(native.size()))))
         return false;
     FileName = chosen.first();

@@ -10,6 +10,7 @@
 #include "ListingSaver.h"
 #include "ListingStatus.h"
 #include "MainMenu.h"
+#include "NativePath.h"
 #include "RamuletApplication.h"
 #include "SkippedFoldersDialog.h"
 #include "SpinEdit.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -257,7 +257,7 @@ void TForm1::listFolder(const QString& folder)
     APath = folder;
     options_.setLastFolder(folder);
     listing::ListingRequest request;
-    const QByteArray native = QFile::encodeName(APath);
+    const QByteArray native = nativePath(APath);
     request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
     request.options = options_.listingOptions();
     Aspace = QString::fromStdString(listing::indentUnit(request.options));

@@ -1,8 +1,8 @@
 #include "WindowOptions.h"
 
+#include "NativePath.h"
 #include "SpinEdit.h"
 
-#include <QFile>
 
 WindowOptions::WindowOptions(QObject* parent)
     : QObject(parent),
@@ -54,13 +54,13 @@ void WindowOptions::setOrder(listing::NameOrder order)
 
 QString WindowOptions::excludeLine() const
 {
-    return QFile::decodeName(QByteArray::fromStdString(listing::joinExcludes(options_.excludes)));
+    return fromNativePath(listing::joinExcludes(options_.excludes));
 }
 
 void WindowOptions::setExcludeLine(const QString& line)
 {
     // Names are matched as the file system holds them.
-    std::vector<std::string> patterns = listing::splitExcludes(QFile::encodeName(line).toStdString());
+    std::vector<std::string> patterns = listing::splitExcludes(nativePathString(line));
     if (patterns == options_.excludes)
         return;
     options_.excludes = std::move(patterns);

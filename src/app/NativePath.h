@@ -1,0 +1,17 @@
+#pragma once
+// Paths and names between Qt and the engine. The engine and the save core
+// take a name as the file system's own bytes: on POSIX systems the bytes the
+// locale gives (QFile::encodeName, which keeps undecodable bytes), on
+// Windows UTF-8, which they widen to the system's UTF-16 themselves (the
+// ANSI code page that QFile::encodeName gives there cannot hold every
+// name).
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+QByteArray nativePath(const QString& path);
+std::string nativePathString(const QString& path);
+QString fromNativePath(std::string_view bytes);
