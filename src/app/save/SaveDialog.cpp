@@ -4,6 +4,7 @@
 #include "NativePath.h"
 #include "PathLimits.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 bool SaveDialog::Execute(QWidget* parent)
@@ -23,9 +24,12 @@ bool SaveDialog::Execute(QWidget* parent)
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return false;
-    const QByteArray native = nativePath(chosen.first());
+    // Qt's dialog answers with "/"; the path is shown and reported as the
+    // system writes it ("\" on Windows).
+    const QString path = QDir::toNativeSeparators(chosen.first());
+    const QByteArray native = nativePath(path);
     if (platform::pathExceedsSystemLimit(std::string_view(native.constData(), size_t(native.size()))))
         return false;
-    FileName = chosen.first();
+    FileName = path;
     return true;
 }
