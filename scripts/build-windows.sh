@@ -45,8 +45,13 @@ fi
 # the build folder once. Without either, the engine-only build as before.
 toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake")
 qt_prefix="${QT_MINGW_PREFIX:-}"
-sdk_archive="${RAMULET_QT_MINGW_SDK:-$PWD/../shared/qt6-mingw/qt6-mingw-sdk.tar.gz}"
-if [ -z "$qt_prefix" ] && [ -f "$sdk_archive" ]; then
+sdk_archive="${RAMULET_QT_MINGW_SDK:-}"
+if [ -z "$sdk_archive" ]; then
+  for candidate in "$PWD/../shared/qt6-mingw/qt6-mingw-sdk.tar.gz" /work/shared/qt6-mingw/qt6-mingw-sdk.tar.gz; do
+    if [ -f "$candidate" ]; then sdk_archive=$candidate; break; fi
+  done
+fi
+if [ -z "$qt_prefix" ] && [ -n "$sdk_archive" ] && [ -f "$sdk_archive" ]; then
   qt_prefix="$PWD/$build/qt6-mingw"
   if [ ! -f "$qt_prefix/.unpacked" ] || [ "$sdk_archive" -nt "$qt_prefix/.unpacked" ]; then
     rm -rf "$qt_prefix"
@@ -56,11 +61,21 @@ if [ -z "$qt_prefix" ] && [ -f "$sdk_archive" ]; then
   fi
 fi
 if [ -n "$qt_prefix" ]; then
+  echo "Windows build with the window, against the Qt in $qt_prefix"
   # Qt's toolchain file loads ours first; moc, rcc and uic come from the
   # host's Qt of the same version.
   toolchain=(-DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake"
              -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake"
              -DQT_HOST_PATH=/usr)
+fi
+# A build folder configured with the other toolchain is configured afresh:
+# CMake keeps the first toolchain file of a folder.
+if [ -f "$build/CMakeCache.txt" ] &&
+   ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=${toolchain[0]#-DCMAKE_TOOLCHAIN_FILE=}" "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+if [ -z "$qt_prefix" ]; then
+  echo "Windows build without the window: no Qt for mingw-w64 (QT_MINGW_PREFIX, or the SDK archive in ../shared/qt6-mingw/)"
 fi
 cmake -S . -B "$build" "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${slowfs[@]}" "$@" >/dev/null

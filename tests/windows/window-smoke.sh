@@ -5,7 +5,8 @@
 # keyboard (Ctrl+S, a Z:\ path, Enter), and closes on Ctrl+Q. The saved
 # bytes must equal ramulet-print.exe -o of the same folder. A screenshot of
 # the window is left in the work folder (window-smoke.png) for people to
-# look at.
+# look at. From a shell, --print and -o reach ramulet-print.exe and
+# --version is answered without a window.
 #
 # window-smoke.sh WINE64 EXE_FOLDER WORK_FOLDER
 set -euo pipefail
@@ -31,6 +32,15 @@ for f in /usr/share/wine/fonts/*.ttf /usr/share/fonts/opentype/noto/NotoSansCJK-
   [ -e "$f" ] && ln -sf "$f" "$fonts/"
 done
 
+# Wine's windows go to the display of the prefix's desktop process, which
+# the first program of a session starts: this test runs alone (RUN_SERIAL)
+# and ends whatever session the tests before it left, so that its session
+# starts on the X server below.
+wineserver="$(dirname "$wine")/wineserver"
+[ -x "$wineserver" ] || wineserver=wineserver
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+
 # An X server of our own; its screen is also an XWD file for the screenshot.
 mkdir -p "$work/fb"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -fbdir "$work/fb" 3>"$work/display" &
@@ -41,6 +51,9 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 ramulet=""
 cleanup() {
   [ -n "$ramulet" ] && kill "$ramulet" 2>/dev/null
+  # The session ends with its X server, before another test needs wine.
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
   kill "$xvfb" 2>/dev/null
   wait 2>/dev/null || true
 }
@@ -104,4 +117,15 @@ ramulet=""
 "$wine" "$exe_dir/ramulet-print.exe" -o "$(windows_path "$work/printed.txt")" "$tree" \
   || fail "ramulet-print.exe failed"
 cmp "$saved" "$work/printed.txt" || fail "the window saved other bytes than ramulet-print -o"
+
+# The same program from a shell: --print and -o go to ramulet-print.exe,
+# whose status comes back; --version is answered without a window.
+"$wine" "$exe_dir/ramulet.exe" --print -o "$(windows_path "$work/forwarded.txt")" "$tree" \
+  || fail "ramulet.exe --print -o ended with status $?"
+cmp "$saved" "$work/forwarded.txt" || fail "ramulet.exe --print -o wrote other bytes than ramulet-print -o"
+status=0
+"$wine" "$exe_dir/ramulet.exe" --print "$(windows_path "$work/missing")" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "ramulet.exe --print of a missing folder ended with $status, not ramulet-print's 2"
+version=$("$wine" "$exe_dir/ramulet.exe" --version | tr -d '\r')
+[[ "$version" == "Ramulet "* ]] || fail "ramulet.exe --version said '$version'"
 echo "PASS: listed, saved the same bytes as ramulet-print -o, closed; screenshot $work/window-smoke.png"
