@@ -1,8 +1,7 @@
 # Puts what ramulet.exe needs to start next to it in the build folder, as
 # windeployqt would: Qt's DLLs and QScintilla's, the mingw runtime's DLLs,
 # the platform and style plugins, Qt's Japanese translation and a qt.conf
-# that makes the executable's folder Qt's prefix. That folder is what a
-# Windows user copies to run it.
+# that makes the executable's folder Qt's prefix.
 
 # The file of an imported target (a DLL or a plugin), at configure time.
 function(ramulet_imported_file out target)
@@ -60,4 +59,15 @@ function(ramulet_deploy_qt_runtime target)
     list(APPEND commands COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${RAMULET_QTBASE_JA}" "${dir}/translations")
   endif()
   add_custom_command(TARGET ${target} POST_BUILD ${commands} VERBATIM)
+
+  # cmake --install gives the same folder: bin/ with the programs and all of
+  # the above, ready to copy to a Windows machine.
+  install(FILES ${dlls} "${CMAKE_CURRENT_BINARY_DIR}/qt.conf" DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES "${platform_plugin}" DESTINATION ${CMAKE_INSTALL_BINDIR}/plugins/platforms)
+  if(style_plugin)
+    install(FILES "${style_plugin}" DESTINATION ${CMAKE_INSTALL_BINDIR}/plugins/styles)
+  endif()
+  if(RAMULET_QTBASE_JA)
+    install(FILES "${RAMULET_QTBASE_JA}" DESTINATION ${CMAKE_INSTALL_BINDIR}/translations)
+  endif()
 endfunction()
