@@ -2,7 +2,10 @@
 // on "フォルダー選択" to the moment its last line is in the text box, against
 // `find ROOT > /dev/null` on the same tree, while a 10 ms timer on the UI
 // thread notes the longest gap between its ticks; then times one resize of
-// the window holding the full listing.
+// the window holding the full listing, the find bar's count of every hit of
+// a word in it (counted in slices while the window runs, against a plain
+// byte search of the same text), and the caret line's path for lines all
+// over the listing.
 //
 // Usage: fill_bench ROOT [RUNS]
 // Every fill runs in a fresh process (this program with --fill), started as
@@ -10,7 +13,9 @@
 // listing of its window: nothing warmed by an earlier fill helps a later one.
 
 #include "HeapTuning.h"
+#include "LinePaths.h"
 #include "ListingFeed.h"
+#include "ListingFind.h"
 #include "ListingMemo.h"
 #include "RamuletApplication.h"
 #include "SkyStyle.h"
@@ -28,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -113,7 +119,71 @@ struct Fill {
     double resizeMs = 0;
     double peakMb = 0;
     long lines = 0;
+    // The find bar's count: from the query to the last hit counted, the
+    // longest slice, the hits, and a byte search of the same text.
+    double findMs = 0;
+    double findSliceMs = 0;
+    long hits = 0;
+    double byteSearchMs = 0;
+    // The caret line's path: the slowest line, with the levels read during
+    // the fill, and the first look of a box that has read none.
+    double whereMs = 0;
+    double whereColdMs = 0;
 };
+
+// The word looked for: in about a tenth of the benchmark tree's names.
+constexpr const char* kFindWord = "Report";
+
+// Counts kFindWord (case folded) as the find bar does, in slices while the
+// window runs, and the same word's bytes with a plain search of a copy.
+void findOnce(TForm1& form, Fill& fill)
+{
+    ListingFind* find = form.finder();
+    QElapsedTimer clock;
+    clock.start();
+    find->setQuery(QString::fromLatin1(kFindWord), false);
+    while (!find->isComplete())
+        QApplication::processEvents(QEventLoop::AllEvents);
+    fill.findMs = seconds(clock) * 1000;
+    fill.findSliceMs = find->longestSliceMs();
+    fill.hits = static_cast<long>(find->hits().size());
+
+    const long length = form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* p = reinterpret_cast<const char*>(
+        form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, 0UL, length));
+    const std::string copy(p, static_cast<std::size_t>(length));
+    const std::string word = "report";
+    clock.restart();
+    long found = 0;
+    for (std::size_t at = copy.find(word); at != std::string::npos; at = copy.find(word, at + word.size()))
+        ++found;
+    fill.byteSearchMs = seconds(clock) * 1000;
+    if (found == 0)
+        std::fprintf(stderr, "note: the byte search found nothing\n");
+}
+
+// The path of 2,000 lines spread over the listing, and of its last line in
+// a box that has read no levels yet.
+void whereOnce(TForm1& form, Fill& fill)
+{
+    LinePaths* paths = form.linePaths();
+    const long lines = form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    long named = 0;
+    for (long i = 0; i < 2000; ++i) {
+        const long line = lines * i / 2000 + (i % 7);
+        QElapsedTimer clock;
+        clock.start();
+        named += !paths->pathOf(std::min(line, lines - 1)).isEmpty();
+        fill.whereMs = std::max(fill.whereMs, seconds(clock) * 1000);
+    }
+    if (named == 0)
+        std::fprintf(stderr, "note: no line had a path\n");
+    LinePaths cold(form.Memo1);
+    QElapsedTimer clock;
+    clock.start();
+    cold.pathOf(lines - 2);
+    fill.whereColdMs = seconds(clock) * 1000;
+}
 
 // One listing through the window at its defaults (tab indent, extensions
 // stripped, files and folders), timed from the click on "フォルダー選択"
@@ -189,11 +259,14 @@ int fillChild(int argc, char** argv)
     Fill fill;
     fillOnce(form, fill);
     fill.resizeMs = resizeOnce(&form);
+    findOnce(form, fill);
+    whereOnce(form, fill);
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     fill.peakMb = double(self.ru_maxrss) / 1024.0;
-    std::printf("%.1f %.1f %.1f %.1f %ld %dx%d->%dx%d %s\n", fill.ms, fill.maxStallMs, fill.resizeMs,
-                fill.peakMb, fill.lines, shown.width(), shown.height(), form.width(), form.height(),
+    std::printf("%.1f %.1f %.1f %.1f %ld %.1f %.1f %ld %.1f %.2f %.1f %dx%d->%dx%d %s\n", fill.ms, fill.maxStallMs,
+                fill.resizeMs, fill.peakMb, fill.lines, fill.findMs, fill.findSliceMs, fill.hits, fill.byteSearchMs,
+                fill.whereMs, fill.whereColdMs, shown.width(), shown.height(), form.width(), form.height(),
                 qPrintable(QApplication::platformName()));
     Form1 = nullptr;
     return 0;
@@ -204,8 +277,9 @@ Fill readFill(const char* path, std::string& extra)
     Fill f;
     FILE* in = std::fopen(path, "r");
     char window[64] = {}, platform[64] = {};
-    if (!in || std::fscanf(in, "%lf %lf %lf %lf %ld %63s %63s", &f.ms, &f.maxStallMs, &f.resizeMs,
-                           &f.peakMb, &f.lines, window, platform) != 7) {
+    if (!in || std::fscanf(in, "%lf %lf %lf %lf %ld %lf %lf %ld %lf %lf %lf %63s %63s", &f.ms, &f.maxStallMs,
+                           &f.resizeMs, &f.peakMb, &f.lines, &f.findMs, &f.findSliceMs, &f.hits, &f.byteSearchMs,
+                           &f.whereMs, &f.whereColdMs, window, platform) != 13) {
         std::fprintf(stderr, "no figures from the fill\n");
         std::exit(1);
     }
@@ -243,6 +317,8 @@ int main(int argc, char** argv)
     std::printf("tree: %s, %ld lines with the root line; %s\n", root.c_str(), warm.lines, about.c_str());
 
     std::vector<double> fills, finds, stalls, resizes, peaks;
+    std::vector<double> findAlls, findSlices, byteSearches, wheres, wheresCold;
+    long hits = 0;
     for (int i = 0; i < runs; ++i) {
         finds.push_back(run({"find", root}, "/dev/null") * 1000);
         run({self, "--fill", root}, tmpl);
@@ -253,6 +329,12 @@ int main(int argc, char** argv)
         stalls.push_back(f.maxStallMs);
         resizes.push_back(f.resizeMs);
         peaks.push_back(f.peakMb);
+        findAlls.push_back(f.findMs);
+        findSlices.push_back(f.findSliceMs);
+        byteSearches.push_back(f.byteSearchMs);
+        wheres.push_back(f.whereMs);
+        wheresCold.push_back(f.whereColdMs);
+        hits = f.hits;
     }
     unlink(tmpl);
 
@@ -264,10 +346,19 @@ int main(int argc, char** argv)
     std::printf("resize runs (ms): %s\n", list(resizes, 1).c_str());
     std::printf("peak runs (MB): %s\n", list(peaks, 0).c_str());
     std::printf("fill median: %.0f ms, find median: %.0f ms\n", fillMedian, findMedian);
+    std::printf("find-all runs (ms): %s (%ld hits of \"%s\", case folded)\n", list(findAlls, 1).c_str(), hits,
+                kFindWord);
+    std::printf("find-all slice runs (ms): %s\n", list(findSlices, 1).c_str());
+    std::printf("byte search runs (ms): %s\n", list(byteSearches, 1).c_str());
+    std::printf("where runs (ms): %s; cold: %s\n", list(wheres, 2).c_str(), list(wheresCold, 1).c_str());
     // The window's figures are the worst run's; speed is compared by medians.
     std::printf("resize ms: %.1f\n", *std::max_element(resizes.begin(), resizes.end()));
     std::printf("max stall ms: %.1f\n", *std::max_element(stalls.begin(), stalls.end()));
     std::printf("peak MB: %.0f\n", *std::max_element(peaks.begin(), peaks.end()));
+    std::printf("find-all ms: %.1f\n", median(findAlls));
+    std::printf("find-all max slice ms: %.1f\n", *std::max_element(findSlices.begin(), findSlices.end()));
+    std::printf("where max ms: %.2f\n", *std::max_element(wheres.begin(), wheres.end()));
+    std::printf("find-all/byte-search ratio: %.2f\n", median(findAlls) / median(byteSearches));
     std::printf("fill/find ratio: %.2f\n", fillMedian / findMedian);
     return 0;
 }

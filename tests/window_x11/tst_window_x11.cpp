@@ -1,5 +1,6 @@
 // The real window under a real X server.
 
+#include "FindBar.h"
 #include "ListingFeed.h"
 #include "ListingMemo.h"
 #include "MainMenu.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
@@ -307,6 +309,65 @@ private slots:
                                 .arg(across->maximum())));
         // The wide path does not fit the dialog's width: the bar is there.
         QVERIFY(across->isVisible());
+    }
+
+    // The find bar over a listing still running: Ctrl+F puts the keyboard in
+    // its field, Enter steps to a hit, Esc closes it (without stopping the
+    // listing) and gives the text box the keyboard back. A screenshot of the
+    // bar and the caret line's path for people to look at.
+    void findBarOverAListing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        makeStatusTree(dir);
+        if (QTest::currentTestFailed())
+            return;
+        ListingFeed::Tuning tuning;
+        tuning.budgetMs = 0;
+        tuning.job.batchBytes = 1024;
+        tuning.job.maxBatches = 2;
+        TestForm form(tuning);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        ListingFeed* feed = form.findChild<ListingFeed*>();
+        form.folderAnswer = dir.path();
+        form.Button1->click();
+        QTRY_VERIFY(form.Memo1->lines() > 300);
+        form.Memo1->setFocus();
+        QTRY_VERIFY(form.Memo1->hasFocus());
+        form.Memo1->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+
+        QTest::keyClick(form.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+        FindBar* bar = form.findBar();
+        QTRY_VERIFY(bar->isVisible());
+        QTRY_VERIFY(bar->field->hasFocus());
+        QTest::keyClicks(bar->field, QStringLiteral("FILE12"));
+        QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(form.Memo1->selectedText(), QStringLiteral("file12"));
+        QTRY_VERIFY(bar->countLabel->text().contains(QStringLiteral("件中 1 件目")));
+        QTRY_VERIFY(!form.shownWherePath().isEmpty());
+        QTest::qWait(200);
+        const QImage shot = form.screen()->grabWindow(form.winId()).toImage();
+        QVERIFY(shot.save(screenshotPath(QStringLiteral("ramulet-find.png"))));
+        qInfo("find bar: %s %s; path: %s", qPrintable(bar->countLabel->text()), qPrintable(bar->noteLabel->text()),
+              qPrintable(form.shownWherePath()));
+        // The designed places stay.
+        QCOMPARE(form.ClientArea->size(), QSize(737, 533));
+        QCOMPARE(form.Memo1->geometry(), QRect(0, 57, 737, 456));
+
+        const bool running = feed->isRunning();
+        QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(bar->isHidden());
+        QTRY_VERIFY(form.Memo1->hasFocus());
+        if (running)
+            QVERIFY2(feed->state() != ListingFeed::State::Cancelled, "Esc in the find bar stopped the listing");
+        // F3 from the text box opens the bar again on the next hit, keeping
+        // the keyboard in the text.
+        QTest::keyClick(form.windowHandle(), Qt::Key_F3);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(form.Memo1->hasFocus());
+        QCOMPARE(form.Memo1->selectedText().toLower(), QStringLiteral("file12"));
     }
 };
 

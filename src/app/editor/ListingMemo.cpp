@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QStyleHints>
 
+#include <algorithm>
+
 namespace {
 
 // QScintilla's accessible interface works out the caret's character offset
@@ -80,9 +82,19 @@ ListingMemo::ListingMemo(QWidget* parent)
 {
     installPlainAccessibility();
 
-    // Every insert would otherwise be reported with a character count from
-    // the start of the document: minutes for a long listing.
-    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    // Changes are reported only before they happen: QScintilla reports a
+    // change that has happened with a character count from the start of the
+    // document, which takes seconds at the end of a long listing.
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                if (type & SC_MOD_BEFOREINSERT) {
+                    const long lines = text ? static_cast<long>(std::count(text, text + length, '\n')) : 0;
+                    emit textAboutToChange(position, 0, length, lines);
+                } else if (type & SC_MOD_BEFOREDELETE) {
+                    emit textAboutToChange(position, length, 0, 0);
+                }
+            });
 
     setUtf8(true);
     setEolMode(EolUnix);

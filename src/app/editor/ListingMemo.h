@@ -19,6 +19,13 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+signals:
+    // The document is about to change at position (bytes): removed bytes go
+    // and inserted bytes holding insertedLines line breaks come in. Sent
+    // before the change, for edits, undo, redo and appends alike, so that
+    // what is kept per position or per line can follow it.
+    void textAboutToChange(long position, long removed, long inserted, long insertedLines);
+
 protected:
     bool focusNextPrevChild(bool next) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

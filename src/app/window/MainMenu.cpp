@@ -75,6 +75,22 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
         textBox_->setFocus();
     });
     connectCommand(copyAllAction, this, [this] { QApplication::clipboard()->setText(textBox_->text()); });
+    editMenu->addSeparator();
+    findAction = addCommand(editMenu, QStringLiteral("findAction"), QStringLiteral("検索…"),
+                            QKeySequence(Qt::CTRL | Qt::Key_F));
+    findNextAction = addCommand(editMenu, QStringLiteral("findNextAction"), QStringLiteral("次を検索"),
+                                QKeySequence(Qt::Key_F3));
+    findPreviousAction = addCommand(editMenu, QStringLiteral("findPreviousAction"), QStringLiteral("前を検索"),
+                                    QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    editMenu->addSeparator();
+    copyPathAction = addCommand(editMenu, QStringLiteral("copyPathAction"), QStringLiteral("パスをコピー"),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    openFolderAction = addCommand(editMenu, QStringLiteral("openFolderAction"), QStringLiteral("フォルダーを開く"));
+    connect(findAction, &QAction::triggered, this, &MainMenu::findRequested);
+    connect(findNextAction, &QAction::triggered, this, &MainMenu::findNextRequested);
+    connect(findPreviousAction, &QAction::triggered, this, &MainMenu::findPreviousRequested);
+    connect(copyPathAction, &QAction::triggered, this, &MainMenu::copyPathRequested);
+    connect(openFolderAction, &QAction::triggered, this, &MainMenu::openFolderRequested);
 
     viewMenu = addMenu(QStringLiteral("表示(&V)"));
     orderMenu = viewMenu->addMenu(QStringLiteral("並び順"));
@@ -145,6 +161,7 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     textBox_->installEventFilter(this);
     setListing(false);
     setCanRelist(false);
+    setHasPath(false);
     showOptions();
 }
 
@@ -185,6 +202,12 @@ void MainMenu::setListing(bool running)
 void MainMenu::setCanRelist(bool can)
 {
     relistAction->setEnabled(can);
+}
+
+void MainMenu::setHasPath(bool has)
+{
+    copyPathAction->setEnabled(has);
+    openFolderAction->setEnabled(has);
 }
 
 void MainMenu::showOptions()

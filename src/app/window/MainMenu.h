@@ -1,6 +1,7 @@
 #pragma once
 // The menu bar above the designed client area: the two commands and a few
-// more under ファイル, the text box's copy commands under 編集, the listing
+// more under ファイル, the text box's copy commands, find and the caret
+// line's path under 編集, the listing
 // options and 再作成 under 表示, and バージョン情報 under ヘルプ.
 //
 // The window's commands leave as requests for the window to act on; the
@@ -26,6 +27,8 @@ public:
     void setListing(bool running);
     // 再作成 only while there is a folder to list again.
     void setCanRelist(bool can);
+    // パスをコピー and フォルダーを開く only while the caret's line has a path.
+    void setHasPath(bool has);
 
     // ファイル(F)
     QMenu* fileMenu = nullptr;
@@ -38,6 +41,11 @@ public:
     QAction* copyAction = nullptr;
     QAction* selectAllAction = nullptr;
     QAction* copyAllAction = nullptr;
+    QAction* findAction = nullptr;         // 検索… Ctrl+F
+    QAction* findNextAction = nullptr;     // 次を検索 F3
+    QAction* findPreviousAction = nullptr; // 前を検索 Shift+F3
+    QAction* copyPathAction = nullptr;     // パスをコピー Ctrl+Shift+C
+    QAction* openFolderAction = nullptr;   // フォルダーを開く
     // 表示(V)
     QMenu* viewMenu = nullptr;
     QMenu* orderMenu = nullptr;
@@ -66,6 +74,11 @@ signals:
     void cancelRequested();       // 中止
     void quitRequested();         // 終了
     void relistRequested();       // 再作成
+    void findRequested();         // 検索…
+    void findNextRequested();     // 次を検索
+    void findPreviousRequested(); // 前を検索
+    void copyPathRequested();     // パスをコピー
+    void openFolderRequested();   // フォルダーを開く
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,9 +2,11 @@
 
 #include "ErrorReport.h"
 #include "ErrorText.h"
+#include "FindBar.h"
 #include "FolderChooser.h"
 #include "FolderDrop.h"
 #include "ListingFeed.h"
+#include "ListingFind.h"
 #include "ListingJob.h"
 #include "ListingMemo.h"
 #include "ListingSaver.h"
@@ -15,8 +17,11 @@
 #include "SkippedFoldersDialog.h"
 #include "SpinEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -28,6 +33,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStringList>
+#include <QUrl>
 #include <QWindow>
 
 #include <system_error>
@@ -182,6 +188,22 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     statusTimer_.setInterval(250);
     connect(&statusTimer_, &QTimer::timeout, this, &TForm1::updateStatus);
 
+    // Find and where-am-I: the bar lies over the text box and is no part of
+    // the designed layout; the path sits inside the status line's right end.
+    find_ = new ListingFind(Memo1, this);
+    findBar_ = new FindBar(find_, Memo1, ClientArea);
+    paths_ = new LinePaths(Memo1, this);
+    statusPath_ = new QLabel(statusLine_);
+    statusPath_->setObjectName(QStringLiteral("StatusPath"));
+    statusPath_->setTextFormat(Qt::PlainText);
+    statusPath_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusPath_->setFocusPolicy(Qt::NoFocus);
+    whereTimer_.setSingleShot(true);
+    whereTimer_.setInterval(0);
+    connect(&whereTimer_, &QTimer::timeout, this, &TForm1::updateWherePath);
+    connect(Memo1, &QsciScintilla::cursorPositionChanged, &whereTimer_, qOverload<>(&QTimer::start));
+    connect(Memo1, &ListingMemo::textAboutToChange, &whereTimer_, qOverload<>(&QTimer::start));
+
     // Qt's event delivery is not exception-safe: failures of the commands
     // are reported before they could unwind through it.
     connect(Button1, &QPushButton::clicked, this, [this] { reportingErrors([this] { Button1Click(); }); });
@@ -196,6 +218,11 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     runFromMenu(&MainMenu::saveRequested, &TForm1::Button3Click);
     runFromMenu(&MainMenu::cancelRequested, &TForm1::cancelListing);
     runFromMenu(&MainMenu::relistRequested, &TForm1::relist);
+    runFromMenu(&MainMenu::findRequested, &TForm1::openFind);
+    runFromMenu(&MainMenu::findNextRequested, &TForm1::findNext);
+    runFromMenu(&MainMenu::findPreviousRequested, &TForm1::findPrevious);
+    runFromMenu(&MainMenu::copyPathRequested, &TForm1::copyPath);
+    runFromMenu(&MainMenu::openFolderRequested, &TForm1::openContainingFolder);
     connect(MainMenu1, &MainMenu::quitRequested, this, &QWidget::close);
     connect(&options_, &WindowOptions::changed, this, &TForm1::showOptions);
     showOptions();
@@ -261,6 +288,7 @@ void TForm1::listFolder(const QString& folder)
     request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
     request.options = options_.listingOptions();
     Aspace = QString::fromStdString(listing::indentUnit(request.options));
+    paths_->setIndentUnit(listing::indentUnit(request.options));
 
     saveNote_ = {};
     listingOptionsNote_ = status::listingOptions(request.options);
@@ -290,6 +318,7 @@ void TForm1::cancelListing()
 void TForm1::showListingState()
 {
     MainMenu1->setListing(feed_->isRunning());
+    find_->setGrowing(feed_->isRunning());
 }
 
 void TForm1::showOptions()
@@ -375,13 +404,39 @@ QString TForm1::SaveNote::text(const QString& shownPath) const
 
 void TForm1::fitStatusLine()
 {
-    if (!statusLine_)
+    if (!statusLine_ || !statusPath_)
         return;
     // A few pixels spare: the label lays its rich text out on its own and
     // may round differently from the font's metrics.
     constexpr int kSlack = 4;
     const QFontMetrics metrics(statusLine_->font());
-    const int room = statusLine_->contentsRect().width() - statusLine_->indent() - kSlack;
+    int room = statusLine_->contentsRect().width() - statusLine_->indent() - kSlack;
+
+    // The caret line's path takes the right end: whole where both fit,
+    // otherwise what the listing's part leaves, but never less than two
+    // fifths of the line; a path that does not fit is shortened in the
+    // middle, so that its start and the entry's own name stay.
+    const QString path = where_.path;
+    if (path.isEmpty()) {
+        statusPath_->hide();
+        statusPath_->clear();
+    } else {
+        const int gap = metrics.horizontalAdvance(QStringLiteral("　"));
+        const int margin = statusLine_->indent();
+        const int pathNeed = metrics.horizontalAdvance(path) + kSlack;
+        const int leftNeed = metrics.horizontalAdvance(statusText_);
+        int pathRoom = pathNeed;
+        if (leftNeed + gap + pathNeed > room)
+            pathRoom = qMin(pathNeed, qMax(room - leftNeed - gap, room * 2 / 5));
+        const QString shown = metrics.elidedText(path, Qt::ElideMiddle, pathRoom - kSlack);
+        const QRect line = statusLine_->contentsRect();
+        statusPath_->setGeometry(line.right() + 1 - margin - pathRoom, line.top(), pathRoom, line.height());
+        if (statusPath_->text() != shown)
+            statusPath_->setText(shown);
+        statusPath_->setToolTip(path);
+        statusPath_->show();
+        room -= pathRoom + gap;
+    }
 
     const auto compose = [this](bool withOptions, bool withSkipped, const QString& shownPath) {
         QString plain, html;
@@ -441,6 +496,77 @@ void TForm1::fitStatusLine()
 SkippedFoldersDialog* TForm1::skippedFoldersDialog() const
 {
     return skippedDialog_;
+}
+
+QString TForm1::shownWherePath() const
+{
+    return statusPath_->isHidden() ? QString() : statusPath_->text();
+}
+
+void TForm1::updateWherePath()
+{
+    const long caret = Memo1->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long line = Memo1->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, caret);
+    LinePath where = paths_->pathOf(line);
+    if (where.path == where_.path && where.folder == where_.folder)
+        return;
+    where_ = std::move(where);
+    MainMenu1->setHasPath(!where_.isEmpty());
+    fitStatusLine();
+}
+
+void TForm1::openFind()
+{
+    // The selection when it is one line, otherwise the word at the caret.
+    QString text = Memo1->selectedText();
+    if (text.isEmpty() || text.contains(u'\n')) {
+        const long caret = Memo1->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+        const long from = Memo1->SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION, caret, 1L);
+        const long to = Memo1->SendScintilla(QsciScintillaBase::SCI_WORDENDPOSITION, caret, 1L);
+        text.clear();
+        if (to > from) {
+            QByteArray bytes(static_cast<qsizetype>(to - from + 1), '\0');
+            Memo1->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, to, bytes.data());
+            bytes.chop(1);
+            text = QString::fromUtf8(bytes);
+        }
+    }
+    findBar_->open(text);
+}
+
+void TForm1::findNext()
+{
+    if (find_->query().isEmpty())
+        return openFind();
+    findBar_->findNext();
+}
+
+void TForm1::findPrevious()
+{
+    if (find_->query().isEmpty())
+        return openFind();
+    findBar_->findPrevious();
+}
+
+void TForm1::copyPath()
+{
+    updateWherePath();
+    if (!where_.isEmpty())
+        QApplication::clipboard()->setText(where_.path);
+}
+
+void TForm1::openContainingFolder()
+{
+    updateWherePath();
+    if (where_.isEmpty())
+        return;
+    // Only the desktop's own handler runs; nothing is written.
+    const QString folder = where_.folder;
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!QFileInfo(folder).isDir())
+        throw UserError(QStringLiteral("フォルダー \"%1\" が見つかりません").arg(shown));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        throw UserError(QStringLiteral("フォルダー \"%1\" を開けませんでした").arg(shown));
 }
 
 void TForm1::showSkippedFolders()
@@ -576,6 +702,8 @@ void TForm1::layOut()
         statusLine_->setGeometry(0, qMax(kPanelHeight, ClientArea->height() - kStatusHeight), w, kStatusHeight);
         fitStatusLine();
     }
+    if (findBar_ && findBar_->isVisible())
+        findBar_->place();
     Button3->move(w - kButton3Right - Button3->width(), Button3->y());
 }
 

@@ -2,6 +2,7 @@
 // The main window: the option row with the two command buttons above the
 // text box that shows the listing.
 
+#include "LinePaths.h"
 #include "ListingFeed.h"
 #include "SaveDialog.h"
 #include "WindowOptions.h"
@@ -12,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class FindBar;
+class ListingFind;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -65,6 +68,16 @@ public:
     // The list of folders not entered, once the status line has opened it.
     SkippedFoldersDialog* skippedFoldersDialog() const;
 
+    // The find bar over the bottom of the text box, and what it finds.
+    FindBar* findBar() const { return findBar_; }
+    ListingFind* finder() const { return find_; }
+    // Where the caret's line stands: the folder that holds its entry and the
+    // entry's path, shown at the status line's right end (shortened in the
+    // middle where the line is too narrow, as shownWherePath says).
+    const LinePath& wherePath() const { return where_; }
+    QString shownWherePath() const;
+    LinePaths* linePaths() const { return paths_; }
+
     // Lists folder (an existing folder's full path) as if it had been
     // chosen in the folder chooser: APath and the last folder become folder,
     // the box is emptied, the root line written and the walk started with a
@@ -101,6 +114,17 @@ public slots:
     void relist();
     // Opens (or raises) the list of folders the listing did not enter.
     void showSkippedFolders();
+    // 検索…: the find bar with the selection, or the word at the caret.
+    void openFind();
+    // 次を検索, 前を検索.
+    void findNext();
+    void findPrevious();
+    // パスをコピー: the caret line's path to the clipboard.
+    void copyPath();
+    // フォルダーを開く: the folder holding the caret line's entry, in the
+    // desktop's file manager. Throws UserError when it is gone or no
+    // handler takes it.
+    void openContainingFolder();
 
 protected:
     // A window whose listings are handed over in other proportions, for
@@ -131,6 +155,7 @@ private:
     void updateStatus();
     void fitStatusLine();
     void listingEnded();
+    void updateWherePath();
     // Brings the option row and the menu in line with the options.
     void showOptions();
     // Tells the menu whether a listing runs.
@@ -181,6 +206,16 @@ private:
     // Why the latest listing could not start, if it could not.
     QString startFailure_;
     QPointer<SkippedFoldersDialog> skippedDialog_;
+
+    // Find and where-am-I (window extensions).
+    ListingFind* find_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    LinePaths* paths_ = nullptr;
+    LinePath where_;
+    // At the right end of the status line, inside it.
+    QLabel* statusPath_ = nullptr;
+    // Gathers caret moves and edits into one look at the caret's line.
+    QTimer whereTimer_;
 
     bool placed_ = false;
 

@@ -1,0 +1,228 @@
+#include "LinePaths.h"
+
+#include "LineIndent.h"
+#include "ListingMemo.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint16_t kUnknown = 0xFFFF;
+// An empty line stands in no tree: a walk up passes it.
+constexpr std::uint16_t kBlank = 0xFFFE;
+constexpr std::uint16_t kDeepest = 0xFFFD;
+
+std::uint16_t levelOf(std::string_view text, std::string_view unit)
+{
+    if (text.empty())
+        return kBlank;
+    return static_cast<std::uint16_t>(std::min<unsigned>(lineIndent(text, unit).level, kDeepest));
+}
+// Lines read per look at the clock, and the time a slice may take.
+constexpr long kLinesPerCheck = 4096;
+constexpr qint64 kSliceNs = 4'000'000;
+
+} // namespace
+
+LinePaths::LinePaths(ListingMemo* memo, QObject* parent)
+    : QObject(parent),
+      memo_(memo)
+{
+    slice_.setSingleShot(true);
+    slice_.setInterval(20);
+    connect(&slice_, &QTimer::timeout, this, &LinePaths::readSlice);
+    connect(memo_, &ListingMemo::textAboutToChange, this, &LinePaths::aboutToChange);
+}
+
+void LinePaths::setIndentUnit(std::string unit)
+{
+    if (unit == unit_)
+        return;
+    unit_ = std::move(unit);
+    levels_.clear();
+}
+
+void LinePaths::checkDocument()
+{
+    // A new listing starts in a fresh document; nothing read of the old one
+    // applies.
+    void* document = reinterpret_cast<void*>(memo_->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER));
+    if (document != document_) {
+        document_ = document;
+        levels_.clear();
+    }
+}
+
+void LinePaths::aboutToChange(long position, long removed, long inserted, long insertedLines)
+{
+    checkDocument();
+    const long line = memo_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
+    const auto known = static_cast<long>(levels_.size());
+    if (line < known) {
+        levels_[static_cast<std::size_t>(line)] = kUnknown;
+        if (removed > 0) {
+            const long last = std::min(known - 1,
+                                       memo_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                            position + removed));
+            if (last > line)
+                levels_.erase(levels_.begin() + line + 1, levels_.begin() + last + 1);
+        }
+        if (inserted > 0 && insertedLines > 0)
+            levels_.insert(levels_.begin() + line + 1, static_cast<std::size_t>(insertedLines), kUnknown);
+    }
+    // New lines (above all a listing's) are read in the background.
+    if (insertedLines > 0 && !slice_.isActive())
+        slice_.start();
+}
+
+std::string_view LinePaths::lineText(long line, std::size_t& textStart)
+{
+    const long start = memo_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    const long end = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+    if (start < 0 || end <= start) {
+        textStart = 0;
+        return {};
+    }
+    const auto* p = reinterpret_cast<const char*>(
+        memo_->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, start, end - start));
+    const std::string_view text(p, static_cast<std::size_t>(end - start));
+    textStart = lineIndent(text, unit_).textStart;
+    return text;
+}
+
+std::uint16_t LinePaths::readLine(long line)
+{
+    const long start = memo_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    const long end = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+    if (start < 0 || end <= start)
+        return kBlank;
+    const auto* p = reinterpret_cast<const char*>(
+        memo_->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, start, end - start));
+    return levelOf(std::string_view(p, static_cast<std::size_t>(end - start)), unit_);
+}
+
+void LinePaths::readUpTo(long last)
+{
+    const long lines = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    last = std::min(last, lines - 1);
+    auto first = static_cast<long>(levels_.size());
+    if (first > last)
+        return;
+    // One pointer over the lines' bytes, split at the line breaks: far
+    // quicker than asking the box for each line.
+    const long from = memo_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, first);
+    const long to = last + 1 < lines ? memo_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, last + 1)
+                                     : memo_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* p = reinterpret_cast<const char*>(
+        memo_->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, from, to - from));
+    levels_.reserve(static_cast<std::size_t>(last + 1));
+    const char* at = p;
+    const char* end = p + (to - from);
+    for (long line = first; line <= last; ++line) {
+        const char* br = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        const char* lineEnd = br ? br : end;
+        std::string_view text(at, static_cast<std::size_t>(lineEnd - at));
+        if (text.ends_with('\r'))
+            text.remove_suffix(1);
+        levels_.push_back(levelOf(text, unit_));
+        at = br ? br + 1 : end;
+    }
+}
+
+void LinePaths::readSlice()
+{
+    checkDocument();
+    QElapsedTimer clock;
+    clock.start();
+    const long lines = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    while (static_cast<long>(levels_.size()) < lines) {
+        readUpTo(static_cast<long>(levels_.size()) + kLinesPerCheck - 1);
+        if (clock.nsecsElapsed() > kSliceNs) {
+            slice_.start();
+            return;
+        }
+    }
+}
+
+void LinePaths::readAll()
+{
+    checkDocument();
+    readUpTo(memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1);
+}
+
+unsigned LinePaths::level(long line)
+{
+    checkDocument();
+    if (line >= static_cast<long>(levels_.size()))
+        readUpTo(line);
+    if (line >= static_cast<long>(levels_.size()))
+        return 0;
+    std::uint16_t& level = levels_[static_cast<std::size_t>(line)];
+    if (level == kUnknown)
+        level = readLine(line);
+    return level == kBlank ? 0 : level;
+}
+
+LinePath LinePaths::pathOf(long line)
+{
+    checkDocument();
+    const long lines = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    if (line < 0 || line >= lines)
+        return {};
+    const auto text = [this](long l) {
+        std::size_t start = 0;
+        const std::string_view all = lineText(l, start);
+        const std::string_view own = all.substr(start);
+        return QString::fromUtf8(own.data(), static_cast<qsizetype>(own.size()));
+    };
+    const unsigned own = level(line);
+    if (own == 0) {
+        // The root line holds the listed folder's path; any other line
+        // without indent stands in no tree.
+        if (line != 0)
+            return {};
+        const QString root = text(0);
+        return {root, root};
+    }
+
+    // Up through the lines with less indent; every line on the way has been
+    // read by level(line) above.
+    std::vector<long> ancestors;
+    unsigned current = own;
+    const std::uint16_t* levels = levels_.data();
+    for (long l = line - 1; l >= 0 && current > 0; --l) {
+        std::uint16_t v = levels[l];
+        if (v == kUnknown) {
+            v = readLine(l);
+            levels_[static_cast<std::size_t>(l)] = v;
+        }
+        if (v < current) {
+            ancestors.push_back(l);
+            current = v;
+        }
+    }
+    if (current != 0)
+        return {}; // no root line above it
+
+    const QChar separator = QDir::separator();
+    QString folder = text(ancestors.back());
+    if (folder.isEmpty())
+        return {};
+    for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it) {
+        if (!folder.endsWith(separator))
+            folder += separator;
+        folder += text(*it);
+    }
+    const QString name = text(line);
+    if (name.isEmpty())
+        return {};
+    QString path = folder;
+    if (!path.endsWith(separator))
+        path += separator;
+    path += name;
+    return {folder, path};
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Where a line of the listing stands in the tree: the path of the folder
+// that holds its entry, found by walking up to the lines with less indent
+// and joining their texts to the root line's path.
+//
+// Each line's indent level is kept, so that a walk up reads no text but the
+// lines it names: in a folder of 100,000 files the way up from the last one
+// passes its siblings in an array instead of the document. The levels are
+// read as the text arrives (in slices, while the window is idle) and follow
+// every edit through the box's reports of changes.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ListingMemo;
+
+struct LinePath {
+    // The folder that holds the entry, and the entry's full path; both empty
+    // where the line stands in no tree (no indent, an empty line). On the
+    // root line both are the root.
+    QString folder;
+    QString path;
+    bool isEmpty() const { return path.isEmpty(); }
+};
+
+class LinePaths : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LinePaths(ListingMemo* memo, QObject* parent = nullptr);
+
+    // The listing's indent unit ("\t" by default); kept across listings.
+    void setIndentUnit(std::string unit);
+
+    LinePath pathOf(long line);
+    // The indent level of line, as the walk sees it.
+    unsigned level(long line);
+    // Reads the levels of every line now (the benchmark's cold start).
+    void readAll();
+
+private:
+    void aboutToChange(long position, long removed, long inserted, long insertedLines);
+    void checkDocument();
+    // Reads levels of lines from levels_.size() up to and including last.
+    void readUpTo(long last);
+    std::uint16_t readLine(long line);
+    std::string_view lineText(long line, std::size_t& textStart);
+    void readSlice();
+
+    ListingMemo* memo_;
+    std::string unit_ = "\t";
+    void* document_ = nullptr;
+    // One entry per line from the first; kUnknown for lines to read again.
+    std::vector<std::uint16_t> levels_;
+    QTimer slice_;
+};
