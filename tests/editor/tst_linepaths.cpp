@@ -167,7 +167,7 @@ private slots:
         void* fresh = reinterpret_cast<void*>(box.memo.SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT));
         box.memo.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, fresh);
         box.memo.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, fresh);
-        box.memo.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 14UL, "/s\n\tx\n\t\ty\n\tz");
+        box.memo.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 12UL, "/s\n\tx\n\t\ty\n\tz");
         QCOMPARE(box.paths.pathOf(2).path, QStringLiteral("/s/x/y"));
         QCOMPARE(box.paths.pathOf(3).path, QStringLiteral("/s/z"));
     }

@@ -258,10 +258,11 @@ private slots:
         QVERIFY(form.finder()->isGrowing());
         QVERIFY(form.findBar()->countLabel->text().endsWith("（増加中）"));
 
-        // The caret put after what has arrived: the next hit is in lines
-        // still to come.
+        // The caret put at the end of the last line that has arrived (the
+        // user's move: the caret stays there): the next hit is in lines still
+        // to come.
         const long end = form.Memo1->SendScintilla(Sci::SCI_GETLENGTH);
-        setCaret(form, end);
+        setCaret(form, end - 1);
         QVERIFY(finished.count() > 0 || finished.wait(60000));
         QVERIFY(waitForCount(form));
         QCOMPARE(form.finder()->hits().size(), std::size_t(600));
@@ -383,10 +384,10 @@ private slots:
     {
         TestForm form;
         form.show();
-        const QString root = "/home/user/" + QString(150, u'x') + "/projects";
-        form.Memo1->setText(root + "\n\tdocs\n\t\tguides\n\t\t\treadme\n\tsrc\n");
         auto* label = form.findChild<QLabel*>("StatusPath");
         QVERIFY(label);
+        const QString root = "/home/user/projects";
+        form.Memo1->setText(root + "\n\tdocs\n\t\tguides\n\t\t\treadme\n\tsrc\n");
         setCaret(form, form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, 3L) + 4);
         QTRY_COMPARE(form.wherePath().path, root + "/docs/guides/readme");
         QCOMPARE(form.wherePath().folder, root + "/docs/guides");
@@ -396,9 +397,13 @@ private slots:
         QVERIFY(form.MainMenu1->copyPathAction->isEnabled());
         QVERIFY(form.MainMenu1->openFolderAction->isEnabled());
 
-        // Narrow: shortened in the middle, its start and the name kept.
-        form.resize(form.minimumWidth(), form.height());
-        QTRY_VERIFY(form.shownWherePath() != form.wherePath().path);
+        // Too long for the line: shortened in the middle, its start and the
+        // name kept.
+        const QString longRoot = "/home/user/" + QString(150, u'x') + "/projects";
+        form.Memo1->setText(longRoot + "\n\tdocs\n\t\tguides\n\t\t\treadme\n\tsrc\n");
+        setCaret(form, form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, 3L) + 4);
+        QTRY_COMPARE(form.wherePath().path, longRoot + "/docs/guides/readme");
+        QVERIFY(form.shownWherePath() != form.wherePath().path);
         QVERIFY(form.shownWherePath().startsWith("/home"));
         QVERIFY(form.shownWherePath().endsWith("readme"));
         QVERIFY(form.shownWherePath().contains(u'…'));
@@ -421,6 +426,7 @@ private slots:
         form.show();
         form.Memo1->setText(dir.path() + "\n\tsub\n\t\tinner\n");
         setCaret(form, form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, 2L) + 3);
+        QTRY_VERIFY(form.MainMenu1->copyPathAction->isEnabled());
         form.MainMenu1->copyPathAction->trigger();
         QCOMPARE(QApplication::clipboard()->text(), dir.filePath("sub/inner"));
 
@@ -433,6 +439,7 @@ private slots:
 
         // The root line opens the listed folder itself.
         setCaret(form, 1);
+        QTRY_COMPARE(form.wherePath().path, dir.path());
         QDesktopServices::setUrlHandler("file", &catcher, "open");
         form.MainMenu1->openFolderAction->trigger();
         QDesktopServices::unsetUrlHandler("file");
@@ -441,6 +448,7 @@ private slots:
         // A folder gone since the listing is said so, and nothing opens.
         QVERIFY(QDir(dir.filePath("sub")).removeRecursively());
         setCaret(form, form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, 2L) + 3);
+        QTRY_COMPARE(form.wherePath().folder, dir.filePath("sub"));
         QDesktopServices::setUrlHandler("file", &catcher, "open");
         const ShownBox box = answerMessageBox([&] { form.MainMenu1->openFolderAction->trigger(); });
         QDesktopServices::unsetUrlHandler("file");

@@ -44,6 +44,7 @@ void LinePaths::setIndentUnit(std::string unit)
         return;
     unit_ = std::move(unit);
     levels_.clear();
+    pending_ = {};
 }
 
 void LinePaths::checkDocument()
@@ -54,29 +55,46 @@ void LinePaths::checkDocument()
     if (document != document_) {
         document_ = document;
         levels_.clear();
+        pending_ = {};
     }
 }
 
-void LinePaths::aboutToChange(long position, long removed, long inserted, long insertedLines)
+void LinePaths::aboutToChange(long position, long removed, long inserted)
 {
     checkDocument();
+    settle();
     const long line = memo_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
-    const auto known = static_cast<long>(levels_.size());
-    if (line < known) {
-        levels_[static_cast<std::size_t>(line)] = kUnknown;
-        if (removed > 0) {
-            const long last = std::min(known - 1,
-                                       memo_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
-                                                            position + removed));
-            if (last > line)
-                levels_.erase(levels_.begin() + line + 1, levels_.begin() + last + 1);
-        }
-        if (inserted > 0 && insertedLines > 0)
-            levels_.insert(levels_.begin() + line + 1, static_cast<std::size_t>(insertedLines), kUnknown);
+    if (line < static_cast<long>(levels_.size())) {
+        pending_.first = line;
+        pending_.last = removed > 0 ? memo_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position + removed)
+                                    : line;
+        pending_.linesBefore = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     }
     // New lines (above all a listing's) are read in the background.
-    if (insertedLines > 0 && !slice_.isActive())
+    if (inserted > 0 && !slice_.isActive())
         slice_.start();
+}
+
+void LinePaths::settle()
+{
+    if (pending_.first < 0)
+        return;
+    const Pending change = pending_;
+    pending_ = {};
+    const long lines = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    const auto known = static_cast<long>(levels_.size());
+    if (change.first >= known)
+        return;
+    if (change.last >= known) {
+        // Read again from the change on, as lines never read are.
+        levels_.resize(static_cast<std::size_t>(change.first));
+        return;
+    }
+    // The lines it touched become as many unknown lines as they are now.
+    const long now = change.last - change.first + 1 + lines - change.linesBefore;
+    levels_.erase(levels_.begin() + change.first, levels_.begin() + change.last + 1);
+    if (now > 0)
+        levels_.insert(levels_.begin() + change.first, static_cast<std::size_t>(now), kUnknown);
 }
 
 std::string_view LinePaths::lineText(long line, std::size_t& textStart)
@@ -136,6 +154,7 @@ void LinePaths::readUpTo(long last)
 void LinePaths::readSlice()
 {
     checkDocument();
+    settle();
     QElapsedTimer clock;
     clock.start();
     const long lines = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
@@ -151,12 +170,14 @@ void LinePaths::readSlice()
 void LinePaths::readAll()
 {
     checkDocument();
+    settle();
     readUpTo(memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1);
 }
 
 unsigned LinePaths::level(long line)
 {
     checkDocument();
+    settle();
     if (line >= static_cast<long>(levels_.size()))
         readUpTo(line);
     if (line >= static_cast<long>(levels_.size()))
@@ -170,6 +191,7 @@ unsigned LinePaths::level(long line)
 LinePath LinePaths::pathOf(long line)
 {
     checkDocument();
+    settle();
     const long lines = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     if (line < 0 || line >= lines)
         return {};

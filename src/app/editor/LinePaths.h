@@ -45,7 +45,10 @@ public:
     void readAll();
 
 private:
-    void aboutToChange(long position, long removed, long inserted, long insertedLines);
+    void aboutToChange(long position, long removed, long inserted);
+    // Brings the levels in line with the change reported last, which has
+    // been made by now: its lines are read again.
+    void settle();
     void checkDocument();
     // Reads levels of lines from levels_.size() up to and including last.
     void readUpTo(long last);
@@ -58,5 +61,12 @@ private:
     void* document_ = nullptr;
     // One entry per line from the first; kUnknown for lines to read again.
     std::vector<std::uint16_t> levels_;
+    // The change reported last: the lines it touched, and the line count
+    // before it.
+    struct Pending {
+        long first = -1;
+        long last = -1;
+        long linesBefore = 0;
+    } pending_;
     QTimer slice_;
 };

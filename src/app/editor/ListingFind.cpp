@@ -114,7 +114,7 @@ bool ListingFind::isComplete() const
     return dirtyFrom_ < 0 && scanned_ >= memo_->SendScintilla(Sci::SCI_GETLENGTH);
 }
 
-void ListingFind::aboutToChange(long position, long removed, long inserted, long)
+void ListingFind::aboutToChange(long position, long removed, long inserted)
 {
     checkDocument();
     if (matcher_.isEmpty())

@@ -66,7 +66,7 @@ signals:
     void changed();
 
 private:
-    void aboutToChange(long position, long removed, long inserted, long insertedLines);
+    void aboutToChange(long position, long removed, long inserted);
     void checkDocument();
     void restart();
     // Counts within the time budget; returns when done or out of time.

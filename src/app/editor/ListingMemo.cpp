@@ -12,8 +12,6 @@
 #include <QMenu>
 #include <QStyleHints>
 
-#include <algorithm>
-
 namespace {
 
 // QScintilla's accessible interface works out the caret's character offset
@@ -87,13 +85,11 @@ ListingMemo::ListingMemo(QWidget* parent)
     // document, which takes seconds at the end of a long listing.
     SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
-                if (type & SC_MOD_BEFOREINSERT) {
-                    const long lines = text ? static_cast<long>(std::count(text, text + length, '\n')) : 0;
-                    emit textAboutToChange(position, 0, length, lines);
-                } else if (type & SC_MOD_BEFOREDELETE) {
-                    emit textAboutToChange(position, length, 0, 0);
-                }
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                if (type & SC_MOD_BEFOREINSERT)
+                    emit textAboutToChange(position, 0, length);
+                else if (type & SC_MOD_BEFOREDELETE)
+                    emit textAboutToChange(position, length, 0);
             });
 
     setUtf8(true);

@@ -21,10 +21,10 @@ public:
 
 signals:
     // The document is about to change at position (bytes): removed bytes go
-    // and inserted bytes holding insertedLines line breaks come in. Sent
-    // before the change, for edits, undo, redo and appends alike, so that
-    // what is kept per position or per line can follow it.
-    void textAboutToChange(long position, long removed, long inserted, long insertedLines);
+    // or inserted bytes come in (one or the other). Sent before the change,
+    // for edits, undo, redo and appends alike, so that what is kept per
+    // position or per line can follow it.
+    void textAboutToChange(long position, long removed, long inserted);
 
 protected:
     bool focusNextPrevChild(bool next) override;

@@ -1,6 +1,7 @@
 #include "TextMatcher.h"
 
 #include <QChar>
+#include <QList>
 
 #include <algorithm>
 #include <cstring>
@@ -110,6 +111,10 @@ TextMatcher::TextMatcher(const QString& needle, bool matchCase)
     const auto [from, to] = unfoldings().equal_range(first);
     for (auto it = from; it != to; ++it)
         lead_[leadByte(it->second)] = true;
+    for (int b = 0; b < 256; ++b) {
+        if (lead_[static_cast<std::size_t>(b)])
+            leads_.push_back(static_cast<char>(b));
+    }
 }
 
 long TextMatcher::matchAt(const char* text, long size) const
@@ -154,6 +159,36 @@ void TextMatcher::findAll(const char* text, long size, long scanEnd, long base,
              at = all.find(needle_, at + needle_.size()))
             hits.push_back({base + static_cast<long>(at), n});
         return;
+    }
+    if (leads_.size() <= 3) {
+        // Few bytes can start a match ("r" and "R"): memchr finds each far
+        // quicker than a look at every byte.
+        std::array<const char*, 3> next{};
+        const char* const end = text + scanEnd;
+        const auto seek = [&](std::size_t k, const char* from) {
+            next[k] = from < end ? static_cast<const char*>(std::memchr(from, leads_[k], static_cast<std::size_t>(end - from)))
+                                 : nullptr;
+        };
+        for (std::size_t k = 0; k < leads_.size(); ++k)
+            seek(k, text);
+        for (;;) {
+            const char* candidate = nullptr;
+            for (std::size_t k = 0; k < leads_.size(); ++k) {
+                if (next[k] && (!candidate || next[k] < candidate))
+                    candidate = next[k];
+            }
+            if (!candidate)
+                return;
+            const long at = candidate - text;
+            const long n = matchAt(candidate, size - at);
+            if (n > 0)
+                hits.push_back({base + at, n});
+            const char* resume = candidate + (n > 0 ? n : 1);
+            for (std::size_t k = 0; k < leads_.size(); ++k) {
+                if (next[k] && next[k] < resume)
+                    seek(k, resume);
+            }
+        }
     }
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     long at = 0;

@@ -37,5 +37,6 @@ private:
     std::string needle_;          // UTF-8, as typed
     std::u32string folded_;       // the needle's characters, folded
     std::array<bool, 256> lead_{}; // bytes that can start a match
+    std::string leads_;            // the same, listed
     long maxBytes_ = 0;
 };
