@@ -85,14 +85,17 @@ private slots:
         QCOMPARE(QString::fromUtf8(family), QFontInfo(form.font()).family());
         QCOMPARE(send(memo, QsciScintillaBase::SCI_STYLEGETSIZE, 0), 9L);
 
-        // Change notifications stay off whatever happens to the box.
-        QCOMPARE(send(memo, QsciScintillaBase::SCI_GETMODEVENTMASK), 0L);
+        // Only the reports before a change are on, whatever happens to the
+        // box: QScintilla follows a report after a change with a character
+        // count from the start of the document.
+        const long beforeOnly = QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+        QCOMPARE(send(memo, QsciScintillaBase::SCI_GETMODEVENTMASK), beforeOnly);
         memo.setText(QStringLiteral("a\nb"));
         memo.append(QStringLiteral("\nc"));
         memo.setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 11));
         memo.setReadOnly(true);
         memo.setReadOnly(false);
-        QCOMPARE(send(memo, QsciScintillaBase::SCI_GETMODEVENTMASK), 0L);
+        QCOMPARE(send(memo, QsciScintillaBase::SCI_GETMODEVENTMASK), beforeOnly);
     }
 
     void longLineStaysOneLineAndEnterWritesLineFeed()

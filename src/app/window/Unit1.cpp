@@ -423,7 +423,9 @@ void TForm1::fitStatusLine()
     } else {
         const int gap = metrics.horizontalAdvance(QStringLiteral("　"));
         const int margin = statusLine_->indent();
-        const int pathNeed = metrics.horizontalAdvance(path) + kSlack;
+        // Room to spare: elidedText may measure a pixel wider than
+        // horizontalAdvance and would shorten a path that fits.
+        const int pathNeed = metrics.horizontalAdvance(path) + 2 * kSlack;
         const int leftNeed = metrics.horizontalAdvance(statusText_);
         int pathRoom = pathNeed;
         if (leftNeed + gap + pathNeed > room)
