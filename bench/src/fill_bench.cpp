@@ -158,8 +158,9 @@ void findOnce(TForm1& form, Fill& fill)
     for (std::size_t at = copy.find(word); at != std::string::npos; at = copy.find(word, at + word.size()))
         ++found;
     fill.byteSearchMs = seconds(clock) * 1000;
-    if (found == 0)
-        std::fprintf(stderr, "note: the byte search found nothing\n");
+    // The tree's names are lower case: both count the same.
+    if (found != fill.hits)
+        std::fprintf(stderr, "note: the byte search found %ld, the find bar %ld\n", found, fill.hits);
 }
 
 // The path of 2,000 lines spread over the listing, and of its last line in
@@ -349,7 +350,7 @@ int main(int argc, char** argv)
     std::printf("find-all runs (ms): %s (%ld hits of \"%s\", case folded)\n", list(findAlls, 1).c_str(), hits,
                 kFindWord);
     std::printf("find-all slice runs (ms): %s\n", list(findSlices, 1).c_str());
-    std::printf("byte search runs (ms): %s\n", list(byteSearches, 1).c_str());
+    std::printf("byte search runs (ms): %s\n", list(byteSearches, 2).c_str());
     std::printf("where runs (ms): %s; cold: %s\n", list(wheres, 2).c_str(), list(wheresCold, 1).c_str());
     // The window's figures are the worst run's; speed is compared by medians.
     std::printf("resize ms: %.1f\n", *std::max_element(resizes.begin(), resizes.end()));
@@ -358,7 +359,7 @@ int main(int argc, char** argv)
     std::printf("find-all ms: %.1f\n", median(findAlls));
     std::printf("find-all max slice ms: %.1f\n", *std::max_element(findSlices.begin(), findSlices.end()));
     std::printf("where max ms: %.2f\n", *std::max_element(wheres.begin(), wheres.end()));
-    std::printf("find-all/byte-search ratio: %.2f\n", median(findAlls) / median(byteSearches));
+    std::printf("find-all/byte-search ratio: %.2f\n", median(findAlls) / std::max(median(byteSearches), 0.01));
     std::printf("fill/find ratio: %.2f\n", fillMedian / findMedian);
     return 0;
 }

@@ -24,7 +24,7 @@ std::uint16_t levelOf(std::string_view text, std::string_view unit)
 }
 // Lines read per look at the clock, and the time a slice may take.
 constexpr long kLinesPerCheck = 4096;
-constexpr qint64 kSliceNs = 4'000'000;
+constexpr qint64 kSliceNs = 3'000'000;
 
 } // namespace
 
@@ -32,8 +32,10 @@ LinePaths::LinePaths(ListingMemo* memo, QObject* parent)
     : QObject(parent),
       memo_(memo)
 {
+    // Right after each append, so that the levels keep up with the
+    // listing and a caret move never waits for a backlog.
     slice_.setSingleShot(true);
-    slice_.setInterval(20);
+    slice_.setInterval(0);
     connect(&slice_, &QTimer::timeout, this, &LinePaths::readSlice);
     connect(memo_, &ListingMemo::textAboutToChange, this, &LinePaths::aboutToChange);
 }
