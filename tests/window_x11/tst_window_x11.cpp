@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -368,6 +369,12 @@ private slots:
         QTRY_VERIFY(bar->isVisible());
         QVERIFY(form.Memo1->hasFocus());
         QCOMPARE(form.Memo1->selectedText().toLower(), QStringLiteral("file12"));
+        // Ctrl+Shift+C in the text box copies the caret line's path.
+        QTRY_VERIFY(form.MainMenu1->copyPathAction->isEnabled());
+        QApplication::clipboard()->clear();
+        QTest::keyClick(form.windowHandle(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::clipboard()->text(), form.wherePath().path);
+        QVERIFY(form.wherePath().path.startsWith(dir.path() + QStringLiteral("/folder")));
     }
 };
 
