@@ -107,6 +107,14 @@ private slots:
         QTest::newRow("Japanese and beyond the BMP") << "/r\n\t資料\n\t\t𝒳 メモ" << "\t" << 2 << "/r/資料"
                                                       << "/r/資料/𝒳 メモ";
         QTest::newRow("no root above") << "\tx\n\t\ty" << "\t" << 1 << "" << "";
+        QTest::newRow("folder marks") << "/r\n\tdocs/\n\t\tguides/\n\t\t\treadme" << "\t" << 3 << "/r/docs/guides"
+                                      << "/r/docs/guides/readme";
+        QTest::newRow("counts, size and date columns")
+            << "/r\n\tdocs (ファイル 1、フォルダー 0)\t\t2026-12-15 10:00\n\t\treadme\t12 KB\t2026-12-15 10:00"
+            << "\t" << 2 << "/r/docs" << "/r/docs/readme";
+        QTest::newRow("a name like counts, but not counts") << "/r\n\ta (ファイル x、フォルダー 1)\n\t\tb" << "\t" << 2
+                                                            << "/r/a (ファイル x、フォルダー 1)"
+                                                            << "/r/a (ファイル x、フォルダー 1)/b";
     }
 
     void pathOfALine()

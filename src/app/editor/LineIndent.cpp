@@ -37,3 +37,24 @@ LineIndent lineIndent(std::string_view line, std::string_view unit)
     }
     return indent;
 }
+
+std::string_view entryName(std::string_view text)
+{
+    if (const std::size_t tab = text.find('\t'); tab != std::string_view::npos)
+        text = text.substr(0, tab);
+    static constexpr std::string_view kFiles = " (ファイル ";
+    static constexpr std::string_view kFolders = "、フォルダー ";
+    const std::size_t open = text.rfind(kFiles);
+    if (open == std::string_view::npos || !text.ends_with(')'))
+        return text;
+    const std::string_view counts = text.substr(open + kFiles.size(), text.size() - open - kFiles.size() - 1);
+    const std::size_t middle = counts.find(kFolders);
+    if (middle == std::string_view::npos)
+        return text;
+    const auto digits = [](std::string_view number) {
+        return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (digits(counts.substr(0, middle)) && digits(counts.substr(middle + kFolders.size())))
+        return text.substr(0, open);
+    return text;
+}

@@ -18,3 +18,8 @@ struct LineIndent {
 
 // unit is the listing's indent ("\t", spaces, or empty for none).
 LineIndent lineIndent(std::string_view line, std::string_view unit);
+
+// The entry's name in the text after the indent: without the size and date
+// columns (each after a tab; a shown name holds no tab) and without a
+// folder's counts (" (ファイル 3、フォルダー 2)").
+std::string_view entryName(std::string_view text);

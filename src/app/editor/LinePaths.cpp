@@ -200,7 +200,7 @@ LinePath LinePaths::pathOf(long line)
     const auto text = [this](long l) {
         std::size_t start = 0;
         const std::string_view all = lineText(l, start);
-        const std::string_view own = all.substr(start);
+        const std::string_view own = entryName(all.substr(start));
         return QString::fromUtf8(own.data(), static_cast<qsizetype>(own.size()));
     };
     const unsigned own = level(line);
@@ -241,6 +241,10 @@ LinePath LinePaths::pathOf(long line)
             folder += separator;
         folder += text(*it);
     }
+    // A marked folder name ends with the separator; the folder's path does
+    // not (the root's own, "/", stays).
+    if (ancestors.size() > 1 && folder.size() > 1 && folder.endsWith(separator))
+        folder.chop(1);
     const QString name = text(line);
     if (name.isEmpty())
         return {};
