@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -415,6 +416,58 @@ private slots:
         QVERIFY(label->isHidden());
         QVERIFY(!form.MainMenu1->copyPathAction->isEnabled());
         QVERIFY(!form.MainMenu1->openFolderAction->isEnabled());
+    }
+
+    // A real listing in each indent and with what lines may show besides
+    // the name: the path of the deepest file is the file's own.
+    void pathOfAListedFile_data()
+    {
+        QTest::addColumn<bool>("tabs");
+        QTest::addColumn<bool>("tree");
+        QTest::addColumn<bool>("decorated");
+        QTest::newRow("tabs") << true << false << false;
+        QTest::newRow("spaces") << false << false << false;
+        QTest::newRow("tree lines") << true << true << false;
+        QTest::newRow("tree lines, marks, counts, columns") << false << true << true;
+    }
+
+    void pathOfAListedFile()
+    {
+        QFETCH(bool, tabs);
+        QFETCH(bool, tree);
+        QFETCH(bool, decorated);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(makeDir(dir.filePath("a b/c")));
+        QVERIFY(makeFile(dir.filePath("a b/first.txt")));
+        QVERIFY(makeFile(dir.filePath("a b/c/deep.tar.gz")));
+        QVERIFY(makeFile(dir.filePath("z.txt")));
+        TestForm form;
+        form.show();
+        form.options().setIndent(tabs ? listing::IndentStyle::Tab : listing::IndentStyle::Spaces);
+        form.options().setSpacesText("2");
+        form.options().setTreeLines(tree);
+        form.options().setMarkFolders(decorated);
+        form.options().setCounts(decorated);
+        form.options().setSizeColumn(decorated ? listing::SizeColumn::Short : listing::SizeColumn::None);
+        form.options().setDateColumn(decorated);
+        form.options().setSummary(decorated);
+        auto* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = dir.path();
+        form.Button1Click();
+        QVERIFY(finished.count() > 0 || finished.wait(20000));
+        const QStringList lines = form.Memo1->text().split(u'\n');
+        const qsizetype deep = lines.indexOf(QRegularExpression("^\\W*deep\\.tar\\b.*"));
+        QVERIFY2(deep > 0, qPrintable(form.Memo1->text()));
+        setCaret(form, form.Memo1->SendScintilla(Sci::SCI_GETLINEENDPOSITION, long(deep)));
+        QTRY_COMPARE(form.wherePath().path, dir.filePath("a b/c/deep.tar"));
+        QCOMPARE(form.wherePath().folder, dir.filePath("a b/c"));
+        // The summary line stands in no tree.
+        if (decorated) {
+            setCaret(form, form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, long(lines.size() - 2)));
+            QTRY_VERIFY(form.wherePath().isEmpty());
+        }
     }
 
     void copyPathAndOpenFolder()
