@@ -140,6 +140,8 @@ private slots:
         QTest::newRow("lines removed") << 2 << "" << 2;
         QTest::newRow("indent added to a line") << 4 << "\t\t\tdeeper\n" << 1;
         QTest::newRow("lines split in two") << 2 << "\t\tx\n\ty\n\t\tz\n" << 1;
+        QTest::newRow("lines appended at the end") << 8 << "\tH\n\t\ti\n\t\t\tj" << 0;
+        QTest::newRow("the last line changed") << 7 << "\t\t\tg2\n" << 1;
     }
 
     void editedLinesAreReadAgain()

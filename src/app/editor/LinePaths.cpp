@@ -22,6 +22,7 @@ std::uint16_t levelOf(std::string_view text, std::string_view unit)
         return kBlank;
     return static_cast<std::uint16_t>(std::min<unsigned>(lineIndent(text, unit).level, kDeepest));
 }
+
 // Lines read per look at the clock, and the time a slice may take.
 constexpr long kLinesPerCheck = 4096;
 constexpr qint64 kSliceNs = 3'000'000;
@@ -87,8 +88,9 @@ void LinePaths::settle()
     const auto known = static_cast<long>(levels_.size());
     if (change.first >= known)
         return;
-    if (change.last >= known) {
-        // Read again from the change on, as lines never read are.
+    if (change.last >= known - 1) {
+        // At the end (an append to the last line above all): read again from
+        // the change on, as lines never read are, in bulk.
         levels_.resize(static_cast<std::size_t>(change.first));
         return;
     }
@@ -114,43 +116,51 @@ std::string_view LinePaths::lineText(long line, std::size_t& textStart)
     return text;
 }
 
-std::uint16_t LinePaths::readLine(long line)
+void LinePaths::readLines(long first, long last, std::uint16_t* out)
 {
-    const long start = memo_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
-    const long end = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
-    if (start < 0 || end <= start)
-        return kBlank;
+    // One pointer over the lines' bytes, split at the line breaks: far
+    // quicker than asking the box for each line.
+    const long lines = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    const long from = memo_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, first);
+    const long to = last + 1 < lines ? memo_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, last + 1)
+                                     : memo_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     const auto* p = reinterpret_cast<const char*>(
-        memo_->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, start, end - start));
-    return levelOf(std::string_view(p, static_cast<std::size_t>(end - start)), unit_);
+        memo_->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, from, to - from));
+    const char* at = p;
+    const char* end = p + (to - from);
+    for (long line = first; line <= last; ++line) {
+        const char* br = at < end ? static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))
+                                  : nullptr;
+        const char* lineEnd = br ? br : end;
+        std::string_view text(at, static_cast<std::size_t>(lineEnd - at));
+        if (text.ends_with('\r'))
+            text.remove_suffix(1);
+        *out++ = levelOf(text, unit_);
+        at = br ? br + 1 : end;
+    }
+}
+
+void LinePaths::readUnknown(long line)
+{
+    // The whole run of lines an edit left unknown, in one read.
+    long first = line;
+    long last = line;
+    while (first > 0 && levels_[static_cast<std::size_t>(first - 1)] == kUnknown)
+        --first;
+    while (last + 1 < static_cast<long>(levels_.size()) && levels_[static_cast<std::size_t>(last + 1)] == kUnknown)
+        ++last;
+    readLines(first, last, levels_.data() + first);
 }
 
 void LinePaths::readUpTo(long last)
 {
     const long lines = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     last = std::min(last, lines - 1);
-    auto first = static_cast<long>(levels_.size());
+    const auto first = static_cast<long>(levels_.size());
     if (first > last)
         return;
-    // One pointer over the lines' bytes, split at the line breaks: far
-    // quicker than asking the box for each line.
-    const long from = memo_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, first);
-    const long to = last + 1 < lines ? memo_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, last + 1)
-                                     : memo_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    const auto* p = reinterpret_cast<const char*>(
-        memo_->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, from, to - from));
-    levels_.reserve(static_cast<std::size_t>(last + 1));
-    const char* at = p;
-    const char* end = p + (to - from);
-    for (long line = first; line <= last; ++line) {
-        const char* br = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-        const char* lineEnd = br ? br : end;
-        std::string_view text(at, static_cast<std::size_t>(lineEnd - at));
-        if (text.ends_with('\r'))
-            text.remove_suffix(1);
-        levels_.push_back(levelOf(text, unit_));
-        at = br ? br + 1 : end;
-    }
+    levels_.resize(static_cast<std::size_t>(last + 1));
+    readLines(first, last, levels_.data() + first);
 }
 
 void LinePaths::readSlice()
@@ -184,9 +194,9 @@ unsigned LinePaths::level(long line)
         readUpTo(line);
     if (line >= static_cast<long>(levels_.size()))
         return 0;
-    std::uint16_t& level = levels_[static_cast<std::size_t>(line)];
-    if (level == kUnknown)
-        level = readLine(line);
+    if (levels_[static_cast<std::size_t>(line)] == kUnknown)
+        readUnknown(line);
+    const std::uint16_t level = levels_[static_cast<std::size_t>(line)];
     return level == kBlank ? 0 : level;
 }
 
@@ -221,8 +231,8 @@ LinePath LinePaths::pathOf(long line)
     for (long l = line - 1; l >= 0 && current > 0; --l) {
         std::uint16_t v = levels[l];
         if (v == kUnknown) {
-            v = readLine(l);
-            levels_[static_cast<std::size_t>(l)] = v;
+            readUnknown(l);
+            v = levels[l];
         }
         if (v < current) {
             ancestors.push_back(l);

@@ -52,7 +52,10 @@ private:
     void checkDocument();
     // Reads levels of lines from levels_.size() up to and including last.
     void readUpTo(long last);
-    std::uint16_t readLine(long line);
+    // Reads the levels of lines first to last into out.
+    void readLines(long first, long last, std::uint16_t* out);
+    // Reads the run of unknown levels that holds line.
+    void readUnknown(long line);
     std::string_view lineText(long line, std::size_t& textStart);
     void readSlice();
 
