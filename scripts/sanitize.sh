@@ -11,8 +11,12 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# -O1 -g1: what the sanitizers are made for (line numbers in every report),
+# and a good deal less compile time than -O2 -g across four dozen suites.
+# No benchmark drivers: nothing runs them here.
 configure() { # folder sanitizers
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAMULET_WERROR=ON \
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DRAMULET_BENCHMARKS=OFF -DRAMULET_WERROR=ON \
         -DRAMULET_SANITIZE="$2" "${launcher[@]}" >/dev/null
 }
 
