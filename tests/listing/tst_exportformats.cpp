@@ -292,6 +292,8 @@ void TestExportFormats::formats()
     QFETCH(ListingFormat, format);
     QFETCH(Fixture, fixture);
     TempTree tree;
+    // Readable for the unprivileged run.
+    QVERIFY(::chmod(tree.path.c_str(), 0755) == 0);
     const std::string root = tree.path + "/root";
     QVERIFY(makeDir(root));
     for (const Node& node : fixture.nodes) {
