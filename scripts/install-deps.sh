@@ -12,6 +12,7 @@ packages=(
   fonts-noto-cjk
   xvfb xauth
   groff-base
+  chromium
   ccache
   pkg-config fuse3 libfuse3-dev
 )

@@ -134,6 +134,37 @@ std::string failureText(const listing::ListingFailure& failure)
     return failure.text;
 }
 
+listing::ListingFormat listingFormatOf(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::Markdown:
+        return listing::ListingFormat::Markdown;
+    case OutputFormat::Csv:
+        return listing::ListingFormat::Csv;
+    case OutputFormat::Json:
+        return listing::ListingFormat::Json;
+    case OutputFormat::Html:
+        return listing::ListingFormat::Html;
+    default:
+        return listing::ListingFormat::Lines;
+    }
+}
+
+// A spreadsheet opened on a CSV file takes it for UTF-8 only with a BOM;
+// the other formats are UTF-8 as they are.
+savefile::FileEncoding encodingOf(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::Default:
+    case OutputFormat::Saved:
+        return savefile::FileEncoding::SavedFormat;
+    case OutputFormat::Csv:
+        return savefile::FileEncoding::Utf8WithBom;
+    default:
+        return savefile::FileEncoding::Utf8;
+    }
+}
+
 } // namespace
 
 int runPrint(const std::vector<std::string>& args)
@@ -159,19 +190,23 @@ int runPrint(const std::vector<std::string>& args)
         return kExitFailure;
     }
 
+    const OutputFormat format = options.format != OutputFormat::Default ? options.format
+        : options.output                                               ? OutputFormat::Saved
+                                                                       : OutputFormat::Text;
     std::optional<savefile::SavedFile> file;
     if (options.output) {
-        file.emplace(*options.output);
+        file.emplace(*options.output, encodingOf(format));
         if (!file->ok()) {
             writeError(saveMessage(*file, *options.output));
             return kExitFailure;
         }
     }
     Destination destination(file ? &*file : nullptr);
-    // The root line shows at once.
-    destination.write(rootShown + "\n");
+    listing::ListingRequest request{root, options.listing, listingFormatOf(format)};
+    // The root line shows at once; any other format writes its own start.
+    if (request.format == listing::ListingFormat::Lines)
+        destination.write(rootShown + "\n");
 
-    listing::ListingRequest request{root, options.listing};
     // A named temporary file of -o may lie inside the tree; it is not part
     // of what is listed.
     if (file && !file->temporaryPath().empty())

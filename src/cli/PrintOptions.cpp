@@ -1,6 +1,9 @@
 #include "PrintOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <utility>
 #include <limits>
 #include <string_view>
 
@@ -180,6 +183,21 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             if (!noValue())
                 return result;
             o.listing.summary = true;
+        } else if (name == "--format") {
+            if (!value(v))
+                return result;
+            static constexpr std::pair<std::string_view, OutputFormat> formats[] = {
+                {"text", OutputFormat::Text}, {"saved", OutputFormat::Saved},
+                {"markdown", OutputFormat::Markdown}, {"csv", OutputFormat::Csv},
+                {"json", OutputFormat::Json}, {"html", OutputFormat::Html}};
+            const auto* found = std::find_if(std::begin(formats), std::end(formats),
+                                             [&](const auto& f) { return f.first == v; });
+            if (found == std::end(formats)) {
+                result.error = "--format の値 " + quoted(v)
+                    + " が正しくありません（text、saved、markdown、csv、json、html のいずれか）";
+                return result;
+            }
+            o.format = found->second;
         } else if (name == "-o" || name == "--output") {
             if (!value(v))
                 return result;
@@ -194,6 +212,10 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
         }
     }
 
+    if (o.format == OutputFormat::Saved && !o.output) {
+        result.error = "--format=saved はファイルにだけ書けます（-o ファイル を指定してください）";
+        return result;
+    }
     if (folders.empty()) {
         result.error = "フォルダーを指定してください";
     } else if (folders.size() > 1) {
@@ -213,8 +235,12 @@ std::string helpText()
            "フォルダーのパス（絶対パス）と、その下のファイルとフォルダーを一行ずつ字下げして\n"
            "標準出力に書きます（UTF-8、改行 LF）。\n"
            "\n"
-           "  -o ファイル          標準出力の代わりにファイルに保存します（ウィンドウの「保存」と\n"
-           "                       同じ形式: UTF-16LE、BOM 付き、改行 CR LF）\n"
+           "  -o ファイル          標準出力の代わりにファイルに保存します（既定の形式はウィンドウの\n"
+           "                       「保存」と同じ: UTF-16LE、BOM 付き、改行 CR LF）\n"
+           "      --format=形式    text（行、UTF-8。標準出力の既定）、saved（「保存」の形式。-o の\n"
+           "                       既定、ファイルにだけ）、markdown（入れ子の箇条書き）、csv（一項目\n"
+           "                       一行、ファイルでは BOM 付き UTF-8）、json（フォルダーごとに入れ子の\n"
+           "                       オブジェクト）、html（検索できる一つのページ）で書きます\n"
            "      --tab            字下げにタブを使います（既定）\n"
            "      --spaces N       字下げに N + 1 個の空白を使います（-1 以下で字下げなし）\n"
            "      --keep-extensions\n"

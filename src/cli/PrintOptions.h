@@ -10,12 +10,24 @@
 
 namespace cli {
 
+// What the listing is written as (--format).
+enum class OutputFormat {
+    Default,  // text to standard output, saved to a file (-o)
+    Text,     // the lines, UTF-8, LF
+    Saved,    // the lines as "保存" writes them (UTF-16LE, BOM, CR LF); files only
+    Markdown,
+    Csv,      // UTF-8, with a BOM in a file
+    Json,
+    Html,
+};
+
 struct PrintOptions {
     enum class Action { List, Help, Version };
     Action action = Action::List;
 
     std::string folder;                // as given
-    std::optional<std::string> output; // -o FILE: the saved format instead of stdout
+    std::optional<std::string> output; // -o FILE instead of stdout
+    OutputFormat format = OutputFormat::Default;
     // --tab / --spaces N, --keep-extensions, --folders-only, --sort,
     // --exclude (one glob each), --max-depth, --mark-folders, --tree-lines,
     // --size[=short], --date, --counts, --summary; the window's defaults.

@@ -86,7 +86,8 @@ public:
     Writer(const WalkSettings& settings, LineSink& sink, bool withFiles)
         : settings_(settings), sink_(sink), withFiles_(withFiles),
           withStats_(settings.size != SizeColumn::None || settings.date),
-          decorated_(withStats_ || settings.markFolders || settings.counts)
+          decorated_(withStats_ || settings.markFolders || settings.counts),
+          lineAfterRead_(settings.counts || settings.entries)
     {
     }
 
@@ -159,13 +160,14 @@ public:
             // Counts come from the folder's own read, so with them its line
             // waits for that read; without, the line goes out first and
             // shows while a slow read is under way.
-            if (!settings_.counts && !writeLine(level, entry))
+            if (!lineAfterRead_ && !writeLine(level, entry))
                 return;
             std::shared_ptr<FolderNode> child = pool.takeChild(top, sink_);
             if (!child)
                 return;
             const bool whole = child->entered && !child->entries.readError;
-            if (settings_.counts && !writeLine(level, entry, whole ? &child->entries : nullptr))
+            if (lineAfterRead_
+                && !writeLine(level, entry, whole ? &child->entries : nullptr, child->entered))
                 return;
             if (!whole) {
                 reportSkipped(*child);
@@ -203,12 +205,18 @@ private:
         return std::string_view(indent_.data(), want);
     }
 
-    // counted: the folder's entries when its counts are shown.
-    bool writeLine(std::size_t level, const Entry& entry, const FolderEntries* counted = nullptr)
+    // counted: the folder's entries when it was read to its end and its line
+    // waited for that; entered: its entries follow.
+    bool writeLine(std::size_t level, const Entry& entry, const FolderEntries* counted = nullptr,
+                   bool entered = false)
     {
         if (stopRequested())
             return false;
         const std::string_view shown = displayName(entry.rawName, scratch_);
+        if (settings_.entries) {
+            writeEntry(level, entry, shown, counted, entered);
+            return true;
+        }
         if (!decorated_) {
             sink_.line(indent(level, entry.last), shown, entry.kind);
             return true;
@@ -217,7 +225,7 @@ private:
         text_.assign(shown);
         if (folder && settings_.markFolders)
             text_ += kPathSeparator;
-        if (counted)
+        if (counted && settings_.counts)
             appendFolderCounts(text_, counted->fileCount, counted->folders.size());
         if (settings_.size != SizeColumn::None) {
             text_ += '\t';
@@ -238,6 +246,30 @@ private:
             fileBytes_ += std::uint64_t(entry.stat->size);
         sink_.line(indent(level, entry.last), text_, entry.kind);
         return true;
+    }
+
+    void writeEntry(std::size_t level, const Entry& entry, std::string_view shown,
+                    const FolderEntries* counted, bool entered)
+    {
+        WalkEntry out;
+        out.depth = level;
+        out.rawName = entry.rawName;
+        out.shownName = shown;
+        out.kind = entry.kind;
+        out.last = entry.last;
+        if (entry.stat) {
+            out.size = entry.stat->size < 0 ? WalkEntry::kUnknown : entry.stat->size;
+            out.modified = entry.stat->modified;
+        }
+        out.entered = entered;
+        if (counted) {
+            out.counted = true;
+            out.files = counted->fileCount;
+            out.folders = counted->folders.size();
+        }
+        if (entry.kind == EntryKind::File && entry.stat && entry.stat->size > 0)
+            fileBytes_ += std::uint64_t(entry.stat->size);
+        sink_.entry(out);
     }
 
     bool writeFiles(const FolderNode& folder, std::size_t level)
@@ -283,6 +315,8 @@ private:
     const bool withStats_;
     // Anything besides the name: the line is put together in text_.
     const bool decorated_;
+    // A folder's line waits for its read: it shows what the read found.
+    const bool lineAfterRead_;
     std::string indent_;
     TreeIndent tree_;
     std::string scratch_;

@@ -40,12 +40,41 @@ struct SkippedFolder {
     int error = 0;
 };
 
+// One entry as a structured format takes it (WalkSettings::entries), in the
+// lines' order. Views are valid only during the call.
+struct WalkEntry {
+    static constexpr std::int64_t kUnknown = INT64_MIN;
+    // 1: directly inside the root.
+    std::size_t depth = 1;
+    // The file system's bytes (on Windows UTF-8), the extension left out
+    // where the listing leaves it out.
+    std::string_view rawName;
+    // As a line shows it: valid UTF-8, one line (see DisplayName.h).
+    std::string_view shownName;
+    EntryKind kind = EntryKind::File;
+    // The last of its folder: files first, then sub-folders.
+    bool last = false;
+    // Looked up only with a size or date column; kUnknown where it could
+    // not be read.
+    std::int64_t size = kUnknown;
+    std::int64_t modified = kUnknown;
+    // A folder whose entries follow (all of them unless a skipped report
+    // with SkipReason::Incomplete comes right after it).
+    bool entered = false;
+    // A folder read to its end: what it holds directly, after exclusions.
+    bool counted = false;
+    std::uint64_t files = 0;
+    std::uint64_t folders = 0;
+};
+
 // Receives the walk's output in order. A line is indent + name; neither part
 // holds a line break. Views are valid only during the call.
 class LineSink {
 public:
     virtual ~LineSink() = default;
     virtual void line(std::string_view indent, std::string_view name, EntryKind kind) = 0;
+    // Instead of line() when WalkSettings::entries is set.
+    virtual void entry(const WalkEntry& entry) { (void)entry; }
     // A folder whose line has been written (or the root, whose line the
     // caller writes) and whose contents are not listed, or not all of them
     // (SkipReason::Incomplete: the entries read are listed after this
@@ -114,6 +143,11 @@ struct WalkSettings {
     SizeColumn size = SizeColumn::None;
     bool date = false;
     bool counts = false;
+    // Entries go to LineSink::entry, with everything a line could show,
+    // instead of lines to LineSink::line. A folder's entry comes once its
+    // own read is done (as with counts), so that it says whether it was
+    // entered and what it holds.
+    bool entries = false;
     // When set, receives the sum of the sizes of the files listed whose size
     // could be read (with a size or date column only).
     std::uint64_t* fileBytes = nullptr;

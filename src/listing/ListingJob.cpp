@@ -52,6 +52,26 @@ public:
             flush();
     }
 
+    // An entry for the format's writer (set with one): the same counting
+    // and batching as a line.
+    void entry(const WalkEntry& entry) override
+    {
+        if (parked_)
+            takeBack();
+        auto& counter = entry.kind == EntryKind::Folder ? report_.folders : report_.files;
+        counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (batch_.empty()) {
+            firstLineAt_ = Clock::now();
+            linesSinceClock_ = 0;
+        }
+        writer_->entry(entry, batch_.text);
+        if (batch_.text.size() >= tuning_.batchBytes || tooLong())
+            flush();
+    }
+
+    void setWriter(ListingWriter* writer) { writer_ = writer; }
+    ListingWriter* writer() const { return writer_; }
+
     // A line that is no entry (the closing summary): not counted.
     void plainLine(std::string_view text)
     {
@@ -59,6 +79,14 @@ public:
             takeBack();
         batch_.text.append(text);
         batch_.text.push_back('\n');
+    }
+
+    // Bytes of the writer's own (its start and its end).
+    std::string& text()
+    {
+        if (parked_)
+            takeBack();
+        return batch_.text;
     }
 
     // The report ends its batch, so that it stays right after the folder's
@@ -69,6 +97,8 @@ public:
             takeBack();
         report_.skipped.store(report_.skipped.load(std::memory_order_relaxed) + 1,
                               std::memory_order_relaxed);
+        if (writer_)
+            writer_->skipped(folder, batch_.text);
         SkippedRecord record{std::string(folder.path), folder.reason, folder.error};
         {
             std::lock_guard lock(report_.skippedMutex);
@@ -136,6 +166,7 @@ private:
     std::atomic<bool>& stop_;
     const ListingJob::Tuning& tuning_;
     WalkReport& report_;
+    ListingWriter* writer_ = nullptr;
     Batch batch_;
     bool parked_ = false;
     Clock::time_point firstLineAt_{};
@@ -299,21 +330,41 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         std::uint64_t fileBytes = 0;
         settings.fileBytes = &fileBytes;
         BatchingSink sink(state->channel, state->stop, state->tuning, state->report);
+        const ListingOptions& options = state->request.options;
+        const std::unique_ptr<ListingWriter> writer = makeListingWriter(state->request.format, options);
+        if (writer) {
+            settings.entries = true;
+            sink.setWriter(writer.get());
+            writer->begin(state->request.root, sink.text());
+        }
         try {
-            const ListingOptions& options = state->request.options;
             if (options.foldersOnly)
                 ListFoldersOnly(state->request.root, settings, sink);
             else
                 ListFilesAndFolders(state->request.root, settings, sink);
             // Totals only for a walk that came to its end: a stopped one
             // would pass its part off as the whole.
-            if (options.summary && !state->stop.load(std::memory_order_relaxed)) {
+            if (!writer && options.summary && !state->stop.load(std::memory_order_relaxed)) {
                 const WalkReport& r = state->report;
                 sink.plainLine(summaryLine(r.folders.load(std::memory_order_relaxed),
                                            r.files.load(std::memory_order_relaxed), fileBytes, options.size));
             }
         } catch (...) {
             failure = std::current_exception();
+        }
+        if (writer) {
+            // The format is closed however the walk ended, so that what was
+            // written stays valid.
+            const WalkReport& r = state->report;
+            WalkEnd end;
+            end.how = failure ? WalkEnd::How::Failed
+                : state->stop.load(std::memory_order_relaxed) ? WalkEnd::How::Stopped
+                                                               : WalkEnd::How::Completed;
+            end.folders = r.folders.load(std::memory_order_relaxed);
+            end.files = r.files.load(std::memory_order_relaxed);
+            end.skipped = r.skipped.load(std::memory_order_relaxed);
+            end.fileBytes = fileBytes;
+            writer->end(end, sink.text());
         }
         // Whatever ended the walk, the lines it wrote are kept.
         sink.flush();

@@ -9,6 +9,7 @@
 #include "BatchChannel.h"
 #include "FolderWalk.h"
 #include "ListingOptions.h"
+#include "ListingWriter.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,10 @@ namespace listing {
 struct ListingRequest {
     std::string root; // native path, as the root line shows it
     ListingOptions options;
+    // Lines: the batches hold the lines below the root line, which the
+    // taker writes. Any other format: the batches hold the whole output,
+    // root and end included, from that format's writer.
+    ListingFormat format = ListingFormat::Lines;
 };
 
 // Counts of what the walk has written below the root so far.

@@ -91,8 +91,8 @@ std::string refusal(os::Kind kind)
 
 } // namespace
 
-SavedFile::SavedFile(std::string path)
-    : path_(std::move(path))
+SavedFile::SavedFile(std::string path, FileEncoding encoding)
+    : path_(std::move(path)), encoding_(encoding)
 {
     if (platform::pathExceedsSystemLimit(path_)) {
         result_ = {SaveStatus::PathTooLong, {}};
@@ -224,7 +224,19 @@ bool SavedFile::append(std::string_view utf8)
         return false;
     if (buffer_.empty()) {
         buffer_.resize(kWriteBytes + SavedFormatEncoder::maxEncodedSize(0));
-        buffered_ = std::size_t(SavedFormatEncoder::byteOrderMark(buffer_.data()) - buffer_.data());
+        if (encoding_ == FileEncoding::SavedFormat)
+            buffered_ = std::size_t(SavedFormatEncoder::byteOrderMark(buffer_.data()) - buffer_.data());
+        else if (encoding_ == FileEncoding::Utf8WithBom)
+            buffered_ = std::size_t(std::copy_n("\xEF\xBB\xBF", 3, buffer_.data()) - buffer_.data());
+    }
+    while (!utf8.empty() && encoding_ != FileEncoding::SavedFormat) {
+        // UTF-8 goes out as it came.
+        const std::size_t take = std::min(utf8.size(), buffer_.size() - buffered_);
+        std::copy_n(utf8.data(), take, buffer_.data() + buffered_);
+        buffered_ += take;
+        utf8.remove_prefix(take);
+        if (buffered_ >= kWriteBytes && !flushBuffer())
+            return false;
     }
     while (!utf8.empty()) {
         // Pieces of a bounded size, so that the buffer stays bounded too.
@@ -263,8 +275,10 @@ const SaveResult& SavedFile::commit()
     if (!ok())
         return result_;
     append({}); // the mark, for a text with nothing in it
-    char* const begin = buffer_.data() + buffered_;
-    buffered_ += std::size_t(encoder_.finish(begin) - begin);
+    if (encoding_ == FileEncoding::SavedFormat) {
+        char* const begin = buffer_.data() + buffered_;
+        buffered_ += std::size_t(encoder_.finish(begin) - begin);
+    }
     if (!flushBuffer())
         return result_;
     return inPlace_ ? commitInPlace() : commitAtomic();

@@ -36,11 +36,18 @@ namespace os {
 struct Target;
 }
 
+// The bytes a file is written in; the text always arrives as UTF-8.
+enum class FileEncoding : std::uint8_t {
+    SavedFormat, // FF FE, UTF-16LE, CR LF (SavedFormatEncoder)
+    Utf8,        // the text's bytes as they come
+    Utf8WithBom, // EF BB BF, then the text's bytes
+};
+
 class SavedFile {
 public:
     // path: native bytes, used unchanged (relative to the current folder
     // when relative).
-    explicit SavedFile(std::string path);
+    explicit SavedFile(std::string path, FileEncoding encoding = FileEncoding::SavedFormat);
     ~SavedFile();
     SavedFile(const SavedFile&) = delete;
     SavedFile& operator=(const SavedFile&) = delete;
@@ -91,6 +98,7 @@ private:
     int targetFd_ = -1;         // in-place case: the target, open for writing
     std::int64_t targetOccupiedBytes_ = 0;
 
+    FileEncoding encoding_;
     SavedFormatEncoder encoder_;
     std::vector<char> buffer_;
     std::size_t buffered_ = 0;

@@ -75,6 +75,8 @@ private slots:
     void outputInsideTheTreeIsNotListedHalfWritten();
     void outputFailures_data();
     void outputFailures();
+    void formatsToFileAndOutput_data();
+    void formatsToFileAndOutput();
 
 private:
     // A folder whose listing is about 1 MB: far more than a pipe holds.
@@ -173,6 +175,9 @@ void PrintCommandTest::badArguments_data()
                                                          << "フォルダーは一つだけ指定できます: b";
     QTest::newRow("--counts with a value") << QStringList{"--counts=1", "x"} << "オプション --counts は値をとりません";
     QTest::newRow("empty folder name") << QStringList{""} << "フォルダーの名前が空です";
+    QTest::newRow("--format unknown") << QStringList{"--format=xml", "x"} << "--format の値 \"xml\"";
+    QTest::newRow("--format=saved to standard output") << QStringList{"--format=saved", "x"}
+                                                       << "--format=saved はファイルにだけ書けます";
 }
 
 void PrintCommandTest::badArguments()
@@ -543,6 +548,48 @@ void PrintCommandTest::outputFailures()
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.exitCode, 2);
 }
+
+
+void PrintCommandTest::formatsToFileAndOutput_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("fileStart"); // the file's first bytes
+    QTest::addColumn<QByteArray>("outStart");  // standard output's
+    QTest::newRow("text") << "text" << QByteArray("/") << QByteArray("/");
+    QTest::newRow("saved: what -o writes by default") << "saved" << QByteArray("\xFF\xFE") << QByteArray();
+    QTest::newRow("markdown") << "markdown" << QByteArray("/") << QByteArray("/");
+    QTest::newRow("csv: a BOM in a file only") << "csv" << QByteArray("\xEF\xBB\xBFpath,") << QByteArray("path,");
+    QTest::newRow("json") << "json" << QByteArray("{\"name\":") << QByteArray("{\"name\":");
+    QTest::newRow("html") << "html" << QByteArray("<!DOCTYPE html>") << QByteArray("<!DOCTYPE html>");
+}
+
+// Each format both ways: through the save core into a file, and to standard
+// output; the same text but for the file's byte order mark.
+void PrintCommandTest::formatsToFileAndOutput()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, fileStart);
+    QFETCH(QByteArray, outStart);
+    const QString file = dir_.path() + "/export." + format;
+    const PrintRun toFile = runPrint({"--format=" + format, "--keep-extensions", "-o", file, tree_});
+    QCOMPARE(toFile.err, QByteArray());
+    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(toFile.out, QByteArray());
+    const QByteArray written = readFile(file);
+    QVERIFY2(written.startsWith(fileStart), written.left(40).constData());
+    if (format == "saved") {
+        const QString plain = dir_.path() + "/export.default";
+        QCOMPARE(runPrint({"--keep-extensions", "-o", plain, tree_}).exitCode, 0);
+        QCOMPARE(written, readFile(plain));
+        return;
+    }
+    const PrintRun toOut = runPrint({"--format=" + format, "--keep-extensions", tree_});
+    QCOMPARE(toOut.exitCode, 0);
+    QVERIFY(toOut.out.startsWith(outStart));
+    QCOMPARE(written.mid(fileStart.size() - outStart.size()), toOut.out);
+    QVERIFY(toOut.out.contains("f.txt") || toOut.out.contains("f\\.txt"));
+}
+
 
 QTEST_GUILESS_MAIN(PrintCommandTest)
 #include "tst_print_command.moc"

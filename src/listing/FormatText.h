@@ -1,0 +1,24 @@
+#pragma once
+// Text pieces the structured formats share: names made valid UTF-8, JSON
+// strings, base64.
+
+#include <string>
+#include <string_view>
+
+namespace listing {
+
+bool isValidUtf8(std::string_view bytes) noexcept;
+
+// bytes as UTF-8 with each maximal invalid subsequence replaced by U+FFFD
+// (as DisplayName does); line breaks and controls are kept.
+void appendValidUtf8(std::string& out, std::string_view bytes);
+
+// A JSON string (quotes included) of valid UTF-8: '"', '\\' and controls
+// escaped; with forHtml also '<', '>' and '&', so that the text can stand
+// inside a <script> element.
+void appendJsonString(std::string& out, std::string_view utf8, bool forHtml = false);
+
+// Standard base64 with padding (RFC 4648).
+void appendBase64(std::string& out, std::string_view bytes);
+
+} // namespace listing

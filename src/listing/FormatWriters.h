@@ -1,0 +1,13 @@
+#pragma once
+// The writers of each format (see ListingWriter.h), one file each.
+
+#include "ListingWriter.h"
+
+namespace listing {
+
+std::unique_ptr<ListingWriter> makeMarkdownWriter(const ListingOptions& options);
+std::unique_ptr<ListingWriter> makeCsvWriter(const ListingOptions& options);
+std::unique_ptr<ListingWriter> makeJsonWriter(const ListingOptions& options);
+std::unique_ptr<ListingWriter> makeHtmlWriter(const ListingOptions& options);
+
+} // namespace listing

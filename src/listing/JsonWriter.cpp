@@ -1,0 +1,142 @@
+// JSON: one object per entry, a folder's entries in its "children" array,
+// written as the walk goes: the writer holds one small record per open
+// folder, never the tree. The root object also says whether the walk came
+// to its end ("complete") and its counts, so that a partial file (a stopped
+// walk) is still valid JSON and says so.
+//
+// Names that are not valid UTF-8 cannot be JSON strings: "name" then holds
+// the name with U+FFFD for each invalid sequence and "name_bytes" the file
+// system's bytes in base64, so that nothing is lost.
+
+#include "FormatText.h"
+#include "FormatWriters.h"
+#include "SkipReasonText.h"
+
+#include <vector>
+
+namespace listing {
+
+namespace {
+
+class JsonWriter final : public ListingWriter {
+public:
+    explicit JsonWriter(const ListingOptions& options) : options_(options) {}
+
+    void begin(std::string_view root, std::string& out) override
+    {
+        out += "{";
+        appendName(out, root);
+        out += ",\"kind\":\"folder\"";
+        open_.push_back(Open{true, false});
+    }
+
+    void entry(const WalkEntry& e, std::string& out) override
+    {
+        while (open_.size() > e.depth)
+            close(out);
+        Open& parent = open_.back();
+        out += parent.childrenOpen ? ",{" : ",\"children\":[{";
+        parent.childrenOpen = true;
+        appendName(out, e.rawName);
+        const bool folder = e.kind == EntryKind::Folder;
+        out += folder ? ",\"kind\":\"folder\"" : ",\"kind\":\"file\"";
+        if (options_.size != SizeColumn::None && !folder) {
+            out += ",\"size\":";
+            appendNumberOrNull(out, e.size);
+        }
+        if (options_.date) {
+            out += ",\"modified\":";
+            appendNumberOrNull(out, e.modified);
+        }
+        if (folder && options_.counts && e.counted) {
+            out += ",\"files\":" + std::to_string(e.files) + ",\"folders\":" + std::to_string(e.folders);
+        }
+        if (folder)
+            open_.push_back(Open{e.entered, false});
+        else
+            out += "}";
+    }
+
+    void skipped(const SkippedFolder& folder, std::string& out) override
+    {
+        Open& top = open_.back();
+        if (folder.reason != SkipReason::Incomplete)
+            top.entered = false;
+        out += ",\"skipped\":{\"reason\":\"";
+        out += skipReasonWord(folder.reason);
+        out += "\",\"message\":";
+        appendJsonString(out, skipReasonText(folder.reason, folder.error));
+        out += "}";
+    }
+
+    void end(const WalkEnd& end, std::string& out) override
+    {
+        while (open_.size() > 1)
+            close(out);
+        closeChildren(out, open_.back());
+        out += ",\"complete\":";
+        out += end.how == WalkEnd::How::Completed ? "true" : "false";
+        out += ",\"total_folders\":" + std::to_string(end.folders);
+        out += ",\"total_files\":" + std::to_string(end.files);
+        if (options_.size != SizeColumn::None)
+            out += ",\"total_size\":" + std::to_string(end.fileBytes);
+        out += "}\n";
+        open_.clear();
+    }
+
+private:
+    struct Open {
+        bool entered;
+        bool childrenOpen;
+    };
+
+    static void closeChildren(std::string& out, const Open& folder)
+    {
+        if (folder.childrenOpen)
+            out += "]";
+        else if (folder.entered)
+            out += ",\"children\":[]";
+    }
+
+    void close(std::string& out)
+    {
+        closeChildren(out, open_.back());
+        out += "}";
+        open_.pop_back();
+    }
+
+    static void appendName(std::string& out, std::string_view raw)
+    {
+        out += "\"name\":";
+        if (isValidUtf8(raw)) {
+            appendJsonString(out, raw);
+            return;
+        }
+        std::string repaired;
+        appendValidUtf8(repaired, raw);
+        appendJsonString(out, repaired);
+        out += ",\"name_bytes\":\"";
+        appendBase64(out, raw);
+        out += "\"";
+    }
+
+    static void appendNumberOrNull(std::string& out, std::int64_t value)
+    {
+        if (value == WalkEntry::kUnknown)
+            out += "null";
+        else
+            out += std::to_string(value);
+    }
+
+    const ListingOptions options_;
+    std::vector<Open> open_;
+};
+
+} // namespace
+
+std::unique_ptr<ListingWriter> makeJsonWriter(const ListingOptions& options)
+{
+    return std::make_unique<JsonWriter>(options);
+}
+
+} // namespace listing

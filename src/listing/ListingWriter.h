@@ -1,0 +1,55 @@
+#pragma once
+// A listing in a format other than its lines: the job hands each entry of
+// the walk, each folder not entered and the walk's end to one writer, which
+// appends its bytes (UTF-8) to the batch being filled. The batches go through
+// the job's bounded channel as the lines do, so a format written as the walk
+// goes holds no more than what its shape needs between two entries.
+
+#include "FolderWalk.h"
+#include "ListingOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace listing {
+
+enum class ListingFormat : std::uint8_t {
+    Lines,    // indent + name per line: the text and the saved format
+    Markdown, // a nested bullet list
+    Csv,      // one RFC 4180 row per entry
+    Json,     // one nested object per folder
+    Html,     // one self-contained page
+};
+
+// How the walk ended, with the job's counts (what was written).
+struct WalkEnd {
+    enum class How : std::uint8_t { Completed, Stopped, Failed };
+    How how = How::Completed;
+    std::uint64_t folders = 0;
+    std::uint64_t files = 0;
+    std::uint64_t skipped = 0;
+    // The listed files' sizes that could be read (with a size or date column).
+    std::uint64_t fileBytes = 0;
+};
+
+class ListingWriter {
+public:
+    virtual ~ListingWriter() = default;
+    // The root as the listing shows it at its top (native bytes).
+    virtual void begin(std::string_view root, std::string& out) = 0;
+    virtual void entry(const WalkEntry& entry, std::string& out) = 0;
+    // Right after the folder's entry (or begin(), for the root).
+    virtual void skipped(const SkippedFolder& folder, std::string& out) = 0;
+    // Last, however the walk ended: the output is whole (valid) after it.
+    virtual void end(const WalkEnd& end, std::string& out) = 0;
+};
+
+// Null for ListingFormat::Lines, which the job writes itself.
+std::unique_ptr<ListingWriter> makeListingWriter(ListingFormat format, const ListingOptions& options);
+
+// A stable word for the reason, for formats read by programs.
+std::string_view skipReasonWord(SkipReason reason) noexcept;
+
+} // namespace listing
