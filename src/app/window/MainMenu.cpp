@@ -190,7 +190,7 @@ QAction* MainMenu::addToggle(QMenu* menu, const QString& name, const QString& te
 {
     QAction* action = addCommand(menu, name, text);
     action->setCheckable(true);
-    connect(action, &QAction::toggled, &options_, [this, set](bool on) { (options_.*set)(on); });
+    connect(action, &QAction::toggled, &options_, set);
     return action;
 }
 
