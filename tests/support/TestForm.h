@@ -12,6 +12,10 @@ public:
     // What the next folder chooser / save dialog returns; empty cancels.
     QString folderAnswer;
     QString saveAnswer;
+    // What the next export dialog returns; empty cancels.
+    QString exportAnswer;
+    listing::ListingFormat exportFormatAnswer = listing::ListingFormat::Json;
+    int exportAsks = 0;
     // What each dialog was last offered, and how often it was shown.
     QString folderOffered;
     QString saveOffered;
@@ -40,6 +44,16 @@ protected:
         if (saveAnswer.isEmpty())
             return false;
         path = saveAnswer;
+        return true;
+    }
+
+    bool chooseExportFile(QString& path, listing::ListingFormat& format) override
+    {
+        ++exportAsks;
+        if (exportAnswer.isEmpty())
+            return false;
+        path = exportAnswer;
+        format = exportFormatAnswer;
         return true;
     }
 

@@ -76,6 +76,16 @@ QString listingOptions(const listing::ListingOptions& options)
     return parts.join(u'・');
 }
 
+QString exporting(std::uint64_t entries)
+{
+    return QStringLiteral("エクスポート中… %1 件").arg(count(entries));
+}
+
+QString exported(const QString& path)
+{
+    return QStringLiteral("エクスポートしました: %1").arg(path);
+}
+
 QString failureReason(const listing::ListingFailure& failure)
 {
     switch (failure.kind) {

@@ -26,6 +26,10 @@ QString skipped(std::uint64_t count);
 QString saved(const QString& path, qint64 lines);
 // "一覧の作成中に保存しました: ここまで N 行（PATH）"
 QString savedDuringListing(const QString& path, qint64 lines);
+// "エクスポート中… 12,345 件"
+QString exporting(std::uint64_t entries);
+// "エクスポートしました: PATH"
+QString exported(const QString& path);
 // "保存できませんでした（テキストはそのままです）"
 QString saveFailed();
 

@@ -51,6 +51,7 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
                                     QStringLiteral("フォルダー選択…"), QKeySequence(Qt::CTRL | Qt::Key_O));
     saveAction = addCommand(fileMenu, QStringLiteral("saveAction"), QStringLiteral("保存…"),
                             QKeySequence(Qt::CTRL | Qt::Key_S));
+    exportAction = addCommand(fileMenu, QStringLiteral("exportAction"), QStringLiteral("エクスポート…"));
     cancelAction = addCommand(fileMenu, QStringLiteral("cancelAction"), QStringLiteral("中止"),
                               QKeySequence(Qt::Key_Escape));
     fileMenu->addSeparator();
@@ -58,6 +59,7 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
                             QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(chooseFolderAction, &QAction::triggered, this, &MainMenu::chooseFolderRequested);
     connect(saveAction, &QAction::triggered, this, &MainMenu::saveRequested);
+    connect(exportAction, &QAction::triggered, this, &MainMenu::exportRequested);
     connect(cancelAction, &QAction::triggered, this, &MainMenu::cancelRequested);
     connect(quitAction, &QAction::triggered, this, &MainMenu::quitRequested);
 
@@ -161,6 +163,7 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     textBox_->installEventFilter(this);
     setListing(false);
     setCanRelist(false);
+    setCanExport(false);
     setHasPath(false);
     showOptions();
 }
@@ -192,6 +195,11 @@ QAction* MainMenu::addToggle(QMenu* menu, const QString& name, const QString& te
     action->setCheckable(true);
     connect(action, &QAction::toggled, &options_, set);
     return action;
+}
+
+void MainMenu::setCanExport(bool can)
+{
+    exportAction->setEnabled(can);
 }
 
 void MainMenu::setListing(bool running)

@@ -27,6 +27,8 @@ public:
     void setListing(bool running);
     // 再作成 only while there is a folder to list again.
     void setCanRelist(bool can);
+    // エクスポート… only while there is a folder listed to export.
+    void setCanExport(bool can);
     // パスをコピー and フォルダーを開く only while the caret's line has a path.
     void setHasPath(bool has);
 
@@ -34,6 +36,7 @@ public:
     QMenu* fileMenu = nullptr;
     QAction* chooseFolderAction = nullptr; // フォルダー選択… Ctrl+O
     QAction* saveAction = nullptr;         // 保存… Ctrl+S
+    QAction* exportAction = nullptr;       // エクスポート…
     QAction* cancelAction = nullptr;       // 中止 Esc
     QAction* quitAction = nullptr;         // 終了 Ctrl+Q
     // 編集(E)
@@ -71,6 +74,7 @@ public:
 signals:
     void chooseFolderRequested(); // フォルダー選択…
     void saveRequested();         // 保存…
+    void exportRequested();       // エクスポート…
     void cancelRequested();       // 中止
     void quitRequested();         // 終了
     void relistRequested();       // 再作成

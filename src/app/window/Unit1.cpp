@@ -5,6 +5,7 @@
 #include "FindBar.h"
 #include "FolderChooser.h"
 #include "FolderDrop.h"
+#include "ListingExport.h"
 #include "ListingFeed.h"
 #include "ListingFind.h"
 #include "ListingJob.h"
@@ -210,12 +211,21 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     connect(Button3, &QPushButton::clicked, this, [this] { reportingErrors([this] { Button3Click(); }); });
 
     // [window extensions] Menu bar, dropped folders, kept edits.
+    export_ = new ListingExport(this);
+    connect(export_, &ListingExport::progressed, this, [this] {
+        if (saveNote_.kind == SaveNote::Kind::Exporting) {
+            saveNote_.lines = qint64(export_->entries());
+            updateStatus();
+        }
+    });
+    connect(export_, &ListingExport::ended, this, &TForm1::exportEnded);
     MainMenu1 = new MainMenu(options_, Memo1, this);
     const auto runFromMenu = [this](void (MainMenu::*request)(), void (TForm1::*command)()) {
         connect(MainMenu1, request, this, [this, command] { reportingErrors([&] { (this->*command)(); }); });
     };
     runFromMenu(&MainMenu::chooseFolderRequested, &TForm1::Button1Click);
     runFromMenu(&MainMenu::saveRequested, &TForm1::Button3Click);
+    runFromMenu(&MainMenu::exportRequested, &TForm1::exportListing);
     runFromMenu(&MainMenu::cancelRequested, &TForm1::cancelListing);
     runFromMenu(&MainMenu::relistRequested, &TForm1::relist);
     runFromMenu(&MainMenu::findRequested, &TForm1::openFind);
@@ -313,11 +323,60 @@ void TForm1::listFolder(const QString& folder)
 void TForm1::cancelListing()
 {
     feed_->cancel();
+    export_->cancel();
+}
+
+void TForm1::exportListing()
+{
+    refuseUnlistableOptions();
+    const QString folder = options_.lastFolder();
+    if (folder.isEmpty())
+        return;
+    QString path = exportPath_;
+    listing::ListingFormat format = exportFormat_;
+    if (!chooseExportFile(path, format))
+        return;
+    exportPath_ = path;
+    exportFormat_ = format;
+    listing::ListingRequest request;
+    const QByteArray native = nativePath(folder);
+    request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
+    request.options = options_.listingOptions();
+    request.format = format;
+    if (!export_->start(std::move(request), path)) {
+        saveNote_ = {SaveNote::Kind::ExportFailed, path, 0, export_->message()};
+        updateStatus();
+        throw UserError(export_->message());
+    }
+    saveNote_ = {SaveNote::Kind::Exporting, path, 0, {}};
+    updateStatus();
+    showListingState();
+}
+
+void TForm1::exportEnded()
+{
+    switch (export_->state()) {
+    case ListingExport::State::Finished:
+        saveNote_ = {SaveNote::Kind::Exported, export_->path(), qint64(export_->entries()), {}};
+        break;
+    case ListingExport::State::Failed: {
+        saveNote_ = {SaveNote::Kind::ExportFailed, export_->path(), 0, export_->message()};
+        // Shown once the export has finished its own work.
+        const QString reason = export_->message();
+        QTimer::singleShot(0, this, [reason] { showErrorReport(reason); });
+        break;
+    }
+    default:
+        saveNote_ = {};
+        break;
+    }
+    updateStatus();
+    showListingState();
 }
 
 void TForm1::showListingState()
 {
-    MainMenu1->setListing(feed_->isRunning());
+    MainMenu1->setListing(feed_->isRunning() || export_->isRunning());
     find_->setGrowing(feed_->isRunning());
 }
 
@@ -330,8 +389,10 @@ void TForm1::showOptions()
         SpinEdit1->setText(options_.spacesText());
     CheckBox1->setChecked(options_.stripExtensions());
     DirOnly->setChecked(options_.foldersOnly());
-    if (MainMenu1)
+    if (MainMenu1) {
         MainMenu1->setCanRelist(!options_.lastFolder().isEmpty());
+        MainMenu1->setCanExport(!options_.lastFolder().isEmpty());
+    }
 }
 
 void TForm1::listingEnded()
@@ -398,6 +459,12 @@ QString TForm1::SaveNote::text(const QString& shownPath) const
         return status::savedDuringListing(shownPath, lines);
     case Kind::Failed:
         return status::saveFailed();
+    case Kind::Exporting:
+        return status::exporting(std::uint64_t(lines));
+    case Kind::Exported:
+        return status::exported(shownPath);
+    case Kind::ExportFailed:
+        return status::failed(reason);
     }
     return {};
 }
@@ -469,7 +536,7 @@ void TForm1::fitStatusLine()
     // then the link give way to the note. The tooltip keeps everything.
     std::pair<QString, QString> shown = compose(true, true, saveNote_.path);
     const bool hasPath = saveNote_.kind == SaveNote::Kind::Saved
-        || saveNote_.kind == SaveNote::Kind::SavedDuringListing;
+        || saveNote_.kind == SaveNote::Kind::SavedDuringListing || saveNote_.kind == SaveNote::Kind::Exported;
     if (saveNote_.kind != SaveNote::Kind::None && metrics.horizontalAdvance(shown.first) > room) {
         constexpr std::pair<bool, bool> kGivingWay[] = {{true, true}, {false, true}, {false, false}};
         // A path shortened past its file name says nothing of where the
@@ -678,6 +745,11 @@ void TForm1::closeEvent(QCloseEvent* event)
 bool TForm1::chooseFolder(QString& path)
 {
     return selectDirectory(QStringLiteral("フォルダを選択する。"), path, this);
+}
+
+bool TForm1::chooseExportFile(QString& path, listing::ListingFormat& format)
+{
+    return ::chooseExportFile(this, path, format);
 }
 
 bool TForm1::chooseSaveFile(QString& path)

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 class FindBar;
+class ListingExport;
 class ListingFind;
 class QCheckBox;
 class QFrame;
@@ -88,6 +89,8 @@ public:
     // folder, or says that it is not a folder.
     void openFolder(const QString& folder);
     bool isListing() const;
+    // The export started by エクスポート… (one at a time).
+    ListingExport* listingExport() const { return export_; }
 
     // The options of the next listing and the last folder listed. The
     // option row shows them and writes into them; so does the menu.
@@ -107,6 +110,9 @@ public slots:
     void Button1Click();
     // "保存": saves the listing.
     void Button3Click();
+    // エクスポート…: writes the last listed folder, with the current options,
+    // to a file in the format the user picks, while the window goes on.
+    void exportListing();
     // Stops a running listing; the lines so far stay and the status line
     // says so. 中止 in the menu, Esc in the window.
     void cancelListing();
@@ -138,6 +144,9 @@ protected:
     // confirmed choice); on confirm writes the choice into path and returns
     // true.
     virtual bool chooseSaveFile(QString& path);
+    // Asks for the file and type to export to, offering the last ones; on
+    // confirm writes them into path and format and returns true.
+    virtual bool chooseExportFile(QString& path, listing::ListingFormat& format);
     // Asks "変更を保存しますか？"; the answer is Save, Discard or Cancel.
     virtual QMessageBox::StandardButton askSaveChanges();
 
@@ -165,6 +174,7 @@ private:
     void updateMinimumSize();
     // The save command; false when nothing was saved.
     bool saveWithDialog();
+    void exportEnded();
 
     // The settings of the current listing: the root and the indent unit the
     // walk is given. The walk gets its own copies when it starts, so a new
@@ -177,6 +187,10 @@ private:
     // Runs one walk at a time and brings its lines into Memo1; destroyed with
     // the window, which stops the walk first.
     ListingFeed* feed_ = nullptr;
+    // Writes exports beside the listing; the last file and type offered again.
+    ListingExport* export_ = nullptr;
+    QString exportPath_;
+    listing::ListingFormat exportFormat_ = listing::ListingFormat::Lines;
 
     // Not a designed control: says what the listing is doing and what the
     // last save wrote.
@@ -193,9 +207,10 @@ private:
     // What the last save did, shown beside the listing's state until the
     // next listing or save.
     struct SaveNote {
-        enum class Kind { None, Saved, SavedDuringListing, Failed } kind = Kind::None;
+        enum class Kind { None, Saved, SavedDuringListing, Failed, Exporting, Exported, ExportFailed } kind = Kind::None;
         QString path;
-        qint64 lines = 0;
+        qint64 lines = 0; // entries, while exporting
+        QString reason;   // why an export failed
         // The note with path shown as shownPath.
         QString text(const QString& shownPath) const;
     };
