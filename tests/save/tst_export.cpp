@@ -6,6 +6,8 @@
 #include "TestForm.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,6 +58,7 @@ private slots:
     void cancelKeepsExistingFile_data();
     void cancelKeepsExistingFile();
     void noListedFolderDisablesExport();
+    void dialogOffersTheFileTypes();
 };
 
 void TestExport::jsonNamesEveryEntry()
@@ -139,6 +142,32 @@ void TestExport::noListedFolderDisablesExport()
     form.exportListing();
     QCOMPARE(form.exportAsks, 0);
     QVERIFY(!form.listingExport()->isRunning());
+}
+
+void TestExport::dialogOffersTheFileTypes()
+{
+    QWidget window;
+    window.show();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())), 5000);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(dialog->nameFilters(),
+                 (QStringList{QStringLiteral("テキスト (UTF-8) (*.txt)"), QStringLiteral("Markdown (*.md)"),
+                              QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON (*.json)"),
+                              QStringLiteral("HTML (*.html)")}));
+        // The last type chosen is offered again.
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("JSON (*.json)"));
+        checked = true;
+        dialog->reject();
+    });
+    QString path;
+    listing::ListingFormat format = listing::ListingFormat::Json;
+    QVERIFY(!chooseExportFile(&window, path, format));
+    QVERIFY(checked);
+    QCOMPARE(format, listing::ListingFormat::Json);
 }
 
 QTEST_MAIN(TestExport)
