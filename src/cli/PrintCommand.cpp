@@ -1,6 +1,7 @@
 #include "PrintCommand.h"
 
 #include "DisplayName.h"
+#include "ExcludePatterns.h"
 #include "ErrorText.h"
 #include "ListingJob.h"
 #include "PrintOptions.h"
@@ -102,18 +103,6 @@ listing::ListingJob::Tuning commandLineTuning()
 // read never needs a wake-up of its own to be taken when due.
 constexpr std::chrono::milliseconds kStopCheck{20};
 
-// name as a glob pattern that matches name alone.
-std::string escapedForGlob(std::string_view name)
-{
-    std::string pattern;
-    for (const char c : name) {
-        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
-            pattern.push_back('\\');
-        pattern.push_back(c);
-    }
-    return pattern;
-}
-
 std::string shown(const std::string& path)
 {
     std::string out;
@@ -210,7 +199,7 @@ int runPrint(const std::vector<std::string>& args)
     // A named temporary file of -o may lie inside the tree; it is not part
     // of what is listed.
     if (file && !file->temporaryPath().empty())
-        request.options.excludes.push_back(escapedForGlob(lastComponent(file->temporaryPath())));
+        request.options.excludes.push_back(listing::escapedForGlob(lastComponent(file->temporaryPath())));
 
     std::uint64_t skipped = 0;
     std::optional<listing::ListingFailure> failure;

@@ -206,4 +206,15 @@ bool ExcludePatterns::matches(std::string_view name) const
     return false;
 }
 
+std::string escapedForGlob(std::string_view name)
+{
+    std::string pattern;
+    for (const char c : name) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
+            pattern.push_back('\\');
+        pattern.push_back(c);
+    }
+    return pattern;
+}
+
 } // namespace listing

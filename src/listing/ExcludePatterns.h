@@ -44,4 +44,8 @@ private:
 // True when name matches the one glob pattern (the rules above).
 bool matchesGlob(std::string_view pattern, std::string_view name);
 
+// name as a pattern that matches name alone (its *, ?, [, ] and \ escaped):
+// how a door leaves its own temporary file out of the listing it writes.
+std::string escapedForGlob(std::string_view name);
+
 } // namespace listing

@@ -3,6 +3,7 @@
 #include "DialogPlacement.h"
 #include "DisplayName.h"
 #include "ErrorText.h"
+#include "ExcludePatterns.h"
 #include "ListingStatus.h"
 #include "NativePath.h"
 #include "PathLimits.h"
@@ -27,13 +28,7 @@ std::string excludeForFile(const std::string& path)
     const std::size_t slash = path.find_last_of(QDir::separator() == QLatin1Char('\\') ? "\\/" : "/");
     const std::string_view name = slash == std::string::npos ? std::string_view(path)
                                                              : std::string_view(path).substr(slash + 1);
-    std::string pattern;
-    for (const char c : name) {
-        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
-            pattern.push_back('\\');
-        pattern.push_back(c);
-    }
-    return pattern;
+    return listing::escapedForGlob(name);
 }
 
 } // namespace
