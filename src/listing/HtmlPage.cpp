@@ -2,12 +2,19 @@
 // inline and the content security policy forbids every other source, so
 // opening it never touches the network.
 //
-// It stays quick at a million entries by making elements only for the rows
-// in sight: the entries are kept in typed arrays (depth, subtree end,
-// parent, kind), the open folders' rows in one array of indices, and a
-// scroll draws the few dozen rows that show. Opening a folder inserts its
-// visible descendants; a search goes through the names once and lists the
-// hits, with their paths, the same way.
+// It stays quick and light at a million entries:
+//  - the data comes in chunks (HtmlWriter.cpp), each taken in by a call
+//    right after it while the browser is still reading the rest, and
+//    removed from the document once read, so its text is not kept twice;
+//  - the entries live in typed arrays (depth, subtree end, parent, kind,
+//    columns) and all names in one string with their start offsets; a
+//    name becomes a string of its own only when its row is drawn;
+//  - the first rows are drawn as soon as the first chunk is in;
+//  - only the rows in sight are elements: the open folders' rows are one
+//    array of indices, and a scroll draws the few dozen that show;
+//  - a search runs indexOf over the one lower-cased copy of all names.
+// Clicks and searches wait for the last chunk (the tree is not whole
+// before it).
 
 #include "HtmlPage.h"
 
@@ -35,59 +42,110 @@ header{padding:8px 12px;border-bottom:1px solid #d5dde6;background:#f3f7fb;displ
 .n{overflow:hidden;text-overflow:ellipsis;flex:0 1 auto}
 .t{display:inline-block;width:16px;text-align:center;color:#5a6b7d;cursor:pointer}
 .d .n{font-weight:600}
-.c,.s,.m{color:#5a6b7d;flex:none}
-.s{min-width:70px;text-align:right}
+.c,.m{color:#5a6b7d;flex:none}
+.s{color:#5a6b7d;flex:none;width:80px;text-align:right}
+.m{width:130px}
+.g{flex:1 0 0}
 .x{color:#b3261e;flex:none}
-.p{color:#5a6b7d;overflow:hidden;text-overflow:ellipsis}
+.p{color:#5a6b7d;overflow:hidden;text-overflow:ellipsis;flex:0 1 auto}
 </style>
-</head>
-<body>
-<header><div id="root"></div><input id="q" type="search" placeholder="名前で検索" autocomplete="off"><div id="info"></div></header>
-<div id="view"><div id="spacer"></div><div id="rows"></div></div>
-<script id="meta" type="application/json">)PAGE";
-
-const std::string_view kHtmlPageScript = R"PAGE(<script>
+<script>
 (function () {
 'use strict';
-const T0 = performance.now();
-const meta = JSON.parse(document.getElementById('meta').textContent);
-const data = JSON.parse(document.getElementById('data').textContent);
-const fin = JSON.parse(document.getElementById('end').textContent);
-let count = 1;
-for (let k = 0; k < data.length; ++k) if (data[k][0] >= 0) ++count;
-const depth = new Int32Array(count), end = new Int32Array(count), parent = new Int32Array(count);
-const kind = new Uint8Array(count), open = new Uint8Array(count);
-const name = new Array(count), rest = new Array(count), skip = new Map();
-name[0] = meta.root; kind[0] = fin.rootEntered ? 1 : 2;
-{
-  const stack = [0];
-  let i = 0;
-  for (let k = 0; k < data.length; ++k) {
-    const r = data[k];
-    if (r[0] < 0) { skip.set(i, r[1]); continue; }
-    ++i;
-    while (depth[stack[stack.length - 1]] >= r[0] && stack.length > 1) end[stack.pop()] = i;
-    depth[i] = r[0]; parent[i] = stack[stack.length - 1]; name[i] = r[1]; kind[i] = r[2];
-    if (r.length > 3) rest[i] = r;
-    stack.push(i);
-  }
-  while (stack.length) end[stack.pop()] = count;
-}
 const H = 20;
-const view = document.getElementById('view'), rowsEl = document.getElementById('rows');
-const spacer = document.getElementById('spacer'), q = document.getElementById('q'), info = document.getElementById('info');
-document.getElementById('root').textContent = meta.root;
-document.title = meta.root;
-function children(i, out) { for (let j = i + 1; j < end[i]; j = end[j]) out.push(j); }
-// The rows an open folder shows: its children, and theirs where open.
-function shown(i, out) {
-  for (let j = i + 1; j < end[i]; j = end[j]) { out.push(j); if (open[j]) shown(j, out); }
+let meta = null, fin = null, ready = false, firstRows = null, T1 = 0;
+let cap = 0, count = 1;
+let depth, end, parent, kind, open, start, size, mtime, files, folders;
+let names = '', lower = null;
+const skip = new Map(), stack = [0];
+let prevDepth = 0, prevTime = 0;
+let vis = [], hits = null, drawnDuringLoad = 0, pending = null;
+let view, rowsEl, spacer, q, info;
+
+function grow(need) {
+  if (need <= cap) return;
+  const n = Math.max(need, cap * 2, 1024);
+  const more = function (a, T) { const b = new T(n); if (a) b.set(a); return b; };
+  depth = more(depth, Int32Array); end = more(end, Int32Array); parent = more(parent, Int32Array);
+  kind = more(kind, Uint8Array); open = more(open, Uint8Array); start = more(start, Int32Array);
+  if (meta.size !== 'none') size = more(size, Float64Array);
+  if (meta.date) mtime = more(mtime, Float64Array);
+  if (meta.counts) { files = more(files, Float64Array); folders = more(folders, Float64Array); }
+  cap = n;
 }
-let vis = [];
-open[0] = 1; shown(0, vis);
-let hits = null;
+// The data element before the calling script, parsed; both leave the page.
+function take() {
+  const me = document.currentScript, el = me.previousElementSibling;
+  const value = JSON.parse(el.textContent);
+  el.remove(); me.remove();
+  return value;
+}
+function name(i) { return i === 0 ? meta.root : names.substring(start[i], start[i + 1] - 1); }
+
+function begin() {
+  meta = take();
+  view = document.getElementById('view'); rowsEl = document.getElementById('rows');
+  spacer = document.getElementById('spacer'); q = document.getElementById('q'); info = document.getElementById('info');
+  document.getElementById('root').textContent = meta.root;
+  document.title = meta.root;
+  grow(2);
+  open[0] = 1; kind[0] = 1;
+  info.textContent = '読み込み中…';
+}
+function chunk() {
+  const c = take(), t = c.t, n = t.length, text = c.n;
+  grow(count + n + 1);
+  const base = count > 1 ? names.length + 1 : 0;
+  if (n) names = count > 1 ? names + '\n' + text : text;
+  const s = c.s, m = c.m, cc = c.c;
+  let p = 0, f = 0;
+  for (let k = 0; k < n; ++k) {
+    const i = count + k;
+    start[i] = base + p;
+    p = text.indexOf('\n', p) + 1;
+    const code = t[k], kd = code % 3, d = prevDepth + 1 - (code - kd) / 3;
+    prevDepth = d;
+    while (stack.length > 1 && depth[stack[stack.length - 1]] >= d) end[stack.pop()] = i;
+    depth[i] = d; kind[i] = kd; parent[i] = stack[stack.length - 1];
+    stack.push(i);
+    if (d === 1) vis.push(i);
+    if (s) size[i] = s[k];
+    if (m) { const v = m[k]; if (v === null) mtime[i] = NaN; else { prevTime += v; mtime[i] = prevTime; } }
+    if (cc && kd !== 0) { files[i] = cc[f++]; folders[i] = cc[f++]; }
+  }
+  count += n;
+  start[count] = names.length + 1;
+  for (const x of c.x) skip.set(x[0], x[1]);
+  info.textContent = '読み込み中… ' + (count - 1) + ' 件';
+  if (drawnDuringLoad * H < view.clientHeight + H && vis.length > drawnDuringLoad) {
+    render();
+    drawnDuringLoad = vis.length;
+    if (firstRows === null) firstRows = performance.now();
+  }
+}
+function finish() {
+  fin = take();
+  while (stack.length) end[stack.pop()] = count;
+  start[count] = names.length + 1;
+  kind[0] = fin.rootEntered ? 1 : 2;
+  ready = true;
+  status();
+  render();
+  if (firstRows === null) firstRows = performance.now();
+  T1 = performance.now();
+  if (pending !== null) search(pending);
+  selfTest();
+}
+
+// The rows an open folder shows: its children, and theirs where open. The
+// entries are in walk order, so skipping a closed folder's subtree is a
+// jump to its end.
+function shown(i, out) {
+  for (let j = i + 1, stop = end[i]; j < stop; j = open[j] ? j + 1 : end[j]) out.push(j);
+}
+function children(i, out) { for (let j = i + 1; j < end[i]; j = end[j]) out.push(j); }
 function sizeText(v) {
-  if (v === null || v === undefined) return '?';
+  if (v < 0 || v === undefined) return '?';
   if (meta.size === 'bytes') return String(v);
   if (v < 1024) return v + ' B';
   const units = ['KB', 'MB', 'GB', 'TB', 'PB', 'EB'];
@@ -98,13 +156,13 @@ function sizeText(v) {
 }
 function two(n) { return n < 10 ? '0' + n : String(n); }
 function dateText(s) {
-  if (s === null || s === undefined) return '?';
+  if (s === undefined || Number.isNaN(s)) return '?';
   const d = new Date(s * 1000);
   return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + ' ' + two(d.getHours()) + ':' + two(d.getMinutes());
 }
 function pathOf(i) {
   const parts = [];
-  for (let p = parent[i]; p > 0; p = parent[p]) parts.push(name[p]);
+  for (let p = parent[i]; p > 0; p = parent[p]) parts.push(name(p));
   parts.push(meta.root);
   return parts.reverse().join(meta.separator);
 }
@@ -116,21 +174,19 @@ function rowFor(i, withPath) {
   e.dataset.i = i;
   const lead = document.createElement('span');
   lead.style.paddingLeft = (withPath ? 4 : (depth[i] - 1) * 18 + 4) + 'px';
-  const t = cell('t', folder && !withPath && kind[i] === 1 ? (open[i] ? '▼' : '▶') : '');
-  lead.appendChild(t);
+  lead.appendChild(cell('t', folder && !withPath && kind[i] === 1 ? (open[i] ? '▼' : '▶') : ''));
   e.appendChild(lead);
-  e.appendChild(cell('n', name[i] + (folder ? meta.separator : '')));
-  const r = rest[i];
-  if (folder && meta.counts && r && r.length > 5) e.appendChild(cell('c', '(ファイル ' + r[5] + '、フォルダー ' + r[6] + ')'));
-  if (meta.size !== 'none') e.appendChild(cell('s', folder ? '' : sizeText(r ? r[3] : null)));
-  if (meta.date) e.appendChild(cell('m', dateText(r ? r[4] : null)));
+  e.appendChild(cell('n', name(i) + (folder ? meta.separator : '')));
+  if (folder && meta.counts && files[i] >= 0) e.appendChild(cell('c', '(ファイル ' + files[i] + '、フォルダー ' + folders[i] + ')'));
   if (skip.has(i)) e.appendChild(cell('x', skip.get(i)));
   if (withPath) e.appendChild(cell('p', pathOf(i)));
+  e.appendChild(cell('g', ''));
+  if (meta.size !== 'none') e.appendChild(cell('s', folder ? '' : sizeText(size[i])));
+  if (meta.date) e.appendChild(cell('m', dateText(mtime[i])));
   return e;
 }
-function list() { return hits || vis; }
 function render() {
-  const items = list();
+  const items = hits || vis;
   spacer.style.height = items.length * H + 'px';
   const first = Math.max(0, Math.floor(view.scrollTop / H) - 5);
   const last = Math.min(items.length, Math.ceil((view.scrollTop + view.clientHeight) / H) + 5);
@@ -145,6 +201,7 @@ function render() {
 function toggle(i) {
   if (kind[i] !== 1) return;
   const at = vis.indexOf(i);
+  if (at < 0) return;
   if (open[i]) {
     let k = at + 1;
     while (k < vis.length && depth[vis[k]] > depth[i]) ++k;
@@ -165,13 +222,32 @@ function reveal(i) {
   view.scrollTop = Math.max(0, vis.indexOf(i) * H - view.clientHeight / 2);
   render();
 }
-let lower = null;
+// The entry whose name holds offset at of the names string.
+function entryAt(at) {
+  let lo = 1, hi = count - 1;
+  while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (start[mid] <= at) lo = mid; else hi = mid - 1; }
+  return lo;
+}
 function search(text) {
   const needle = text.toLowerCase();
   if (!needle) { hits = null; status(); render(); return; }
-  if (!lower) { lower = new Array(count); for (let i = 1; i < count; ++i) lower[i] = name[i].toLowerCase(); }
+  if (lower === null) {
+    lower = names.toLowerCase();
+    // Lower-casing that changes lengths would move the offsets.
+    if (lower.length !== names.length) lower = false;
+  }
   const found = [];
-  for (let i = 1; i < count; ++i) if (lower[i].indexOf(needle) >= 0) found.push(i);
+  if (needle.indexOf('\n') >= 0 || count === 1) {
+    // No name holds a line break.
+  } else if (lower) {
+    for (let at = lower.indexOf(needle); at >= 0;) {
+      const i = entryAt(at);
+      found.push(i);
+      at = lower.indexOf(needle, start[i + 1]);
+    }
+  } else {
+    for (let i = 1; i < count; ++i) if (name(i).toLowerCase().indexOf(needle) >= 0) found.push(i);
+  }
   hits = found;
   view.scrollTop = 0;
   status();
@@ -183,33 +259,30 @@ function status() {
   if (hits) text += ' — 検索: ' + hits.length + ' 件';
   info.textContent = text;
 }
-rowsEl.addEventListener('click', function (ev) {
-  const row = ev.target.closest('.r');
-  if (!row) return;
-  const i = Number(row.dataset.i);
-  if (hits) reveal(i); else toggle(i);
+document.addEventListener('DOMContentLoaded', function () {
+  rowsEl.addEventListener('click', function (ev) {
+    if (!ready) return;
+    const row = ev.target.closest('.r');
+    if (!row) return;
+    const i = Number(row.dataset.i);
+    if (hits) reveal(i); else toggle(i);
+  });
+  view.addEventListener('scroll', function () { requestAnimationFrame(render); });
+  window.addEventListener('resize', render);
+  let timer = 0;
+  q.addEventListener('input', function () {
+    clearTimeout(timer);
+    timer = setTimeout(function () { if (ready) search(q.value); else pending = q.value; }, 120);
+  });
 });
-view.addEventListener('scroll', function () { requestAnimationFrame(render); });
-window.addEventListener('resize', render);
-let timer = 0;
-q.addEventListener('input', function () { clearTimeout(timer); timer = setTimeout(function () { search(q.value); }, 120); });
-status();
-render();
-const T1 = performance.now();
-// For tests and benchmarks: the page's own account of itself.
-window.ramulet = {
-  ready: T1, parse: T1 - T0, entries: count - 1,
-  open: function (path) {
-    let i = 0;
-    for (const part of path) { const kids = []; children(i, kids); i = kids.find(function (j) { return name[j] === part; }); if (i === undefined) return false; if (!open[i]) toggle(i); }
-    return true;
-  },
-  search: function (text) { q.value = text; search(text); return hits.map(pathOf).map(function (p, k) { return p + meta.separator + name[hits[k]]; }); },
-  rows: function () { return Array.from(rowsEl.children).map(function (e) { return e.querySelector('.n').textContent; }); },
-};
-const test = /[#&]selftest=([^&]*)/.exec(location.hash);
-if (test) {
-  const out = { entries: count - 1, ready: Math.round(T1) };
+// For tests and benchmarks: the page's own account of itself (#selftest=PATH
+// opens PATH's folders, searches its last name and writes what it saw).
+function selfTest() {
+  const test = /[#&]selftest=([^&]*)/.exec(location.hash);
+  if (!test) return;
+  const paint = performance.getEntriesByName('first-contentful-paint')[0];
+  const out = { entries: count - 1, ready: Math.round(T1), firstRows: Math.round(firstRows),
+                firstPaint: paint ? Math.round(paint.startTime) : null };
   const want = decodeURIComponent(test[1]).split('/').filter(Boolean);
   out.opened = window.ramulet.open(want.slice(0, -1));
   out.rows = window.ramulet.rows();
@@ -222,9 +295,35 @@ if (test) {
   pre.textContent = JSON.stringify(out);
   document.body.appendChild(pre);
 }
+window.ramulet = {
+  begin: begin, chunk: chunk, end: finish,
+  ready: function () { return ready ? T1 : null; },
+  entries: function () { return count - 1; },
+  open: function (path) {
+    let i = 0;
+    for (const part of path) {
+      const kids = []; children(i, kids);
+      i = kids.find(function (j) { return name(j) === part; });
+      if (i === undefined) return false;
+      if (!open[i]) toggle(i);
+    }
+    return true;
+  },
+  search: function (text) {
+    q.value = text; search(text);
+    return hits.map(function (i) { return pathOf(i) + meta.separator + name(i); });
+  },
+  rows: function () { return Array.from(rowsEl.children).map(function (e) { return e.querySelector('.n').textContent; }); },
+};
 })();
 </script>
-</body>
+</head>
+<body>
+<header><div id="root"></div><input id="q" type="search" placeholder="名前で検索" autocomplete="off"><div id="info"></div></header>
+<div id="view"><div id="spacer"></div><div id="rows"></div></div>
+)PAGE";
+
+const std::string_view kHtmlPageTail = R"PAGE(</body>
 </html>
 )PAGE";
 

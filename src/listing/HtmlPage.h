@@ -1,14 +1,15 @@
 #pragma once
-// The fixed parts of the exported HTML page: its head (style and the
-// containers) and the script that renders the data written between them.
+// The fixed parts of the exported HTML page: its head (style and the script
+// that takes the data in and shows it) and its end. The writer puts the
+// data between them, each piece followed by a call into the script.
 
 #include <string_view>
 
 namespace listing {
 
-// Up to the opening of the page's meta data script element.
+// Up to the first piece of data: the style, the script, the containers.
 extern const std::string_view kHtmlPageHead;
-// After the data: the script that shows it.
-extern const std::string_view kHtmlPageScript;
+// After the last piece.
+extern const std::string_view kHtmlPageTail;
 
 } // namespace listing

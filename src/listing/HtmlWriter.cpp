@@ -1,9 +1,25 @@
-// HTML: one page that holds its data as compact JSON, one array per entry in
-// the walk's order ([depth, name, kind, size, modified, files, folders]; the
-// last four only where a column or the counts ask for them; kind 0 a file,
-// 1 a folder entered, 2 one not entered) and [-1, reason] after a folder
-// that was not read, written as the walk goes. The page's script builds the
-// tree from it when it opens (HtmlPage.cpp).
+// HTML: one page that holds its data as compact JSON in column form, cut
+// into chunks of at most kChunkEntries entries, each in its own
+// <script type="application/json"> followed by a one-line script that hands
+// it to the page (HtmlPage.cpp). A chunk is
+//   {"n": the shown names joined by "\n" (a shown name never holds a line
+//         break, see DisplayName.h),
+//    "t": per entry, kind + 3 × (levels up from the entry before: the
+//         previous depth + 1 − this depth); kind 0 a file, 1 a folder
+//         entered, 2 one not entered,
+//    "s": per entry, the size (−1 unknown; 0 for folders)    with a size column,
+//    "m": per entry, the time in seconds since the last known
+//         time in the listing (null unknown)                    with a date column,
+//    "c": per folder entry, files and folders it holds
+//         (−1, −1 not counted)                                 with counts,
+//    "x": [[the entry number a skipped report follows (0 the root), reason]]}
+// Columns, one name string and small numbers keep the page a little over
+// the size of its names, and let the browser parse it in big strings and
+// flat arrays rather than one small array per entry, which is what makes a
+// million entries open in a second or two.
+//
+// Only the chunk being filled is held: at most kChunkEntries entries or
+// kChunkBytes of names.
 
 #include "FolderReader.h"
 #include "FormatText.h"
@@ -15,18 +31,20 @@ namespace listing {
 
 namespace {
 
+constexpr std::size_t kChunkEntries = 4096;
+constexpr std::size_t kChunkBytes = 128 << 10;
+
 class HtmlWriter final : public ListingWriter {
 public:
     explicit HtmlWriter(const ListingOptions& options)
-        : options_(options),
-          extra_(options.size != SizeColumn::None || options.date || options.counts)
+        : options_(options)
     {
     }
 
     void begin(std::string_view root, std::string& out) override
     {
         out += kHtmlPageHead;
-        out += "{\"root\":";
+        out += "<script id=\"meta\" type=\"application/json\">{\"root\":";
         std::string shown;
         appendValidUtf8(shown, root);
         appendJsonString(out, shown, true);
@@ -36,70 +54,128 @@ public:
         out += options_.size == SizeColumn::None ? "\"none\"" : options_.size == SizeColumn::Bytes ? "\"bytes\"" : "\"short\"";
         out += options_.date ? ",\"date\":true" : ",\"date\":false";
         out += options_.counts ? ",\"counts\":true}" : ",\"counts\":false}";
-        out += "</script>\n<script id=\"data\" type=\"application/json\">[";
+        out += "</script><script>ramulet.begin()</script>\n";
     }
 
     void entry(const WalkEntry& e, std::string& out) override
     {
         sawEntry_ = true;
-        separate(out);
-        out += '[';
-        out += std::to_string(e.depth);
-        out += ',';
-        appendJsonString(out, e.shownName, true);
+        ++entries_;
+        if (inChunk_ > 0)
+            names_ += '\n';
+        names_ += e.shownName;
+
         const bool folder = e.kind == EntryKind::Folder;
-        out += folder ? (e.entered ? ",1" : ",2") : ",0";
-        if (extra_) {
-            out += ',';
-            appendNumberOrNull(out, folder || options_.size == SizeColumn::None ? WalkEntry::kUnknown : e.size);
-            out += ',';
-            appendNumberOrNull(out, options_.date ? e.modified : WalkEntry::kUnknown);
-            if (folder && options_.counts && e.counted)
-                out += ',' + std::to_string(e.files) + ',' + std::to_string(e.folders);
+        const int kind = folder ? (e.entered ? 1 : 2) : 0;
+        appendNumber(kinds_, static_cast<std::int64_t>(kind + 3 * (previousDepth_ + 1 - e.depth)));
+        previousDepth_ = e.depth;
+
+        if (options_.size != SizeColumn::None)
+            appendNumber(sizes_, folder ? 0 : e.size == WalkEntry::kUnknown ? -1 : e.size);
+        if (options_.date) {
+            if (e.modified == WalkEntry::kUnknown) {
+                appendRaw(dates_, "null");
+            } else {
+                appendNumber(dates_, e.modified - previousTime_);
+                previousTime_ = e.modified;
+            }
         }
-        out += ']';
+        if (options_.counts && folder) {
+            const bool known = e.counted;
+            appendNumber(counts_, known ? static_cast<std::int64_t>(e.files) : -1);
+            appendNumber(counts_, known ? static_cast<std::int64_t>(e.folders) : -1);
+        }
+
+        ++inChunk_;
+        if (inChunk_ >= kChunkEntries || names_.size() >= kChunkBytes)
+            flush(out);
     }
 
     void skipped(const SkippedFolder& folder, std::string& out) override
     {
         if (!sawEntry_ && folder.reason != SkipReason::Incomplete)
             rootEntered_ = false;
-        separate(out);
-        out += "[-1,";
-        appendJsonString(out, skipReasonText(folder.reason, folder.error), true);
-        out += ']';
+        if (!skips_.empty())
+            skips_ += ',';
+        skips_ += '[';
+        skips_ += std::to_string(entries_);
+        skips_ += ',';
+        appendJsonString(skips_, skipReasonText(folder.reason, folder.error), true);
+        skips_ += ']';
+        // A report with no entry after it yet would wait for the chunk to
+        // fill; it is small, so it may as well wait.
+        (void)out;
     }
 
     void end(const WalkEnd& end, std::string& out) override
     {
-        out += "]</script>\n<script id=\"end\" type=\"application/json\">{\"complete\":";
+        flush(out);
+        out += "<script id=\"end\" type=\"application/json\">{\"complete\":";
         out += end.how == WalkEnd::How::Completed ? "true" : "false";
         out += ",\"rootEntered\":";
         out += rootEntered_ ? "true" : "false";
         out += ",\"folders\":" + std::to_string(end.folders) + ",\"files\":" + std::to_string(end.files) + "}";
-        out += "</script>\n";
-        out += kHtmlPageScript;
+        out += "</script><script>ramulet.end()</script>\n";
+        out += kHtmlPageTail;
     }
 
 private:
-    void separate(std::string& out)
+    void flush(std::string& out)
     {
-        if (!first_)
-            out += ",\n";
-        first_ = false;
+        if (inChunk_ == 0 && skips_.empty())
+            return;
+        out += "<script type=\"application/json\">{\"n\":";
+        appendJsonString(out, names_, true);
+        out += ",\"t\":[";
+        out += kinds_;
+        out += ']';
+        if (options_.size != SizeColumn::None) {
+            out += ",\"s\":[";
+            out += sizes_;
+            out += ']';
+        }
+        if (options_.date) {
+            out += ",\"m\":[";
+            out += dates_;
+            out += ']';
+        }
+        if (options_.counts) {
+            out += ",\"c\":[";
+            out += counts_;
+            out += ']';
+        }
+        out += ",\"x\":[";
+        out += skips_;
+        out += "]}</script><script>ramulet.chunk()</script>\n";
+        names_.clear();
+        kinds_.clear();
+        sizes_.clear();
+        dates_.clear();
+        counts_.clear();
+        skips_.clear();
+        inChunk_ = 0;
     }
 
-    static void appendNumberOrNull(std::string& out, std::int64_t value)
+    static void appendRaw(std::string& list, std::string_view text)
     {
-        if (value == WalkEntry::kUnknown)
-            out += "null";
-        else
-            out += std::to_string(value);
+        if (!list.empty())
+            list += ',';
+        list += text;
+    }
+
+    static void appendNumber(std::string& list, std::int64_t value)
+    {
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(value);
     }
 
     const ListingOptions options_;
-    const bool extra_;
-    bool first_ = true;
+    std::string names_, kinds_, sizes_, dates_, counts_, skips_;
+    std::size_t inChunk_ = 0;
+    std::uint64_t entries_ = 0;
+    std::size_t previousDepth_ = 0;
+    std::int64_t previousTime_ = 0;
     bool sawEntry_ = false;
     bool rootEntered_ = true;
 };
