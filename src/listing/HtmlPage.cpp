@@ -135,6 +135,7 @@ function finish() {
   T1 = performance.now();
   if (pending !== null) search(pending);
   selfTest();
+  if (lower === null && window.requestIdleCallback) requestIdleCallback(lowerNames);
 }
 
 // The rows an open folder shows: its children, and theirs where open. The
@@ -174,7 +175,8 @@ function rowFor(i, withPath) {
   e.dataset.i = i;
   const lead = document.createElement('span');
   lead.style.paddingLeft = (withPath ? 4 : (depth[i] - 1) * 18 + 4) + 'px';
-  lead.appendChild(cell('t', folder && !withPath && kind[i] === 1 ? (open[i] ? '▼' : '▶') : ''));
+  const opens = folder && !withPath && kind[i] === 1 && end[i] > i + 1;
+  lead.appendChild(cell('t', opens ? (open[i] ? '▼' : '▶') : ''));
   e.appendChild(lead);
   e.appendChild(cell('n', name(i) + (folder ? meta.separator : '')));
   if (folder && meta.counts && files[i] >= 0) e.appendChild(cell('c', '(ファイル ' + files[i] + '、フォルダー ' + folders[i] + ')'));
@@ -199,7 +201,7 @@ function render() {
   rowsEl.replaceChildren(frag);
 }
 function toggle(i) {
-  if (kind[i] !== 1) return;
+  if (kind[i] !== 1 || end[i] === i + 1) return;
   const at = vis.indexOf(i);
   if (at < 0) return;
   if (open[i]) {
@@ -228,14 +230,16 @@ function entryAt(at) {
   while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (start[mid] <= at) lo = mid; else hi = mid - 1; }
   return lo;
 }
+function lowerNames() {
+  if (lower !== null) return;
+  lower = names.toLowerCase();
+  // Lower-casing that changes lengths would move the offsets.
+  if (lower.length !== names.length) lower = false;
+}
 function search(text) {
   const needle = text.toLowerCase();
   if (!needle) { hits = null; status(); render(); return; }
-  if (lower === null) {
-    lower = names.toLowerCase();
-    // Lower-casing that changes lengths would move the offsets.
-    if (lower.length !== names.length) lower = false;
-  }
+  if (lower === null) lowerNames();
   const found = [];
   if (needle.indexOf('\n') >= 0 || count === 1) {
     // No name holds a line break.

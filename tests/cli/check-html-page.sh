@@ -4,6 +4,9 @@
 # sub-folder with its path, and Japanese names come through. The page's own
 # self-test (#selftest=PATH) opens PATH's folders, searches its last name
 # and writes what it saw into the DOM, which --dump-dom prints.
+# A second page holds more entries than one chunk of the page's data, and a
+# name whose lower case is longer than itself (İ), which turns the search
+# from one scan over all names to one name at a time.
 # Usage: check-html-page.sh RAMULET_PRINT
 set -uo pipefail
 print=$1
@@ -13,9 +16,14 @@ trap 'rm -rf "$dir"' EXIT
 mkdir -p "$dir/tree/資料/2024" "$dir/tree/empty"
 touch "$dir/tree/資料/2024/請求書 1.pdf" "$dir/tree/資料/見積もり.xlsx" "$dir/tree/top<script>.txt"
 "$print" --format=html --sort=name --counts --size=short --date --keep-extensions -o "$dir/page.html" "$dir/tree" || exit 1
-dom=$(timeout 120 "$browser" --headless --no-sandbox --disable-gpu --user-data-dir="$dir/profile" \
-      --dump-dom "file://$dir/page.html#selftest=%E8%B3%87%E6%96%99/2024/%E8%AB%8B%E6%B1%82%E6%9B%B8" 2>/dev/null)
-result=$(grep -o '<pre id="selftest">.*</pre>' <<<"$dom" | sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g')
+# The page's self-test result for PAGE opened with #selftest=FRAGMENT.
+selftest() {
+  local dom
+  dom=$(timeout 120 "$browser" --headless --no-sandbox --disable-gpu --user-data-dir="$dir/profile" \
+        --dump-dom "file://$1#selftest=$2" 2>/dev/null)
+  grep -o '<pre id="selftest">.*</pre>' <<<"$dom" | sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g'
+}
+result=$(selftest "$dir/page.html" "%E8%B3%87%E6%96%99/2024/%E8%AB%8B%E6%B1%82%E6%9B%B8")
 [ -n "$result" ] || { echo "no self-test result in the page's DOM"; exit 1; }
 echo "$result"
 status=0
@@ -26,4 +34,20 @@ check '"opened":true'
 check '"rows":["top<script>.txt","empty/","資料/","見積もり.xlsx","2024/","請求書 1.pdf"]'
 check "\"hits\":[\"$dir/tree/資料/2024/請求書 1.pdf\"]"
 check '"hitRows":1'
+
+mkdir -p "$dir/big/many" "$dir/big/z"
+(cd "$dir/big/many" && touch f{0000..4999}.dat)
+touch "$dir/big/z/İstanbul.txt" "$dir/big/z/last.txt"
+"$print" --format=html --sort=name -o "$dir/big.html" "$dir/big" || exit 1
+result=$(selftest "$dir/big.html" "many/f4999")
+[ -n "$result" ] || { echo "no self-test result in the second page's DOM"; exit 1; }
+echo "${result:0:300}…"
+check '"entries":5004'
+check '"opened":true'
+check '"rows":["many/","f0000","f0001",'
+check "\"hits\":[\"$dir/big/many/f4999\"]"
+result=$(selftest "$dir/big.html" "z/i%CC%87stanbul")
+echo "${result:0:300}…"
+check '"rows":["many/","z/","İstanbul","last"]'
+check "\"hits\":[\"$dir/big/z/İstanbul\"]"
 exit $status
