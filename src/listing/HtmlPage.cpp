@@ -7,12 +7,15 @@
 //    right after it while the browser is still reading the rest, and
 //    removed from the document once read, so its text is not kept twice;
 //  - the entries live in typed arrays (depth, subtree end, parent, kind,
-//    columns) and all names in one string with their start offsets; a
-//    name becomes a string of its own only when its row is drawn;
+//    columns) and the names in one string per chunk, as the chunk brought
+//    them, with each name's start in it; a name becomes a string of its
+//    own only when its row is drawn;
 //  - the first rows are drawn as soon as the first chunk is in;
 //  - only the rows in sight are elements: the open folders' rows are one
 //    array of indices, and a scroll draws the few dozen that show;
-//  - a search runs indexOf over the one lower-cased copy of all names.
+//  - a search runs one case-insensitive regular expression over each
+//    chunk's names, which needs no lower-cased copy of them (folding case
+//    per character, as the window's find does).
 // Clicks and searches wait for the last chunk (the tree is not whole
 // before it).
 
@@ -56,7 +59,7 @@ const H = 20;
 let meta = null, fin = null, ready = false, firstRows = null, T1 = 0;
 let cap = 0, count = 1;
 let depth, end, parent, kind, open, start, size, mtime, files, folders;
-let names = '', lower = null;
+const parts = [], partFirst = [];
 const skip = new Map(), stack = [0];
 let prevDepth = 0, prevTime = 0;
 let vis = [], hits = null, drawnDuringLoad = 0, pending = null;
@@ -80,7 +83,19 @@ function take() {
   el.remove(); me.remove();
   return value;
 }
-function name(i) { return i === 0 ? meta.root : names.substring(start[i], start[i + 1] - 1); }
+// The chunk that holds entry i's name.
+function partOf(i) {
+  let lo = 0, hi = partFirst.length - 1;
+  while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (partFirst[mid] <= i) lo = mid; else hi = mid - 1; }
+  return lo;
+}
+// Where entry i's name ends in its chunk's names.
+function nameEnd(i, c) { return c + 1 < partFirst.length && partFirst[c + 1] === i + 1 || i + 1 === count ? parts[c].length : start[i + 1] - 1; }
+function name(i) {
+  if (i === 0) return meta.root;
+  const c = partOf(i);
+  return parts[c].substring(start[i], nameEnd(i, c));
+}
 
 function begin() {
   meta = take();
@@ -95,13 +110,12 @@ function begin() {
 function chunk() {
   const c = take(), t = c.t, n = t.length, text = c.n;
   grow(count + n + 1);
-  const base = count > 1 ? names.length + 1 : 0;
-  if (n) names = count > 1 ? names + '\n' + text : text;
+  if (n) { parts.push(text); partFirst.push(count); }
   const s = c.s, m = c.m, cc = c.c;
   let p = 0, f = 0;
   for (let k = 0; k < n; ++k) {
     const i = count + k;
-    start[i] = base + p;
+    start[i] = p;
     p = text.indexOf('\n', p) + 1;
     const code = t[k], kd = code % 3, d = prevDepth + 1 - (code - kd) / 3;
     prevDepth = d;
@@ -114,7 +128,6 @@ function chunk() {
     if (cc && kd !== 0) { files[i] = cc[f++]; folders[i] = cc[f++]; }
   }
   count += n;
-  start[count] = names.length + 1;
   for (const x of c.x) skip.set(x[0], x[1]);
   info.textContent = '読み込み中… ' + (count - 1) + ' 件';
   if (drawnDuringLoad * H < view.clientHeight + H && vis.length > drawnDuringLoad) {
@@ -126,7 +139,6 @@ function chunk() {
 function finish() {
   fin = take();
   while (stack.length) end[stack.pop()] = count;
-  start[count] = names.length + 1;
   kind[0] = fin.rootEntered ? 1 : 2;
   ready = true;
   status();
@@ -135,7 +147,6 @@ function finish() {
   T1 = performance.now();
   if (pending !== null) search(pending);
   selfTest();
-  if (lower === null && window.requestIdleCallback) requestIdleCallback(lowerNames);
 }
 
 // The rows an open folder shows: its children, and theirs where open. The
@@ -224,33 +235,26 @@ function reveal(i) {
   view.scrollTop = Math.max(0, vis.indexOf(i) * H - view.clientHeight / 2);
   render();
 }
-// The entry whose name holds offset at of the names string.
-function entryAt(at) {
-  let lo = 1, hi = count - 1;
+// The entry of chunk c whose name holds offset at of the chunk's names.
+function entryAt(c, at) {
+  let lo = partFirst[c], hi = c + 1 < partFirst.length ? partFirst[c + 1] - 1 : count - 1;
   while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (start[mid] <= at) lo = mid; else hi = mid - 1; }
   return lo;
 }
-function lowerNames() {
-  if (lower !== null) return;
-  lower = names.toLowerCase();
-  // Lower-casing that changes lengths would move the offsets.
-  if (lower.length !== names.length) lower = false;
-}
 function search(text) {
-  const needle = text.toLowerCase();
-  if (!needle) { hits = null; status(); render(); return; }
-  if (lower === null) lowerNames();
+  if (!text) { hits = null; status(); render(); return; }
   const found = [];
-  if (needle.indexOf('\n') >= 0 || count === 1) {
-    // No name holds a line break.
-  } else if (lower) {
-    for (let at = lower.indexOf(needle); at >= 0;) {
-      const i = entryAt(at);
-      found.push(i);
-      at = lower.indexOf(needle, start[i + 1]);
+  // No name holds a line break.
+  if (text.indexOf('\n') < 0) {
+    const pattern = new RegExp(text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&'), 'giu');
+    for (let c = 0; c < parts.length; ++c) {
+      pattern.lastIndex = 0;
+      for (let m = pattern.exec(parts[c]); m !== null; m = pattern.exec(parts[c])) {
+        const i = entryAt(c, m.index);
+        found.push(i);
+        pattern.lastIndex = nameEnd(i, c) + 1;
+      }
     }
-  } else {
-    for (let i = 1; i < count; ++i) if (name(i).toLowerCase().indexOf(needle) >= 0) found.push(i);
   }
   hits = found;
   view.scrollTop = 0;
@@ -294,6 +298,9 @@ function selfTest() {
   out.hits = window.ramulet.search(want[want.length - 1] || '');
   out.searchMs = Math.round(performance.now() - t);
   out.hitRows = window.ramulet.rows().length;
+  // &also=TEXT (any number): further searches, their hits in out.also.
+  out.also = [];
+  for (const m of location.hash.matchAll(/&also=([^&]*)/g)) out.also.push(window.ramulet.search(decodeURIComponent(m[1])));
   const pre = document.createElement('pre');
   pre.id = 'selftest';
   pre.textContent = JSON.stringify(out);

@@ -4,9 +4,9 @@
 # sub-folder with its path, and Japanese names come through. The page's own
 # self-test (#selftest=PATH) opens PATH's folders, searches its last name
 # and writes what it saw into the DOM, which --dump-dom prints.
-# A second page holds more entries than one chunk of the page's data, and a
-# name whose lower case is longer than itself (İ), which turns the search
-# from one scan over all names to one name at a time.
+# A second page holds more entries than one chunk of the page's data, and
+# names whose case folds beyond ASCII; the search folds case per character
+# (as the window's find does): "ſ" finds "s", but "i" does not find "İ".
 # Usage: check-html-page.sh RAMULET_PRINT
 set -uo pipefail
 print=$1
@@ -37,17 +37,17 @@ check '"hitRows":1'
 
 mkdir -p "$dir/big/many" "$dir/big/z"
 (cd "$dir/big/many" && touch f{0000..4999}.dat)
-touch "$dir/big/z/İstanbul.txt" "$dir/big/z/last.txt"
+touch "$dir/big/z/İstanbul.txt" "$dir/big/z/last.txt" "$dir/big/z/Straße.txt"
 "$print" --format=html --sort=name -o "$dir/big.html" "$dir/big" || exit 1
 result=$(selftest "$dir/big.html" "many/f4999")
 [ -n "$result" ] || { echo "no self-test result in the second page's DOM"; exit 1; }
 echo "${result:0:300}…"
-check '"entries":5004'
+check '"entries":5005'
 check '"opened":true'
 check '"rows":["many/","f0000","f0001",'
 check "\"hits\":[\"$dir/big/many/f4999\"]"
-result=$(selftest "$dir/big.html" "z/i%CC%87stanbul")
-echo "${result:0:300}…"
-check '"rows":["many/","z/","İstanbul","last"]'
+result=$(selftest "$dir/big.html" "z/%C4%B0STANBUL&also=%C5%BFTRA%C3%9FE&also=%C5%BFTRASSE&also=istanbul")
+check '"rows":["many/","z/","İstanbul","last","Straße"]'
 check "\"hits\":[\"$dir/big/z/İstanbul\"]"
+check "\"also\":[[\"$dir/big/z/Straße\"],[],[]]"
 exit $status
