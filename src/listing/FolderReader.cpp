@@ -70,26 +70,13 @@ UniqueFd FolderReader::openChild(int parentFd, const char* name, int& error)
     return fd;
 }
 
-UniqueFd FolderReader::openBelow(int ancestorFd, const std::vector<std::string_view>& names)
+unsigned FolderReader::descriptorsToKeep() noexcept
 {
-    UniqueFd step; // the last piece's folder, once there is one
-    std::string path;
-    auto go = [&]() {
-        UniqueFd next(::openat(step ? step.get() : ancestorFd, path.c_str(), kOpenFlags));
-        step = std::move(next);
-        path.clear();
-        return bool(step);
-    };
-    for (const std::string_view name : names) {
-        if (!path.empty() && path.size() + 1 + name.size() >= PATH_MAX && !go())
-            return {};
-        if (!path.empty())
-            path += '/';
-        path.append(name);
-    }
-    if (!path.empty())
-        go();
-    return step;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || limit.rlim_cur / 16 >= UINT_MAX)
+        return UINT_MAX;
+    return unsigned(limit.rlim_cur / 16);
 }
 
 bool FolderReader::identify(int fd, FolderId& id, int& error)

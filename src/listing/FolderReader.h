@@ -122,9 +122,10 @@ public:
     // holds errno.
     static UniqueFd openPath(const std::string& path, int& error);
     static UniqueFd openChild(FolderRef parent, const char* name, int& error);
-    // Reach a folder again by names below an open ancestor, each step shorter
-    // than PATH_MAX. Empty when a step fails.
-    static UniqueFd openBelow(FolderRef ancestor, const std::vector<std::string_view>& names);
+    // How many folders a walk may keep open for their sub-folders still to
+    // be opened: a sixteenth of the process's descriptor limit, so that the
+    // program, its readers and the system's libraries keep the rest.
+    static unsigned descriptorsToKeep() noexcept;
     static bool identify(FolderRef folder, FolderId& id, int& error);
 
     // Reads every entry of the open folder into out (cleared first).

@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace listing {
 
@@ -168,13 +169,10 @@ UniqueFd FolderReader::openChild(FolderRef parent, const char* name, int& error)
     return openFolder(childPath(parent->path, platform::widened(name)), error);
 }
 
-UniqueFd FolderReader::openBelow(FolderRef ancestor, const std::vector<std::string_view>& names)
+// Handles have no small per-process limit: only the walk's own bound applies.
+unsigned FolderReader::descriptorsToKeep() noexcept
 {
-    std::wstring path = ancestor->path;
-    for (const std::string_view name : names)
-        path = childPath(path, platform::widened(name));
-    int error = 0;
-    return openFolder(std::move(path), error);
+    return UINT_MAX;
 }
 
 bool FolderReader::identify(FolderRef folder, FolderId& id, int& error)

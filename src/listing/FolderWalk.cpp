@@ -104,6 +104,7 @@ public:
         poolSettings.maxDepth = settings_.maxDepth;
         poolSettings.budgetBytes = settings_.readAheadBytes;
         poolSettings.budgetFolders = settings_.readAheadFolders;
+        poolSettings.heldDescriptors = settings_.heldDescriptors;
         ReadAheadPool pool(std::move(poolSettings), settings_.stop);
         struct StatsOnExit {
             const ReadAheadPool& pool;

@@ -106,6 +106,10 @@ enum class NameOrder : std::uint8_t {
 // reads come from memory.
 inline constexpr unsigned kListingReaders = 32;
 
+// Folders a walk keeps open at most for their sub-folders still to be
+// opened (WalkSettings::heldDescriptors).
+inline constexpr unsigned kHeldFolderDescriptors = 64;
+
 // What a walk used at its peak.
 struct WalkStats {
     std::size_t peakReadAheadBytes = 0;
@@ -168,6 +172,11 @@ struct WalkSettings {
     // folder the walk needs next is read regardless).
     std::size_t readAheadBytes = 32u << 20;
     std::size_t readAheadFolders = 4096;
+    // Folders kept open for their sub-folders still to be opened, at most
+    // (never more than a share of the process's descriptor limit). A folder
+    // not kept open is reached again one level at a time from an ancestor
+    // that is; with 0, every folder is reached from the root's path.
+    unsigned heldDescriptors = kHeldFolderDescriptors;
     // When set, receives what the walk used (for benchmarks and tests).
     WalkStats* stats = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "SignalFreeThread.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -64,10 +65,15 @@ constexpr auto kSlowRead = std::chrono::milliseconds(1);
 } // namespace
 
 struct ReadAheadPool::Shared {
-    explicit Shared(PoolSettings s) : settings(std::move(s)), excludes(settings.excludes) {}
+    explicit Shared(PoolSettings s)
+        : settings(std::move(s)), excludes(settings.excludes),
+          heldCap(std::min(settings.heldDescriptors, FolderReader::descriptorsToKeep()))
+    {
+    }
 
     const PoolSettings settings;
     const ExcludePatterns excludes;
+    const unsigned heldCap;
 
     std::mutex mutex;
     std::condition_variable work; // readers wait here
@@ -80,7 +86,10 @@ struct ReadAheadPool::Shared {
     std::deque<std::shared_ptr<FolderNode>> urgent; // wanted by the writer now
     std::size_t aheadBytes = 0;
     std::size_t aheadFolders = 0;
-    unsigned held = 0;
+    // The folders that keep a descriptor, shallowest first. Each has
+    // sub-folders still to be taken up, so its parent's claimed folders or
+    // the writer's path own it.
+    std::set<std::pair<std::uint32_t, FolderNode*>> held;
     unsigned readers = 0;
     unsigned idleReaders = 0;  // waiting for work
     // Reads that took over kSlowRead: a sign that the folders come from a
@@ -100,10 +109,40 @@ struct ReadAheadPool::Shared {
 
     void release(FolderNode& node)
     {
-        if (node.fd && node.claimedCount == node.readable && !node.onPath) {
-            node.fd.reset();
-            --held;
+        if (node.fd && node.claimedCount == node.readable)
+            drop(node);
+    }
+
+    void drop(FolderNode& node)
+    {
+        held.erase({node.depth, &node});
+        node.fd.reset();
+    }
+
+    // Lets node keep fd while it has sub-folders to be taken up, in place of
+    // a shallower folder's when the bound is reached.
+    void keep(FolderNode& node, const std::shared_ptr<UniqueFd>& fd)
+    {
+        if (node.fd || node.claimedCount >= node.readable || heldCap == 0
+            || closed.load(std::memory_order_relaxed))
+            return;
+        if (held.size() >= heldCap) {
+            FolderNode& shallowest = *held.begin()->second;
+            if (shallowest.depth >= node.depth)
+                return;
+            drop(shallowest);
         }
+        node.fd = fd;
+        held.insert({node.depth, &node});
+        stats.peakHeldDescriptors = std::max(stats.peakHeldDescriptors, held.size());
+    }
+
+    // Every kept descriptor goes: the process ran out of them.
+    void dropAll()
+    {
+        for (const auto& [depth, node] : held)
+            node->fd.reset();
+        held.clear();
     }
 
     std::shared_ptr<FolderNode> claimChild(FolderNode& parent)
@@ -114,6 +153,7 @@ struct ReadAheadPool::Shared {
         node->name = parent.entries.name(parent.entries.folders[i]);
         node->depth = parent.depth + 1;
         node->index = i;
+        node->parentFd = parent.fd;
         parent.claimed.push_back(node);
         cursors.erase(Cursor{&parent, i});
         ++parent.claimedCount;
@@ -149,11 +189,7 @@ struct ReadAheadPool::Shared {
             const bool deeper = settings.maxDepth == 0 || node.depth + 1 < settings.maxDepth;
             node.readable = deeper ? std::uint32_t(node.entries.folders.size()) : 0;
             if (node.readable && !closed.load(std::memory_order_relaxed)) {
-                if (held < kHeldDescriptors) {
-                    node.fd = std::make_shared<UniqueFd>(std::move(fd));
-                    ++held;
-                    stats.peakHeldDescriptors = std::max(stats.peakHeldDescriptors, std::size_t(held));
-                }
+                keep(node, std::make_shared<UniqueFd>(std::move(fd)));
                 cursors.insert(Cursor{&node, 0});
                 wakeReader();
             }
@@ -175,6 +211,7 @@ struct ReadAheadPool::Shared {
     void close()
     {
         closed.store(true, std::memory_order_relaxed);
+        dropAll();
         cursors.clear();
         urgent.clear();
         std::vector<std::shared_ptr<FolderNode>> open(path.begin(), path.end());
@@ -188,10 +225,6 @@ struct ReadAheadPool::Shared {
             for (auto& child : node->claimed)
                 open.push_back(std::move(child));
             node->claimed.clear();
-            if (node->fd) {
-                node->fd.reset();
-                --held;
-            }
         }
         work.notify_all();
         done.notify_all();
@@ -200,61 +233,78 @@ struct ReadAheadPool::Shared {
 
 namespace {
 
-// Reaches parent again from its nearest ancestor that holds a descriptor
-// (or from the root's path), checked by identity.
-UniqueFd reopen(ReadAheadPool::Shared& s, const FolderNode& parent)
+// Descriptors the walk keeps are only there to save reopening folders:
+// when the process has none left, they go rather than a folder unlisted.
+bool outOfDescriptors(int error)
 {
-    std::vector<std::string_view> names;
-    std::shared_ptr<UniqueFd> base;
+    return error == EMFILE || error == ENFILE;
+}
+
+// Reaches target again one level at a time from its nearest ancestor that
+// kept a descriptor (or from the root's path), each level checked to be the
+// folder read before; the levels that still have sub-folders to open keep
+// theirs. Null when a level is gone or is another folder now.
+std::shared_ptr<UniqueFd> reopen(ReadAheadPool::Shared& s, FolderNode& target)
+{
+    std::vector<FolderNode*> levels; // target first
+    std::shared_ptr<UniqueFd> at;
     {
         std::lock_guard lock(s.mutex);
-        const FolderNode* at = &parent;
-        while (at && !at->fd) {
-            names.push_back(at->name);
-            at = at->parent.get();
+        FolderNode* level = &target;
+        while (level && !level->fd) {
+            levels.push_back(level);
+            level = level->parent.get();
         }
-        if (at)
-            base = at->fd;
+        if (level)
+            at = level->fd;
     }
-    UniqueFd rootFd;
-    int error = 0;
-    if (!base) {
-        names.pop_back(); // the root's own path
-        rootFd = FolderReader::openPath(s.settings.root, error);
-        if (!rootFd)
-            return {};
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+        FolderNode& level = **it;
+        int error = 0;
+        UniqueFd fd;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            fd = level.parent ? FolderReader::openChild(at->get(), level.name.data(), error)
+                              : FolderReader::openPath(s.settings.root, error);
+            if (fd || !outOfDescriptors(error))
+                break;
+            std::lock_guard lock(s.mutex);
+            s.dropAll();
+        }
+        FolderId id;
+        if (!fd || !FolderReader::identify(fd.get(), id, error) || !(id == level.id))
+            return nullptr;
+        at = std::make_shared<UniqueFd>(std::move(fd));
+        std::lock_guard lock(s.mutex);
+        s.keep(level, at);
     }
-    std::reverse(names.begin(), names.end());
-    const FolderRef from = base ? base->get() : rootFd.get();
-    UniqueFd fd = names.empty() ? std::move(rootFd) : FolderReader::openBelow(from, names);
-    FolderId id;
-    if (!fd || !FolderReader::identify(fd.get(), id, error) || !(id == parent.id))
-        return {};
-    return fd;
+    return at;
 }
 
 // Opens and reads one folder; the outcome goes into node. Returns the
 // folder's descriptor for the pool to keep.
-UniqueFd readFolder(ReadAheadPool::Shared& s, FolderNode& node, std::shared_ptr<UniqueFd> parentFd,
-                    FolderReader& reader, const NaturalOrder* order)
+UniqueFd readFolder(ReadAheadPool::Shared& s, FolderNode& node, FolderReader& reader,
+                    const NaturalOrder* order)
 {
     try {
         int error = 0;
         UniqueFd fd;
-        if (!node.parent) {
-            fd = FolderReader::openPath(s.settings.root, error);
-        } else {
-            UniqueFd reopened;
-            FolderRef from = parentFd && *parentFd ? parentFd->get() : kNoFolder;
-            if (from == kNoFolder) {
-                reopened = reopen(s, *node.parent);
-                if (!reopened) {
+        std::shared_ptr<UniqueFd> parentFd = std::move(node.parentFd);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!node.parent) {
+                fd = FolderReader::openPath(s.settings.root, error);
+            } else {
+                if (!parentFd || !*parentFd)
+                    parentFd = reopen(s, *node.parent);
+                if (!parentFd) {
                     node.reason = SkipReason::Unreachable;
                     return {};
                 }
-                from = reopened.get();
+                fd = FolderReader::openChild(parentFd->get(), node.name.data(), error);
             }
-            fd = FolderReader::openChild(from, node.name.data(), error);
+            if (fd || !outOfDescriptors(error))
+                break;
+            std::lock_guard lock(s.mutex);
+            s.dropAll();
         }
         parentFd.reset();
         if (!fd || !FolderReader::identify(fd.get(), node.id, error)) {
@@ -333,10 +383,9 @@ void readerMain(std::shared_ptr<ReadAheadPool::Shared> s)
                 --s->idleReaders;
                 continue;
             }
-            std::shared_ptr<UniqueFd> parentFd = node->parent ? node->parent->fd : nullptr;
             lock.unlock();
             const auto started = Clock::now();
-            UniqueFd fd = readFolder(*s, *node, std::move(parentFd), reader, order.get());
+            UniqueFd fd = readFolder(*s, *node, reader, order.get());
             const bool slow = Clock::now() - started > kSlowRead;
             lock.lock();
             s->slowReads += slow;
@@ -482,15 +531,9 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
             reader_ = std::make_unique<FolderReader>();
         if (!order_ && s.settings.order == NameOrder::Natural)
             order_ = std::make_unique<NaturalOrder>();
-        std::shared_ptr<UniqueFd> parentFd;
-        if (node->parent) {
-            lock.lock();
-            parentFd = node->parent->fd;
-            lock.unlock();
-        }
         ReadWaitProbe probe;
         probe.start();
-        UniqueFd fd = readFolder(s, *node, std::move(parentFd), *reader_, order_.get());
+        UniqueFd fd = readFolder(s, *node, *reader_, order_.get());
         const bool waited = probe.waited();
         lock.lock();
         s.slowReads += waited;
@@ -544,10 +587,8 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
     --s.aheadFolders;
     s.aheadBytes -= node->charged;
     node->charged = 0;
-    if (node->entered) {
-        node->onPath = true;
+    if (node->entered)
         s.path.push_back(node);
-    }
     if (!s.cursors.empty() && s.withinBudget())
         s.wakeReader();
     return node;
@@ -556,8 +597,6 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
 void ReadAheadPool::leave(FolderNode& node)
 {
     std::lock_guard lock(shared_->mutex);
-    node.onPath = false;
-    shared_->release(node);
     if (!shared_->path.empty() && shared_->path.back().get() == &node)
         shared_->path.pop_back();
 }

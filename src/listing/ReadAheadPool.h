@@ -16,12 +16,18 @@
 // the needed one was not known yet, and whoever read its parent was free
 // right after to take it.
 //
-// Folders are opened relative to their parent's descriptor. A folder keeps
-// its descriptor while sub-folders of it remain to be opened (or while the
-// writer is inside it), up to kHeldDescriptors in all; a folder whose
-// descriptor was not kept is reached again by names from its nearest held
-// ancestor, checked by identity. Each reader holds at most three more while
-// it reads (the folder, its parent's, one step of a re-open).
+// Folders are opened relative to their parent's descriptor, so that a
+// folder costs the same at any depth. A folder keeps its descriptor while
+// sub-folders of it remain to be opened, up to PoolSettings::heldDescriptors
+// in all (and a share of the process's descriptor limit); past that the
+// deepest are kept, since the listing's order needs the deepest next, and
+// a shallower one is let go. A folder whose descriptor was let go is reached
+// again one level at a time from its nearest ancestor that kept one (or
+// from the root's path), each level checked by identity, and the levels
+// that still have sub-folders to open keep what was reopened. In a chain of
+// single folders no ancestor has anything left to open: a walk of any depth
+// holds two descriptors. Each reader holds at most three more while it
+// reads (its folder, the parent's, one step of a reopen).
 //
 // Closing (the writer is done, stopped, or failed) waits for nothing: the
 // queue is emptied, every held descriptor closed, and a reader still inside
@@ -79,8 +85,11 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
 
     // The pool's bookkeeping, under its lock.
     bool read = false;
-    bool onPath = false;
     std::shared_ptr<UniqueFd> fd;
+    // The parent's descriptor as it was when this folder was taken up: its
+    // reader opens it from there, though the parent may let go of its own
+    // once its last sub-folder is taken up.
+    std::shared_ptr<UniqueFd> parentFd;
     std::uint32_t claimedCount = 0; // sub-folders taken up for reading
     std::deque<std::shared_ptr<FolderNode>> claimed; // ...and not yet given to the writer
     std::size_t charged = 0;
@@ -98,13 +107,14 @@ struct PoolSettings {
     unsigned maxDepth = 0;
     std::size_t budgetBytes = 32u << 20;
     std::size_t budgetFolders = 4096;
+    unsigned heldDescriptors = kHeldFolderDescriptors;
 };
 
 class ReadAheadPool {
 public:
     // Descriptors kept open by folders in all (readers hold up to three more
     // each while they read).
-    static constexpr unsigned kHeldDescriptors = 64;
+    static constexpr unsigned kHeldDescriptors = kHeldFolderDescriptors;
     // Reader threads alive at once in the whole process, counting those left
     // behind in hung reads by walks that have ended. Past it a walk starts
     // with fewer readers, down to none (its own thread reads).

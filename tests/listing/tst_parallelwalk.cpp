@@ -42,6 +42,7 @@ struct Options {
     unsigned maxDepth = 0;
     std::size_t budgetBytes = 32u << 20;
     std::size_t budgetFolders = 4096;
+    unsigned heldDescriptors = listing::kHeldFolderDescriptors;
     // The trees here are local and read from memory, where a walk would read
     // on its own thread throughout: the readers run from the start unless a
     // test asks otherwise.
@@ -62,6 +63,7 @@ std::string walkText(const std::string& root, const Options& o, listing::WalkSta
     settings.maxDepth = o.maxDepth;
     settings.readAheadBytes = o.budgetBytes;
     settings.readAheadFolders = o.budgetFolders;
+    settings.heldDescriptors = o.heldDescriptors;
     settings.stats = stats;
     if (o.withFiles)
         listing::ListFilesAndFolders(root, settings, sink);
@@ -208,13 +210,23 @@ void TestParallelWalk::sameAsOneReader_data()
     QTest::addColumn<bool>("withFiles");
     QTest::addColumn<unsigned>("readers");
     QTest::addColumn<int>("order");
+    QTest::addColumn<unsigned>("held");
     for (const unsigned readers : {2u, 4u, 32u}) {
         for (const bool withFiles : {true, false}) {
             for (const int order : {0, 1}) {
                 QTest::addRow("%s, %u readers, %s", withFiles ? "files and folders" : "folders only",
                               readers, order ? "name order" : "enumeration order")
-                    << withFiles << readers << order;
+                    << withFiles << readers << order << listing::kHeldFolderDescriptors;
             }
+        }
+    }
+    // Few descriptors kept: folders let go and reached again level by level,
+    // while readers keep reopened ones and let shallower ones go.
+    for (const unsigned held : {0u, 3u}) {
+        for (const int order : {0, 1}) {
+            QTest::addRow("files and folders, 4 readers, %s, %u descriptors kept",
+                          order ? "name order" : "enumeration order", held)
+                << true << 4u << order << held;
         }
     }
 }
@@ -224,6 +236,7 @@ void TestParallelWalk::sameAsOneReader()
     QFETCH(bool, withFiles);
     QFETCH(unsigned, readers);
     QFETCH(int, order);
+    QFETCH(unsigned, held);
     TempTree tmp;
     buildFixtures(tmp.path);
     Options one;
@@ -231,6 +244,7 @@ void TestParallelWalk::sameAsOneReader()
     one.order = order ? listing::NameOrder::Natural : listing::NameOrder::Enumeration;
     Options many = one;
     many.readers = readers;
+    many.heldDescriptors = held;
     const std::string expected = walkText(tmp.path, one);
     QVERIFY(lines(expected).size() > (withFiles ? 400u : 200u));
     for (int run = 0; run < 3; ++run) {
@@ -432,9 +446,10 @@ void TestParallelWalk::missingRoot()
     }
 }
 
-// A deep folder whose descriptor was not kept is reached again by names from
-// the nearest folder that kept one; when something above it was renamed
-// meanwhile, its next sub-folder is reported as unreachable.
+// A folder whose descriptor was not kept is reached again by names, one
+// level at a time, from the nearest folder that kept one (here none is kept:
+// from the root); when something above it was renamed meanwhile, its next
+// sub-folder is reported as unreachable.
 void TestParallelWalk::unreachableAgain()
 {
     TempTree tmp;
@@ -462,6 +477,7 @@ void TestParallelWalk::unreachableAgain()
     };
     Options o;
     o.order = listing::NameOrder::Natural;
+    o.heldDescriptors = 0;
     const std::string text = walkText(root, o, nullptr, &sink);
     const std::string indent(std::size_t(levels + 1), '\t');
     std::string shownPath = root;
