@@ -5,13 +5,13 @@
 #include "SignalFreeThread.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace listing {
 
@@ -59,6 +59,13 @@ struct ListingOrder {
     }
 };
 
+struct FolderIdHash {
+    std::size_t operator()(const FolderId& id) const noexcept
+    {
+        return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+    }
+};
+
 using Clock = std::chrono::steady_clock;
 constexpr auto kSlowRead = std::chrono::milliseconds(1);
 
@@ -90,6 +97,10 @@ struct ReadAheadPool::Shared {
     // sub-folders still to be taken up, so its parent's claimed folders or
     // the writer's path own it.
     std::set<std::pair<std::uint32_t, FolderNode*>> held;
+    // The folders entered and not yet left by the writer, by identity: every
+    // ancestor of a folder being read is among them, so a link loop is
+    // found by its identity, not by a walk up a path as long as the depth.
+    std::unordered_multimap<FolderId, const FolderNode*, FolderIdHash> entered;
     unsigned readers = 0;
     unsigned idleReaders = 0;  // waiting for work
     // Reads that took over kSlowRead: a sign that the folders come from a
@@ -137,7 +148,34 @@ struct ReadAheadPool::Shared {
         stats.peakHeldDescriptors = std::max(stats.peakHeldDescriptors, held.size());
     }
 
-    // Every kept descriptor goes: the process ran out of them.
+    // Whether a folder above node is the same folder (a link back up).
+    bool loops(const FolderNode& node) const
+    {
+        const auto [first, last] = entered.equal_range(node.id);
+        for (auto it = first; it != last; ++it) {
+            const FolderNode* same = it->second;
+            if (same->depth >= node.depth)
+                continue;
+            const FolderNode* up = node.parent.get();
+            while (up && up->depth > same->depth)
+                up = up->parent.get();
+            if (up == same)
+                return true;
+        }
+        return false;
+    }
+
+    void forget(const FolderNode& node)
+    {
+        const auto [first, last] = entered.equal_range(node.id);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == &node) {
+                entered.erase(it);
+                return;
+            }
+        }
+    }
+
     void dropAll()
     {
         for (const auto& [depth, node] : held)
@@ -182,6 +220,8 @@ struct ReadAheadPool::Shared {
     void finish(FolderNode& node, UniqueFd fd)
     {
         node.read = true;
+        if (node.entered && !closed.load(std::memory_order_relaxed))
+            entered.emplace(node.id, &node);
         if (node.entered) {
             node.charged = node.entries.bytes();
             aheadBytes += node.charged;
@@ -212,6 +252,7 @@ struct ReadAheadPool::Shared {
     {
         closed.store(true, std::memory_order_relaxed);
         dropAll();
+        entered.clear();
         cursors.clear();
         urgent.clear();
         std::vector<std::shared_ptr<FolderNode>> open(path.begin(), path.end());
@@ -232,13 +273,6 @@ struct ReadAheadPool::Shared {
 };
 
 namespace {
-
-// Descriptors the walk keeps are only there to save reopening folders:
-// when the process has none left, they go rather than a folder unlisted.
-bool outOfDescriptors(int error)
-{
-    return error == EMFILE || error == ENFILE;
-}
 
 // Reaches target again one level at a time from its nearest ancestor that
 // kept a descriptor (or from the root's path), each level checked to be the
@@ -261,15 +295,8 @@ std::shared_ptr<UniqueFd> reopen(ReadAheadPool::Shared& s, FolderNode& target)
     for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
         FolderNode& level = **it;
         int error = 0;
-        UniqueFd fd;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            fd = level.parent ? FolderReader::openChild(at->get(), level.name.data(), error)
-                              : FolderReader::openPath(s.settings.root, error);
-            if (fd || !outOfDescriptors(error))
-                break;
-            std::lock_guard lock(s.mutex);
-            s.dropAll();
-        }
+        UniqueFd fd = level.parent ? FolderReader::openChild(at->get(), level.name.data(), error)
+                                   : FolderReader::openPath(s.settings.root, error);
         FolderId id;
         if (!fd || !FolderReader::identify(fd.get(), id, error) || !(id == level.id))
             return nullptr;
@@ -289,22 +316,16 @@ UniqueFd readFolder(ReadAheadPool::Shared& s, FolderNode& node, FolderReader& re
         int error = 0;
         UniqueFd fd;
         std::shared_ptr<UniqueFd> parentFd = std::move(node.parentFd);
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!node.parent) {
-                fd = FolderReader::openPath(s.settings.root, error);
-            } else {
-                if (!parentFd || !*parentFd)
-                    parentFd = reopen(s, *node.parent);
-                if (!parentFd) {
-                    node.reason = SkipReason::Unreachable;
-                    return {};
-                }
-                fd = FolderReader::openChild(parentFd->get(), node.name.data(), error);
+        if (!node.parent) {
+            fd = FolderReader::openPath(s.settings.root, error);
+        } else {
+            if (!parentFd || !*parentFd)
+                parentFd = reopen(s, *node.parent);
+            if (!parentFd) {
+                node.reason = SkipReason::Unreachable;
+                return {};
             }
-            if (fd || !outOfDescriptors(error))
-                break;
-            std::lock_guard lock(s.mutex);
-            s.dropAll();
+            fd = FolderReader::openChild(parentFd->get(), node.name.data(), error);
         }
         parentFd.reset();
         if (!fd || !FolderReader::identify(fd.get(), node.id, error)) {
@@ -312,10 +333,11 @@ UniqueFd readFolder(ReadAheadPool::Shared& s, FolderNode& node, FolderReader& re
             node.error = error;
             return {};
         }
-        for (const FolderNode* up = node.parent.get(); up; up = up->parent.get()) {
-            if (up->id == node.id) {
-                // A link back to this folder or one above it: listing it
-                // would never end.
+        if (node.parent) {
+            std::lock_guard lock(s.mutex);
+            if (s.loops(node)) {
+                // A link back to a folder above it: listing it would never
+                // end.
                 node.reason = SkipReason::Loop;
                 return {};
             }
@@ -597,6 +619,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
 void ReadAheadPool::leave(FolderNode& node)
 {
     std::lock_guard lock(shared_->mutex);
+    shared_->forget(node);
     if (!shared_->path.empty() && shared_->path.back().get() == &node)
         shared_->path.pop_back();
 }

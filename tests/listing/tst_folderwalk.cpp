@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -564,40 +566,44 @@ void TestFolderWalk::descriptorsRunOut()
     QVERIFY(makeFile(root + "/later/visible"));
     const Lines full = expectedListing(root, "\t", true);
 
+    // The walk keeps no descriptor for an ancestor with nothing left to
+    // open, so here the process runs out by other hands: once the line of
+    // d(free-1) is written, every free descriptor is taken, and given back
+    // once that folder is reported.
+    constexpr int free = 6;
+    const std::string cut = repeat("\t", free) + "d" + std::to_string(free - 1);
     rlimit saved;
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
-    int highest = 0;
-    {
-        DIR* dir = ::opendir("/proc/self/fd");
-        while (dirent* e = ::readdir(dir))
-            highest = std::max(highest, std::atoi(e->d_name));
-        ::closedir(dir);
-    }
     rlimit tight = saved;
-    tight.rlim_cur = rlim_t(highest + 1 + 6);
+    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
-    // Take every free descriptor below the limit (there may be gaps below
-    // the highest one in use), then give exactly `free` of them back.
-    std::vector<int> fillers;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-        fillers.push_back(fd);
-    constexpr int free = 6;
-    const bool enough = fillers.size() >= size_t(free);
-    for (int i = 0; i < free && !fillers.empty(); ++i) {
-        ::close(fillers.back());
-        fillers.pop_back();
-    }
-
-    Recorder rec;
+    // Gives the descriptors back once the folder that found none is reported.
+    struct GiveBack : Recorder {
+        std::vector<int> fillers;
+        void skipped(const listing::SkippedFolder& folder) override
+        {
+            for (int fd : fillers)
+                ::close(fd);
+            fillers.clear();
+            Recorder::skipped(folder);
+        }
+    } rec;
+    bool enough = false;
+    rec.onLine = [&](std::size_t index) {
+        if (rec.lines[index] != cut)
+            return;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            rec.fillers.push_back(fd);
+        enough = errno == EMFILE;
+    };
     walk(root, true, "\t", nullptr, &rec);
-    for (int fd : fillers)
+    for (int fd : rec.fillers)
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     QVERIFY(enough);
 
-    // With `free` descriptors the root, chain and d1 .. d(free-2) open; the
-    // next folder's line is written, but nothing below it.
-    const std::string cut = repeat("\t", free) + "d" + std::to_string(free - 1);
+    // The root, chain and d1 .. d(free-2) open; the next folder's line is
+    // written, but nothing below it.
     Lines expected;
     for (size_t i = 0; i < full.size(); ++i) {
         expected.push_back(full[i]);
