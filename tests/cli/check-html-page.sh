@@ -20,8 +20,14 @@ touch "$dir/tree/資料/2024/請求書 1.pdf" "$dir/tree/資料/見積もり.xls
 selftest() {
   local dom
   dom=$(timeout 120 "$browser" --headless --no-sandbox --disable-gpu --user-data-dir="$dir/profile" \
-        --dump-dom "file://$1#selftest=$2" 2>/dev/null)
+        --dump-dom "file://$1#selftest=$2" 2>"$dir/browser.err")
+  local code=$?
   grep -o '<pre id="selftest">.*</pre>' <<<"$dom" | sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g'
+  if ! grep -q '<pre id="selftest">' <<<"$dom"; then
+    { echo "the browser (exit status $code) gave no self-test result for $1#selftest=$2;"
+      echo "the end of its DOM: ${dom: -600}"
+      echo "the end of its standard error:"; tail -n 15 "$dir/browser.err"; } >&2
+  fi
 }
 result=$(selftest "$dir/page.html" "%E8%B3%87%E6%96%99/2024/%E8%AB%8B%E6%B1%82%E6%9B%B8")
 [ -n "$result" ] || { echo "no self-test result in the page's DOM"; exit 1; }
