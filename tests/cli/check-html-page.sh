@@ -17,9 +17,12 @@ mkdir -p "$dir/tree/資料/2024" "$dir/tree/empty"
 touch "$dir/tree/資料/2024/請求書 1.pdf" "$dir/tree/資料/見積もり.xlsx" "$dir/tree/top<script>.txt"
 "$print" --format=html --sort=name --counts --size=short --date --keep-extensions -o "$dir/page.html" "$dir/tree" || exit 1
 # The page's self-test result for PAGE opened with #selftest=FRAGMENT.
+# Each run has a profile of its own: a browser still closing down holds its
+# profile, and a second one started on it would hand the page to the first.
 selftest() {
-  local dom
-  dom=$(timeout 120 "$browser" --headless --no-sandbox --disable-gpu --user-data-dir="$dir/profile" \
+  local dom profile
+  profile=$(mktemp -d "$dir/profile.XXXXXX")
+  dom=$(timeout 120 "$browser" --headless --no-sandbox --disable-gpu --user-data-dir="$profile" \
         --dump-dom "file://$1#selftest=$2" 2>"$dir/browser.err")
   local code=$?
   grep -o '<pre id="selftest">.*</pre>' <<<"$dom" | sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g'
