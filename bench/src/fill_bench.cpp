@@ -8,6 +8,14 @@
 // over the listing.
 //
 // Usage: fill_bench ROOT [RUNS]
+//        fill_bench --lines N [RUNS]
+// With --lines the window lists N lines of a synthetic tree
+// (listing::ListSyntheticTree, through the real job and feed) instead of a
+// tree on disk, and the driver prints the memory above the empty window,
+// the answers to scrolling, Ctrl+End, typing and Esc at the end of the
+// listing, the save against `cp` + fdatasync of the saved file, and the time
+// from closing the window to the end of its process; with N over 1,000,000
+// it also fills 1,000,000 lines in the same runs for the ratio of the two.
 // Every fill runs in a fresh process (this program with --fill), started as
 // the program starts (its application object and "Sky" style), as the first
 // listing of its window: nothing warmed by an earlier fill helps a later one.
@@ -26,10 +34,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,6 +52,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,10 +60,24 @@ extern char** environ;
 
 namespace {
 
-// The main window with its folder chooser answered at once with the tree.
+// The window's feed as the window makes it, listing `lines` lines of the
+// synthetic tree when not 0.
+ListingFeed::Tuning feedTuning(std::uint64_t lines)
+{
+    ListingFeed::Tuning tuning;
+    tuning.job.syntheticLines = lines;
+    return tuning;
+}
+
+// The main window with its folder chooser answered at once with the tree,
+// and its save dialog with savePath.
 class BenchForm : public TForm1 {
 public:
-    explicit BenchForm(QString root) : root_(std::move(root)) {}
+    explicit BenchForm(QString root, std::uint64_t syntheticLines = 0)
+        : TForm1(feedTuning(syntheticLines), nullptr), root_(std::move(root))
+    {
+    }
+    QString savePath;
 
 protected:
     bool chooseFolder(QString& path) override
@@ -57,10 +85,34 @@ protected:
         path = root_;
         return true;
     }
+    bool chooseSaveFile(QString& path) override
+    {
+        path = savePath;
+        return !savePath.isEmpty();
+    }
 
 private:
     const QString root_;
 };
+
+// A figure of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
+    return 0;
+}
+
+double monotonicSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 double seconds(const QElapsedTimer& clock)
 {
@@ -209,8 +261,12 @@ void fillOnce(TForm1& form, Fill& fill)
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(10);
+    QElapsedTimer sinceClick;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        fill.maxStallMs = std::max(fill.maxStallMs, double(sinceTick.nsecsElapsed()) * 1e-6);
+        const double gap = double(sinceTick.nsecsElapsed()) * 1e-6;
+        if (gap > 30 && std::getenv("FILL_STALLS"))
+            std::fprintf(stderr, "stall %.1f ms at %.0f ms\n", gap, double(sinceClick.elapsed()));
+        fill.maxStallMs = std::max(fill.maxStallMs, gap);
         sinceTick.restart();
     });
 
@@ -218,6 +274,7 @@ void fillOnce(TForm1& form, Fill& fill)
     // walk) counts towards both the time and the first stall.
     QElapsedTimer clock;
     sinceTick.start();
+    sinceClick.start();
     probe.start();
     clock.start();
     form.Button1->click();
@@ -279,6 +336,144 @@ int fillChild(int argc, char** argv)
     return 0;
 }
 
+// The figures of one synthetic fill (fill_bench --lines).
+struct LinesFill {
+    double ms = 0;
+    double maxStallMs = 0;
+    double emptyMb = 0; // the shown window's memory before the click
+    double peakMb = 0;  // the process's peak when the last line is in
+    double afterMb = 0; // its memory then
+    long lines = 0;
+    long long textBytes = 0;
+    // Posted input at the end of the listing, until handled and painted.
+    double scrollMs = 0;
+    double homeMs = 0;
+    double endMs = 0;
+    double typeMs = 0;
+    double escMs = 0;
+    // The window's save, and cp + fdatasync of the file it wrote.
+    double saveMs = 0;
+    double copyMs = 0;
+    long long savedBytes = 0;
+    double finalPeakMb = 0;
+    // When the window was told to close (CLOCK_MONOTONIC).
+    double closeAt = 0;
+};
+
+// Delivers one piece of input as the window system would (key presses go
+// through the shortcuts first) and lets the window handle and paint it.
+template <class Input>
+double answer(Input&& input)
+{
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    input();
+    // The input's own handling, then the repaint it asked for.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    return seconds(clock) * 1000;
+}
+
+// cp SOURCE TARGET, then TARGET's data flushed to disk; seconds.
+double copyAndSync(const std::string& source, const std::string& target)
+{
+    QElapsedTimer clock;
+    clock.start();
+    run({"cp", source, target}, "/dev/null");
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || fdatasync(fd) != 0) {
+        std::perror(target.c_str());
+        std::exit(1);
+    }
+    close(fd);
+    return seconds(clock);
+}
+
+int linesChild(int argc, char** argv)
+{
+    // fill_bench --lines-child N ROOT SAVE_FOLDER
+    const std::uint64_t count = std::strtoull(argv[2], nullptr, 10);
+    const char* untuned = std::getenv("RAMULET_BENCH_UNTUNED");
+    if (!untuned || std::strcmp(untuned, "1") != 0)
+        tuneHeapForListings();
+    RamuletApplication app(argc, argv);
+    applyStyle(app, QStringLiteral("Sky"));
+    BenchForm form(QString::fromLocal8Bit(argv[3]), count);
+    Form1 = &form;
+    form.show();
+    form.activateWindow();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    LinesFill fill;
+    fill.emptyMb = statusMb("VmRSS");
+
+    Fill timing;
+    fillOnce(form, timing);
+    fill.ms = timing.ms;
+    fill.maxStallMs = timing.maxStallMs;
+    // Less the root line and the empty line after the last line break.
+    fill.lines = timing.lines - 1;
+    fill.peakMb = statusMb("VmHWM");
+    fill.afterMb = statusMb("VmRSS");
+    QsciScintilla* memo = form.Memo1;
+    fill.textBytes = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+
+    memo->setFocus();
+    QWidget* viewport = memo->viewport();
+    const long firstBefore = memo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    fill.scrollMs = answer([&] {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    });
+    if (memo->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) == firstBefore)
+        std::fprintf(stderr, "note: the wheel did not scroll\n");
+    fill.homeMs = answer([&] { QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier); });
+    fill.endMs = answer([&] { QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier); });
+    if (memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) != fill.textBytes)
+        std::fprintf(stderr, "note: Ctrl+End did not reach the end\n");
+    fill.typeMs = answer([&] { QTest::keyClick(memo, Qt::Key_X); });
+    if (memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != fill.textBytes + 1)
+        std::fprintf(stderr, "note: the typed character is not in the text\n");
+    fill.escMs = answer([&] { QTest::keyClick(memo, Qt::Key_Escape); });
+
+    // The window's own save (保存), then cp of what it wrote, flushed.
+    const std::string folder = argv[4];
+    const std::string saved = folder + "/fill-saved.txt";
+    const std::string copied = folder + "/fill-copied.txt";
+    form.savePath = QString::fromLocal8Bit(saved.c_str());
+    QElapsedTimer clock;
+    clock.start();
+    form.Button3->click();
+    fill.saveMs = seconds(clock) * 1000;
+    if (memo->isModified())
+        std::fprintf(stderr, "note: the save did not happen\n");
+    struct stat info{};
+    if (stat(saved.c_str(), &info) == 0)
+        fill.savedBytes = info.st_size;
+    fill.copyMs = copyAndSync(saved, copied) * 1000;
+    unlink(copied.c_str());
+    unlink(saved.c_str());
+    fill.finalPeakMb = statusMb("VmHWM");
+
+    fill.closeAt = monotonicSeconds();
+    std::printf("%.1f %.1f %.1f %.1f %.1f %ld %lld %.2f %.2f %.2f %.2f %.2f %.1f %.1f %lld %.1f %.6f\n", fill.ms,
+                fill.maxStallMs, fill.emptyMb, fill.peakMb, fill.afterMb, fill.lines, fill.textBytes, fill.scrollMs,
+                fill.homeMs, fill.endMs, fill.typeMs, fill.escMs, fill.saveMs, fill.copyMs, fill.savedBytes,
+                fill.finalPeakMb, fill.closeAt);
+    std::fflush(stdout);
+    // Closing as the user does: the window asks about unsaved text (none
+    // now) and goes, and the process ends as the program's does.
+    form.close();
+    QApplication::processEvents();
+    Form1 = nullptr;
+    return 0;
+}
+
 Fill readFill(const char* path, std::string& extra)
 {
     Fill f;
@@ -295,14 +490,149 @@ Fill readFill(const char* path, std::string& extra)
     return f;
 }
 
+LinesFill readLinesFill(const char* path)
+{
+    LinesFill f;
+    FILE* in = std::fopen(path, "r");
+    if (!in
+        || std::fscanf(in, "%lf %lf %lf %lf %lf %ld %lld %lf %lf %lf %lf %lf %lf %lf %lld %lf %lf", &f.ms,
+                       &f.maxStallMs, &f.emptyMb, &f.peakMb, &f.afterMb, &f.lines, &f.textBytes, &f.scrollMs,
+                       &f.homeMs, &f.endMs, &f.typeMs, &f.escMs, &f.saveMs, &f.copyMs, &f.savedBytes,
+                       &f.finalPeakMb, &f.closeAt)
+            != 17) {
+        std::fprintf(stderr, "no figures from the fill\n");
+        std::exit(1);
+    }
+    std::fclose(in);
+    return f;
+}
+
+// One synthetic fill in a fresh process; closeMs gets the time from the
+// window's close to the end of its process.
+LinesFill linesRun(std::uint64_t count, const std::string& folder, const char* out, double& closeMs)
+{
+    const std::string self = "/proc/self/exe";
+    run({self, "--lines-child", std::to_string(count), folder, folder}, out);
+    const double ended = monotonicSeconds();
+    const LinesFill f = readLinesFill(out);
+    closeMs = (ended - f.closeAt) * 1000;
+    return f;
+}
+
+double maxOf(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+int linesMain(std::uint64_t count, int runs)
+{
+    constexpr std::uint64_t kReference = 1000000;
+    // The root the window is given (it must be a folder; nothing in it is
+    // read) and where the save is written and copied, then removed.
+    const char* base = std::getenv("RAMULET_BENCH_DIR");
+    const std::string folder = std::string(base && *base ? base : "/tmp/ramulet-bench") + "/fill-lines";
+    mkdir(std::string(base && *base ? base : "/tmp/ramulet-bench").c_str(), 0755);
+    mkdir(folder.c_str(), 0755);
+    char tmpl[] = "/tmp/fill_bench.XXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd < 0) {
+        std::perror("mkstemp");
+        return 1;
+    }
+    close(fd);
+
+    const bool reference = count > kReference;
+    std::vector<double> fills, refFills, stalls, peaks, refPeaks, empties, afters, perLine, refPerLine, scrolls,
+        homes, ends, types, escs, saves, copies, closes, finalPeaks;
+    LinesFill last, lastRef;
+    for (int i = 0; i < runs; ++i) {
+        double closeMs = 0;
+        if (reference) {
+            lastRef = linesRun(kReference, folder, tmpl, closeMs);
+            refFills.push_back(lastRef.ms);
+            refPeaks.push_back(lastRef.peakMb);
+            refPerLine.push_back((lastRef.peakMb - lastRef.emptyMb) * 1048576.0 / double(lastRef.lines));
+            stalls.push_back(lastRef.maxStallMs);
+        }
+        last = linesRun(count, folder, tmpl, closeMs);
+        if (last.lines != long(count))
+            std::fprintf(stderr, "note: %ld lines below the root\n", last.lines);
+        fills.push_back(last.ms);
+        stalls.push_back(last.maxStallMs);
+        peaks.push_back(last.peakMb);
+        empties.push_back(last.emptyMb);
+        afters.push_back(last.afterMb);
+        perLine.push_back((last.peakMb - last.emptyMb) * 1048576.0 / double(last.lines));
+        scrolls.push_back(last.scrollMs);
+        homes.push_back(last.homeMs);
+        ends.push_back(last.endMs);
+        types.push_back(last.typeMs);
+        escs.push_back(last.escMs);
+        saves.push_back(last.saveMs);
+        copies.push_back(last.copyMs);
+        closes.push_back(closeMs);
+        finalPeaks.push_back(last.finalPeakMb);
+    }
+    unlink(tmpl);
+    rmdir(folder.c_str());
+
+    const double lines = double(last.lines);
+    const double textMb = double(last.textBytes) / 1048576.0;
+    // The memory the listing may take above the empty window.
+    const double targetMb = (1.3 * double(last.textBytes) + 8 * lines) / 1048576.0;
+    const double aboveMb = median(peaks) - median(empties);
+    std::printf("synthetic: %" PRIu64 " lines (%.1f bytes a line with its line break), text %.1f MB, "
+                "saved file %.1f MB\n",
+                count, double(last.textBytes) / std::max(lines, 1.0), textMb,
+                double(last.savedBytes) / 1048576.0);
+    std::printf("fill runs (ms): %s\n", list(fills, 0).c_str());
+    if (reference)
+        std::printf("1M fill runs (ms): %s; peak (MB): %s; bytes a line above the empty window: %s\n",
+                    list(refFills, 0).c_str(), list(refPeaks, 0).c_str(), list(refPerLine, 1).c_str());
+    std::printf("max stall runs (ms): %s\n", list(stalls, 1).c_str());
+    std::printf("empty window runs (MB): %s; peak (MB): %s; after the fill (MB): %s; at the end (MB): %s\n",
+                list(empties, 1).c_str(), list(peaks, 0).c_str(), list(afters, 0).c_str(),
+                list(finalPeaks, 0).c_str());
+    std::printf("answers at the end (ms): scroll %s; Ctrl+Home %s; Ctrl+End %s; typing %s; Esc %s\n",
+                list(scrolls, 1).c_str(), list(homes, 1).c_str(), list(ends, 1).c_str(), list(types, 1).c_str(),
+                list(escs, 1).c_str());
+    std::printf("save runs (ms): %s; cp + fdatasync (ms): %s\n", list(saves, 0).c_str(), list(copies, 0).c_str());
+    std::printf("close runs (ms): %s\n", list(closes, 0).c_str());
+    std::printf("fill ms: %.0f\n", median(fills));
+    std::printf("max stall ms: %.1f\n", maxOf(stalls));
+    std::printf("empty window MB: %.1f\n", median(empties));
+    std::printf("peak MB: %.0f\n", maxOf(peaks));
+    std::printf("text MB: %.1f\n", textMb);
+    std::printf("bytes per line above the empty window: %.1f\n", median(perLine));
+    std::printf("memory target MB (1.3 x text + 8 B/line): %.1f\n", targetMb);
+    std::printf("above the empty window / target ratio: %.2f\n", aboveMb / targetMb);
+    std::printf("answer max ms: %.1f\n",
+                std::max({maxOf(scrolls), maxOf(homes), maxOf(ends), maxOf(types), maxOf(escs)}));
+    std::printf("close ms: %.0f\n", maxOf(closes));
+    std::printf("save/(cp + fdatasync) ratio: %.2f\n", median(saves) / std::max(median(copies), 0.01));
+    if (reference)
+        std::printf("fill/1M ratio: %.2f\n", median(fills) / median(refFills));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--fill") == 0)
         return fillChild(argc, argv);
+    if (argc >= 5 && std::strcmp(argv[1], "--lines-child") == 0)
+        return linesChild(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--lines") == 0) {
+        const std::uint64_t count = std::strtoull(argv[2], nullptr, 10);
+        if (count == 0) {
+            std::fprintf(stderr, "--lines takes a count above 0\n");
+            return 2;
+        }
+        return linesMain(count, argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s ROOT [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROOT [RUNS] | --lines N [RUNS]\n", argv[0]);
         return 2;
     }
     const std::string root = argv[1];

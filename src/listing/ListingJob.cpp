@@ -1,6 +1,7 @@
 #include "ListingJob.h"
 
 #include "SignalFreeThread.h"
+#include "SyntheticTree.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -338,7 +339,9 @@ void ListingJob::run(const std::shared_ptr<State>& state)
             writer->begin(state->request.root, sink.text());
         }
         try {
-            if (options.foldersOnly)
+            if (state->tuning.syntheticLines)
+                ListSyntheticTree(state->tuning.syntheticLines, settings, sink);
+            else if (options.foldersOnly)
                 ListFoldersOnly(state->request.root, settings, sink);
             else
                 ListFilesAndFolders(state->request.root, settings, sink);

@@ -85,6 +85,11 @@ public:
         std::chrono::milliseconds joinWait{50};
         // Reader threads at most (see WalkSettings::readers).
         unsigned readers = kListingReaders;
+        // Benchmarks only: when not 0, the job lists this many lines of a
+        // synthetic tree (SyntheticTree.h) below the root instead of reading
+        // the root, so that the window can be measured with listings larger
+        // than any tree at hand.
+        std::uint64_t syntheticLines = 0;
     };
 
     // Starts the walk of request.root (native bytes). Throws

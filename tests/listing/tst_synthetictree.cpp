@@ -1,0 +1,168 @@
+// The synthetic tree the window's benchmarks list instead of a tree on
+// disk: exactly the lines asked for, the same each time, shaped as a walk's
+// listing (levels one step deeper at most, files before sub-folders), with
+// the benchmark tree's kinds of names, and the walk's indent, stop and
+// "拡張子を除く" honoured.
+
+#include "CollectingSink.h"
+#include "ListingJob.h"
+#include "SyntheticTree.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace listing;
+
+namespace {
+
+// Keeps each line's kind besides what CollectingSink keeps.
+struct KindSink : CollectingSink {
+    std::vector<EntryKind> kinds;
+    void line(std::string_view indent, std::string_view name, EntryKind kind) override
+    {
+        CollectingSink::line(indent, name, kind);
+        kinds.push_back(kind);
+    }
+};
+
+std::size_t levelOf(const std::string& indent, const std::string& unit)
+{
+    return unit.empty() ? 0 : indent.size() / unit.size();
+}
+
+} // namespace
+
+class TestSyntheticTree : public QObject {
+    Q_OBJECT
+
+private slots:
+    void givesTheLinesAskedForInAWalksShape_data()
+    {
+        QTest::addColumn<quint64>("count");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("one line") << quint64(1) << QStringLiteral("\t");
+        QTest::newRow("200,000 lines, tabs") << quint64(200000) << QStringLiteral("\t");
+        QTest::newRow("50,000 lines, two spaces") << quint64(50000) << QStringLiteral("  ");
+    }
+    void givesTheLinesAskedForInAWalksShape()
+    {
+        QFETCH(quint64, count);
+        QFETCH(QString, unit);
+        WalkSettings settings;
+        settings.indentUnit = unit.toStdString();
+        KindSink sink;
+        ListSyntheticTree(count, settings, sink);
+        QCOMPARE(sink.lines.size(), std::size_t(count));
+
+        std::size_t previous = 1, deepest = 0, japanese = 0, hidden = 0, folders = 0;
+        bool previousWasFolder = true; // the root
+        for (std::size_t i = 0; i < sink.lines.size(); ++i) {
+            const std::string& indent = sink.indents[i];
+            const std::string& name = sink.names[i];
+            QVERIFY2(!name.empty() && name.find('\n') == std::string::npos, name.c_str());
+            QCOMPARE(indent.size() % settings.indentUnit.size(), std::size_t(0));
+            const std::size_t level = levelOf(indent, settings.indentUnit);
+            QVERIFY(level >= 1);
+            // One level deeper only right below a folder's line.
+            QVERIFY(level <= previous + (previousWasFolder ? 1 : 0));
+            deepest = std::max(deepest, level);
+            japanese += name.rfind("\xE8\xB3\x87\xE6\x96\x99", 0) == 0;
+            hidden += name.front() == '.';
+            previousWasFolder = sink.kinds[i] == EntryKind::Folder;
+            folders += previousWasFolder;
+            previous = level;
+        }
+        if (count >= 50000) {
+            // The benchmark tree's depths, its share of folders and of
+            // Japanese and hidden names (4 % and 2 % of names).
+            QCOMPARE(deepest, std::size_t(8));
+            QVERIFY(folders > count / 40 && folders < count / 10);
+            QVERIFY(japanese > count * 3 / 100 && japanese < count * 5 / 100);
+            QVERIFY(hidden > count / 100 && hidden < count * 3 / 100);
+        }
+    }
+
+    void aShorterListingIsTheStartOfALongerOne()
+    {
+        WalkSettings settings;
+        settings.indentUnit = "\t";
+        CollectingSink shorter, longer, again;
+        ListSyntheticTree(30000, settings, shorter);
+        ListSyntheticTree(70000, settings, longer);
+        ListSyntheticTree(70000, settings, again);
+        QCOMPARE(again.text, longer.text);
+        QCOMPARE(longer.text.substr(0, shorter.text.size()), shorter.text);
+    }
+
+    void stripsExtensionsAsTheWalkDoes()
+    {
+        WalkSettings settings;
+        settings.indentUnit = "\t";
+        std::atomic<bool> strip{false};
+        settings.stripExtensions = &strip;
+        KindSink whole, stripped;
+        ListSyntheticTree(20000, settings, whole);
+        strip = true;
+        ListSyntheticTree(20000, settings, stripped);
+        QCOMPARE(stripped.lines.size(), whole.lines.size());
+        std::size_t shortened = 0;
+        for (std::size_t i = 0; i < whole.names.size(); ++i) {
+            const std::string& name = whole.names[i];
+            // "x.tar.gz" loses ".gz" only, ".notes3.txt" ".txt": leading
+            // dots belong to the name, as the walk strips it.
+            const std::size_t first = name.find_first_not_of('.');
+            const std::size_t dot = name.rfind('.');
+            const bool file = whole.kinds[i] == EntryKind::File;
+            const bool extension = file && first != std::string::npos && dot != std::string::npos && dot > first;
+            QCOMPARE(stripped.names[i], extension ? name.substr(0, dot) : name);
+            shortened += extension;
+        }
+        QVERIFY(shortened > whole.names.size() / 2);
+    }
+
+    void aStopEndsItAtOnce()
+    {
+        WalkSettings settings;
+        std::atomic<bool> stop{true};
+        settings.stop = &stop;
+        CollectingSink sink;
+        ListSyntheticTree(100000, settings, sink);
+        QCOMPARE(sink.lines.size(), std::size_t(0));
+    }
+
+    // The job lists it in place of the root's folders when asked to: the
+    // same batches, counts and end as any listing.
+    void aJobListsItWhenItsTuningSaysSo()
+    {
+        ListingRequest request;
+        request.root = QDir::tempPath().toStdString();
+        ListingJob::Tuning tuning;
+        tuning.syntheticLines = 120000;
+        ListingJob job(request, tuning);
+        std::string text;
+        Batch batch;
+        while (!job.done()) {
+            if (job.waitForBatch(batch, std::chrono::milliseconds(100)))
+                text += batch.text;
+        }
+        QCOMPARE(job.outcome(), ListingOutcome::Completed);
+        const ListingProgress progress = job.progress();
+        QCOMPARE(progress.files + progress.folders, quint64(120000));
+
+        WalkSettings settings;
+        settings.indentUnit = indentUnit(request.options);
+        std::atomic<bool> strip{request.options.stripExtensions};
+        settings.stripExtensions = &strip;
+        CollectingSink sink;
+        ListSyntheticTree(120000, settings, sink);
+        QCOMPARE(text, sink.text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyntheticTree)
+#include "tst_synthetictree.moc"
