@@ -50,6 +50,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -418,6 +419,19 @@ int linesChild(int argc, char** argv)
     fill.lines = timing.lines - 1;
     fill.peakMb = statusMb("VmHWM");
     fill.afterMb = statusMb("VmRSS");
+    if (std::getenv("FILL_HEAP")) {
+        // Where the memory is: the heap's extent, what of it is free, and
+        // the document's room (text plus gap).
+        const struct mallinfo2 heap = mallinfo2();
+        const long length = form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        const auto* begin = reinterpret_cast<const char*>(
+            form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, 0UL, length));
+        const auto* end = reinterpret_cast<const char*>(
+            form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(length), 0L));
+        std::fprintf(stderr, "heap: arena %.1f MB, in use %.1f MB, free %.1f MB, mapped %.1f MB; document %.1f MB of room for %.1f MB\n",
+                     heap.arena / 1048576.0, heap.uordblks / 1048576.0, heap.fordblks / 1048576.0, heap.hblkhd / 1048576.0,
+                     (end - begin) / 1048576.0, length / 1048576.0);
+    }
     QsciScintilla* memo = form.Memo1;
     fill.textBytes = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
 

@@ -46,6 +46,8 @@ private slots:
     void undoAroundAppends();
     void appendedTextIsNotUndone();
     void clearStartsAfresh();
+    void releasingSpareRoomKeepsTheText_data();
+    void releasingSpareRoomKeepsTheText();
 };
 
 void TestEditorAppend::placementAndCaret_data()
@@ -241,6 +243,46 @@ void TestEditorAppend::clearStartsAfresh()
     // Emptying again lets go of this document as well.
     appender.clear();
     QCOMPARE(editorLength(e.get()), 0L);
+}
+
+void TestEditorAppend::releasingSpareRoomKeepsTheText_data()
+{
+    QTest::addColumn<bool>("editedInside");
+    QTest::newRow("as a listing leaves it") << false;
+    QTest::newRow("after an edit near the top") << true;
+}
+
+// The room grown ahead of the text is handed back when a listing ends; the
+// text, later appends into that room and growth past it, and typing, stay
+// as they would be.
+void TestEditorAppend::releasingSpareRoomKeepsTheText()
+{
+    QFETCH(bool, editedInside);
+    auto e = makeListingEditor();
+    EditorAppend appender(e.get());
+    e->setFocus();
+    appender.clear();
+    std::string expected = manyLines(40000, 60, 'q');
+    appender.append(expected);
+    if (editedInside) {
+        sci(e.get(), QsciScintillaBase::SCI_GOTOPOS, 3);
+        QTest::keyClicks(e.get(), "ed");
+        expected.insert(3, "ed");
+    }
+    appender.releaseSpareMemory();
+    QCOMPARE(editorBytes(e.get()), expected);
+
+    const std::string more = manyLines(30000, 70, 'w');
+    appender.append(more);
+    expected += more;
+    appender.releaseSpareMemory();
+    QCOMPARE(editorBytes(e.get()), expected);
+
+    const long end = editorLength(e.get());
+    sci(e.get(), QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(end));
+    QTest::keyClicks(e.get(), "tail");
+    expected += "tail";
+    QCOMPARE(editorBytes(e.get()), expected);
 }
 
 QTEST_MAIN(TestEditorAppend)

@@ -1,5 +1,7 @@
 #include "EditorAppend.h"
 
+#include "PageRelease.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
@@ -170,5 +172,22 @@ void EditorAppend::clear()
 
 void EditorAppend::releaseSpareMemory()
 {
+    // The room grown ahead of the text is written once, with zeros, when it
+    // is allocated, and then only where text goes: what a finished listing
+    // left unused would otherwise stay resident beside the text. It lies
+    // after the text when the gap is at the end, as an append leaves it;
+    // with the gap elsewhere (an edit) it is left alone rather than moved.
+    if (QsciScintilla* e = editor_) {
+        const long length = send(e, QsciScintillaBase::SCI_GETLENGTH);
+        if (length > 0 && send(e, QsciScintillaBase::SCI_GETGAPPOSITION) == length) {
+            // Neither range crosses the gap, so neither call moves it.
+            const auto* text = reinterpret_cast<char*>(
+                e->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, 0UL, length));
+            const auto* end = reinterpret_cast<char*>(
+                e->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(length), 0L));
+            if (text && end > text + length)
+                platform::releasePages(const_cast<char*>(text) + length, std::size_t(end - (text + length)));
+        }
+    }
     prefaulter_.trim();
 }
