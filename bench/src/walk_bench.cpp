@@ -2,9 +2,11 @@
 // looks at the bytes, against `find ROOT > /dev/null` on the same tree, and
 // reports the medians and the walk's peak memory.
 //
-// Usage: walk_bench ROOT [RUNS] [--walk-only] [--readers N] [--cold RUNS]
+// Usage: walk_bench ROOT [RUNS] [--walk-only] [--readers N] [--from-start] [--cold RUNS]
 // --walk-only runs the walk RUNS times and nothing else (for profilers).
-// --readers sets the walk's reader threads (default: the listing job's).
+// --readers sets the walk's reader threads (default: the listing job's);
+// --from-start starts them with the walk instead of at the first read that
+// waits, to measure what reader threads cost or bring on a hot tree.
 // After the hot runs, the walk with its size and date columns against
 // `find ROOT -printf '%s %t\n'` ("size+date walk/find -printf ratio: R").
 // --cold also times both with the page, dentry and inode caches dropped
@@ -39,6 +41,7 @@ struct WalkResult {
 };
 
 unsigned readers = listing::ListingJob::Tuning{}.readers;
+bool readersFromStart = false;
 listing::WalkStats lastStats;
 
 WalkResult runWalk(const std::string& root, bool withFiles, bool columns = false)
@@ -51,6 +54,7 @@ WalkResult runWalk(const std::string& root, bool withFiles, bool columns = false
         settings.date = true;
     }
     settings.readers = readers;
+    settings.readAheadFromStart = readersFromStart;
     settings.stats = &lastStats;
     settings.indentUnit = "\t";
     static std::atomic<bool> strip{true};
@@ -110,13 +114,16 @@ int main(int argc, char** argv)
             walkOnly = true;
         else if (a == "--readers" && i + 1 < argc)
             readers = unsigned(std::max(1, std::atoi(argv[++i])));
+        else if (a == "--from-start")
+            readersFromStart = true;
         else if (a == "--cold" && i + 1 < argc)
             coldRuns = std::max(0, std::atoi(argv[++i]));
     }
     if (walkOnly) {
         for (int i = 0; i < runs; ++i) {
             const WalkResult w = runWalk(root, true);
-            std::printf("walk: %s ms, %llu lines\n", ms(w.seconds).c_str(), w.sink.lines);
+            std::printf("walk: %s ms, %llu lines, %u readers\n", ms(w.seconds).c_str(), w.sink.lines,
+                        lastStats.readers);
         }
         return 0;
     }

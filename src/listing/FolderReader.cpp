@@ -2,7 +2,9 @@
 
 #include "ExcludePatterns.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <climits>
 #include <cstring>
 
@@ -24,6 +26,52 @@ void append(FolderEntries& out, std::vector<NameRef>& list, const char* name, st
     out.names.append(name, len + 1);
 }
 
+// Makes room for `more` further items without giving up geometric growth
+// over a folder's later chunks.
+template <class Container>
+void makeRoom(Container& c, std::size_t more)
+{
+    const std::size_t want = c.size() + more;
+    if (want > c.capacity())
+        c.reserve(std::max(want, 2 * c.capacity()));
+}
+
+// Room for every entry of a chunk at once: a folder read from memory comes
+// in one chunk, and its lists grown entry by entry would cost several
+// allocations and copies per folder.
+void makeRoomForChunk(FolderEntries& out, const char* buffer, ssize_t got, bool withFiles,
+                      bool withStats)
+{
+    std::size_t folders = 0;
+    std::size_t others = 0;
+    std::size_t nameBytes = 0;
+    for (ssize_t at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+        at += entry->d_reclen;
+        if (entry->d_type == DT_DIR) {
+            ++folders;
+        } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            ++folders; // either kind
+            ++others;
+        } else {
+            ++others;
+            if (!withFiles)
+                continue;
+        }
+        // The name with its NUL and at most the record's padding.
+        nameBytes += entry->d_reclen - offsetof(struct dirent64, d_name);
+    }
+    makeRoom(out.names, nameBytes);
+    makeRoom(out.folders, folders);
+    if (withFiles)
+        makeRoom(out.files, others);
+    if (withStats) {
+        makeRoom(out.folderStats, folders);
+        if (withFiles)
+            makeRoom(out.fileStats, others);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -42,15 +90,28 @@ constexpr auto kTooQuickToHaveWaited = std::chrono::microseconds(10);
 
 void ReadWaitProbe::start() noexcept
 {
-    sleeps_ = sleepsOfThisThread();
+    carried_ = known_;
+    if (!carried_)
+        sleeps_ = sleepsOfThisThread();
+    known_ = true;
     started_ = std::chrono::steady_clock::now();
 }
 
-bool ReadWaitProbe::waited() const noexcept
+bool ReadWaitProbe::waited() noexcept
 {
+    // A read this quick did not sleep: the count it started from still
+    // stands for the next one.
     if (std::chrono::steady_clock::now() - started_ < kTooQuickToHaveWaited)
         return false;
-    return sleepsOfThisThread() != sleeps_;
+    const long sleeps = sleepsOfThisThread();
+    const bool moved = sleeps != sleeps_;
+    sleeps_ = sleeps;
+    if (!carried_)
+        return moved;
+    // Moved since an earlier read: between the reads or in this one, which
+    // only a count taken right before the next read can tell.
+    known_ = !moved;
+    return false;
 }
 
 FolderReader::FolderReader() : buffer_(new char[kDirBufferSize]) {}
@@ -109,6 +170,7 @@ bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePat
             out.readError = errno;
             break;
         }
+        makeRoomForChunk(out, buffer_.get(), got, withFiles, withStats);
         for (ssize_t at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(buffer_.get() + at);
             at += entry->d_reclen;

@@ -97,17 +97,30 @@ SkipReason skipReasonFor(int error) noexcept;
 // (a voluntary context switch), which being preempted or reading a very
 // large cached folder never counts as; Windows keeps no such count, so
 // there a read over a millisecond is taken to have waited.
+//
+// One probe serves one thread's reads one after another. Asking the system
+// for the count costs a system call, as much as a third of a small folder's
+// read from memory, so the count taken after one read stands for the start
+// of the next as long as it has not moved. When it has moved, the thread
+// may have slept between the reads (handing lines over) as well as in the
+// read: that read is not counted as waiting, and the next read takes a
+// count of its own first. A disk or share that makes reads wait is thus
+// noticed one read later at most.
 class ReadWaitProbe {
 public:
     // Right before the read.
     void start() noexcept;
     // Right after it.
-    bool waited() const noexcept;
+    bool waited() noexcept;
 
 private:
     std::chrono::steady_clock::time_point started_{};
 #ifndef _WIN32
     long sleeps_ = 0;
+    // sleeps_ was taken before an earlier read, not right before this one.
+    bool carried_ = false;
+    // sleeps_ is a count this thread had at some point before this read.
+    bool known_ = false;
 #endif
 };
 

@@ -154,7 +154,7 @@ void ReadWaitProbe::start() noexcept
     started_ = std::chrono::steady_clock::now();
 }
 
-bool ReadWaitProbe::waited() const noexcept
+bool ReadWaitProbe::waited() noexcept
 {
     return std::chrono::steady_clock::now() - started_ > std::chrono::milliseconds(1);
 }

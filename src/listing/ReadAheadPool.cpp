@@ -553,10 +553,13 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
             reader_ = std::make_unique<FolderReader>();
         if (!order_ && s.settings.order == NameOrder::Natural)
             order_ = std::make_unique<NaturalOrder>();
-        ReadWaitProbe probe;
-        probe.start();
+        // With no reader threads to start, whether reads wait changes
+        // nothing.
+        const bool probing = s.settings.readers > 1;
+        if (probing)
+            probe_.start();
         UniqueFd fd = readFolder(s, *node, *reader_, order_.get());
-        const bool waited = probe.waited();
+        const bool waited = probing && probe_.waited();
         lock.lock();
         s.slowReads += waited;
         s.finish(*node, std::move(fd));

@@ -159,6 +159,8 @@ private:
     // For reading in place when no reader thread could be had.
     std::unique_ptr<FolderReader> reader_;
     std::unique_ptr<NaturalOrder> order_;
+    // Whether this thread's reads wait (kept from read to read).
+    ReadWaitProbe probe_;
 };
 
 } // namespace listing
