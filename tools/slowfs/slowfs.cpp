@@ -37,7 +37,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <semaphore.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -312,20 +311,28 @@ void writeStats()
         ::rename(tmp.c_str(), opt.statsFile.c_str());
 }
 
-// SIGUSR2 only posts; the writer thread does the work outside the handler.
-sem_t statsWanted;
+// SIGUSR2 is blocked in every thread and taken by the writer thread alone,
+// with sigwait: no handler runs at all. A handler could land in a thread
+// that sits in a blocking read of the FUSE device, where a sanitizer's
+// runtime holds it back until that thread's next request, which on an idle
+// mount never comes.
 std::atomic<bool> statsStop{false};
 
-void onStatsSignal(int)
+sigset_t statsSignal()
 {
-    sem_post(&statsWanted);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR2);
+    return set;
 }
 
 void* statsWriter(void*)
 {
+    const sigset_t wanted = statsSignal();
     for (;;) {
-        while (sem_wait(&statsWanted) != 0) {
-        }
+        int got = 0;
+        if (sigwait(&wanted, &got) != 0)
+            continue;
         if (statsStop.load())
             return nullptr;
         writeStats();
@@ -919,22 +926,19 @@ int main(int argc, char** argv)
     if (fuse_set_signal_handlers(session) != 0)
         die("cannot set signal handlers");
 
-    sem_init(&statsWanted, 0, 0);
     pthread_t writer{};
     const bool haveWriter = !opt.statsFile.empty();
     if (haveWriter) {
-        // The writer takes no signals, so SIGUSR2 lands in the main thread.
+        // Blocked here before the FUSE threads start, so that they inherit
+        // it; the writer blocks every signal and waits for SIGUSR2 alone,
+        // the others still land where libfuse expects them.
+        const sigset_t usr2 = statsSignal();
+        pthread_sigmask(SIG_BLOCK, &usr2, nullptr);
         sigset_t all, old;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &old);
         pthread_create(&writer, nullptr, statsWriter, nullptr);
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        struct sigaction sa;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = onStatsSignal;
-        sa.sa_flags = SA_RESTART;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGUSR2, &sa, nullptr);
     }
 
     if (fuse_session_mount(session, opt.mountPoint.c_str()) != 0)
@@ -951,7 +955,7 @@ int main(int argc, char** argv)
     if (haveWriter) {
         writeStats();
         statsStop.store(true);
-        sem_post(&statsWanted);
+        pthread_kill(writer, SIGUSR2);
         pthread_join(writer, nullptr);
     }
     return rc < 0 ? 1 : 0;
