@@ -303,23 +303,36 @@ double resizeOnce(QWidget* window)
     return seconds(clock) * 1000;
 }
 
-int fillChild(int argc, char** argv)
+// As the program starts (Ramulet.cpp), before its application object;
+// RAMULET_BENCH_UNTUNED=1 leaves the allocator as it is, to measure what the
+// tuning earns.
+void tuneHeapUnlessAsked()
 {
-    // As the program starts (Ramulet.cpp); RAMULET_BENCH_UNTUNED=1 leaves the
-    // allocator as it is, to measure what the tuning earns.
     const char* untuned = std::getenv("RAMULET_BENCH_UNTUNED");
     if (!untuned || std::strcmp(untuned, "1") != 0)
         tuneHeapForListings();
-    RamuletApplication app(argc, argv);
-    applyStyle(app, QStringLiteral("Sky"));
-    BenchForm form(QString::fromLocal8Bit(argv[2]));
+}
+
+// Shows the window and lets it be laid out before the click, as a user
+// would find it.
+void showAndSettle(BenchForm& form)
+{
     Form1 = &form;
     form.show();
-    // Shown and laid out before the click, as a user would find it.
+    form.activateWindow();
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 200)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+int fillChild(int argc, char** argv)
+{
+    tuneHeapUnlessAsked();
+    RamuletApplication app(argc, argv);
+    applyStyle(app, QStringLiteral("Sky"));
+    BenchForm form(QString::fromLocal8Bit(argv[2]));
+    showAndSettle(form);
     const QSize shown = form.size();
     Fill fill;
     fillOnce(form, fill);
@@ -395,19 +408,11 @@ int linesChild(int argc, char** argv)
 {
     // fill_bench --lines-child N ROOT SAVE_FOLDER
     const std::uint64_t count = std::strtoull(argv[2], nullptr, 10);
-    const char* untuned = std::getenv("RAMULET_BENCH_UNTUNED");
-    if (!untuned || std::strcmp(untuned, "1") != 0)
-        tuneHeapForListings();
+    tuneHeapUnlessAsked();
     RamuletApplication app(argc, argv);
     applyStyle(app, QStringLiteral("Sky"));
     BenchForm form(QString::fromLocal8Bit(argv[3]), count);
-    Form1 = &form;
-    form.show();
-    form.activateWindow();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    showAndSettle(form);
     LinesFill fill;
     fill.emptyMb = statusMb("VmRSS");
 

@@ -59,7 +59,6 @@ public:
 
     void entry(const WalkEntry& e, std::string& out) override
     {
-        sawEntry_ = true;
         ++entries_;
         if (inChunk_ > 0)
             names_ += '\n';
@@ -93,7 +92,7 @@ public:
 
     void skipped(const SkippedFolder& folder, std::string& out) override
     {
-        if (!sawEntry_ && folder.reason != SkipReason::Incomplete)
+        if (entries_ == 0 && folder.reason != SkipReason::Incomplete)
             rootEntered_ = false;
         if (!skips_.empty())
             skips_ += ',';
@@ -176,7 +175,6 @@ private:
     std::uint64_t entries_ = 0;
     std::size_t previousDepth_ = 0;
     std::int64_t previousTime_ = 0;
-    bool sawEntry_ = false;
     bool rootEntered_ = true;
 };
 

@@ -112,9 +112,6 @@ struct PoolSettings {
 
 class ReadAheadPool {
 public:
-    // Descriptors kept open by folders in all (readers hold up to three more
-    // each while they read).
-    static constexpr unsigned kHeldDescriptors = kHeldFolderDescriptors;
     // Reader threads alive at once in the whole process, counting those left
     // behind in hung reads by walks that have ended. Past it a walk starts
     // with fewer readers, down to none (its own thread reads).

@@ -456,7 +456,7 @@ void TestParallelWalk::unreachableAgain()
     const std::string root = tmp.path + "/r";
     QVERIFY(makeDir(root));
     std::string path = root;
-    const int levels = int(listing::ReadAheadPool::kHeldDescriptors) + 6;
+    const int levels = int(listing::kHeldFolderDescriptors) + 6;
     for (int i = 0; i < levels; ++i) {
         path += "/l" + std::to_string(i);
         QVERIFY(makeDir(path));
@@ -488,7 +488,7 @@ void TestParallelWalk::unreachableAgain()
              text.c_str());
 }
 
-// Descriptors: at most kHeldDescriptors kept by folders plus three per
+// Descriptors: at most kHeldFolderDescriptors kept by folders plus three per
 // reader, however wide or deep the tree; all closed when the walk returns.
 void TestParallelWalk::descriptorBound()
 {
@@ -533,8 +533,8 @@ void TestParallelWalk::descriptorBound()
     const std::string got = walkText(root, o, &stats, &sink);
     Options one;
     compareTexts(got, walkText(root, one));
-    QVERIFY(stats.peakHeldDescriptors <= listing::ReadAheadPool::kHeldDescriptors);
-    QVERIFY2(most - before <= int(listing::ReadAheadPool::kHeldDescriptors + 3 * kReaders),
+    QVERIFY(stats.peakHeldDescriptors <= listing::kHeldFolderDescriptors);
+    QVERIFY2(most - before <= int(listing::kHeldFolderDescriptors + 3 * kReaders),
              qPrintable(QString::number(most - before)));
     // Readers may still be closing theirs for a moment after the walk.
     QTRY_COMPARE(openDescriptors(), before);

@@ -1,12 +1,11 @@
 #include "ListingExport.h"
 
-#include "DialogPlacement.h"
 #include "DisplayName.h"
 #include "ErrorText.h"
 #include "ExcludePatterns.h"
 #include "ListingStatus.h"
 #include "NativePath.h"
-#include "PathLimits.h"
+#include "SaveDialog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -75,19 +74,9 @@ bool chooseExportFile(QWidget* parent, QString& path, listing::ListingFormat& fo
     });
     if (!path.isEmpty())
         dialog.selectFile(path);
-    placeOnMainWindowMonitor(&dialog, parent);
-
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty())
+    if (!runSaveFileDialog(dialog, parent, path))
         return false;
     const qsizetype typeIndex = filters.indexOf(dialog.selectedNameFilter());
-    const QString native = QDir::toNativeSeparators(chosen.first());
-    const QByteArray bytes = nativePath(native);
-    if (platform::pathExceedsSystemLimit(std::string_view(bytes.constData(), size_t(bytes.size()))))
-        return false;
-    path = native;
     format = exportTypes()[typeIndex < 0 ? 0 : typeIndex].format;
     return true;
 }

@@ -17,8 +17,12 @@ bool SaveDialog::Execute(QWidget* parent)
     dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
     if (!FileName.isEmpty())
         dialog.selectFile(FileName);
-    placeOnMainWindowMonitor(&dialog, parent);
+    return runSaveFileDialog(dialog, parent, FileName);
+}
 
+bool runSaveFileDialog(QFileDialog& dialog, QWidget* parent, QString& path)
+{
+    placeOnMainWindowMonitor(&dialog, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();
@@ -26,10 +30,10 @@ bool SaveDialog::Execute(QWidget* parent)
         return false;
     // Qt's dialog answers with "/"; the path is shown and reported as the
     // system writes it ("\" on Windows).
-    const QString path = QDir::toNativeSeparators(chosen.first());
-    const QByteArray native = nativePath(path);
-    if (platform::pathExceedsSystemLimit(std::string_view(native.constData(), size_t(native.size()))))
+    const QString native = QDir::toNativeSeparators(chosen.first());
+    const QByteArray bytes = nativePath(native);
+    if (platform::pathExceedsSystemLimit(std::string_view(bytes.constData(), size_t(bytes.size()))))
         return false;
-    FileName = path;
+    path = native;
     return true;
 }

@@ -4,7 +4,14 @@
 
 #include <QString>
 
+class QFileDialog;
 class QWidget;
+
+// Places dialog over parent's screen and runs it. On confirm puts the chosen
+// path, as the system writes it, in path and returns true; returns false,
+// leaving path as it was, when the user cancels or the path is longer than
+// the system accepts.
+bool runSaveFileDialog(QFileDialog& dialog, QWidget* parent, QString& path);
 
 class SaveDialog {
 public:
