@@ -171,7 +171,11 @@ private slots:
         QVERIFY(kept.size() > listedRoot(wide.path()).size());
         QTest::qWait(100);
         QCOMPARE(memoBytes(form), kept);
-        QCOMPARE(kept.compare(0, kept.size(), kept), 0);
+        // What stays is the start of the whole listing, in whole lines.
+        const std::string whole = expectedListing(wide.path(), listing::ListingOptions{});
+        QVERIFY(kept.size() <= whole.size());
+        QCOMPARE(whole.substr(0, kept.size()), kept);
+        QCOMPARE(kept.back(), '\n');
     }
 
     void orderIsOneOfTwoAndStartsAsEnumerated()
