@@ -220,7 +220,9 @@ private slots:
         // the file's name whole; what gave way to it stays in the tooltip.
         QVERIFY2(shown.endsWith(QStringLiteral("/list.txt）")) && shown.contains(u'…'), qPrintable(shown));
         QVERIFY2(line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width(), qPrintable(shown));
-        QVERIFY(line->toolTip().contains(QStringLiteral("開けなかったフォルダー 1 件")));
+        // The second listing may not have reached the unreadable folder at
+        // the save: wait for it rather than race the walk.
+        QTRY_VERIFY_WITH_TIMEOUT(line->toolTip().contains(QStringLiteral("開けなかったフォルダー 1 件")), 120000);
         form.cancelListing();
     }
 
