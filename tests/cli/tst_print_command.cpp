@@ -655,16 +655,22 @@ void PrintCommandTest::formatsToFileAndOutput()
 void PrintCommandTest::outputRefusesALinkTheKernelProtects_data()
 {
     QTest::addColumn<QString>("linkTo"); // inside the folder only root may enter
-    QTest::newRow("to a root-only file") << QStringLiteral("file.txt");
-    QTest::newRow("dangling, into a root-only folder") << QStringLiteral("new.txt");
+    QTest::addColumn<uint>("linkOwner");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("another's, to a root-only file") << QStringLiteral("file.txt") << 65534u << true;
+    QTest::newRow("another's, dangling, into a root-only folder") << QStringLiteral("new.txt") << 65534u << true;
+    // The protection does not stand in the way of one's own links.
+    QTest::newRow("root's own, to the file: saved") << QStringLiteral("file.txt") << 0u << false;
 }
 
 void PrintCommandTest::outputRefusesALinkTheKernelProtects()
 {
     QFETCH(QString, linkTo);
+    QFETCH(uint, linkOwner);
+    QFETCH(bool, refused);
     if (::geteuid() != 0)
         QSKIP("needs root, and another user to own the link");
-    const QString base = dir_.path() + "/protected-" + linkTo;
+    const QString base = dir_.path() + "/protected-" + QString::number(linkOwner) + "-" + linkTo;
     const QString secret = base + "/secret";
     const QString sticky = base + "/sticky";
     QVERIFY(makeDir(secret));
@@ -675,7 +681,7 @@ void PrintCommandTest::outputRefusesALinkTheKernelProtects()
     QCOMPARE(::chmod(QFile::encodeName(secret + "/file.txt").constData(), 0600), 0);
     const QString link = sticky + "/x.txt";
     QCOMPARE(::symlink(QFile::encodeName(secret + '/' + linkTo).constData(), QFile::encodeName(link).constData()), 0);
-    QCOMPARE(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner), 0);
 
     PrintRun run;
     {
@@ -684,12 +690,19 @@ void PrintCommandTest::outputRefusesALinkTheKernelProtects()
             QSKIP("fs.protected_symlinks cannot be set here");
         run = runPrint({"-o", link, tree_});
     }
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(entriesOf(secret), QStringList{QStringLiteral("file.txt")});
+    QCOMPARE(entriesOf(sticky), QStringList{QStringLiteral("x.txt")});
+    if (!refused) {
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readFile(secret + "/file.txt"), savedFormOf(runPrint({tree_}).out));
+        return;
+    }
     QCOMPARE(QString::fromUtf8(run.err),
              "ramulet: ファイル \"" + link + "\" を作成できません。アクセスが拒否されました.\n");
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(readFile(secret + "/file.txt"), QByteArray("root only"));
-    QCOMPARE(entriesOf(secret), QStringList{QStringLiteral("file.txt")});
-    QCOMPARE(entriesOf(sticky), QStringList{QStringLiteral("x.txt")});
 }
 
 // SIGKILL while the file is open and partly written leaves the folder it
