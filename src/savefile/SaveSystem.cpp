@@ -79,11 +79,11 @@ int inspect(const std::string& path, Target& target)
     release(target);
     target.path = path;
     target.created = false;
+    struct stat link = {};
     int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT)
             return errno;
-        struct stat link = {};
         if (::lstat(path.c_str(), &link) != 0) {
             if (errno != ENOENT)
                 return errno;
@@ -107,7 +107,11 @@ int inspect(const std::string& path, Target& target)
         if (target.kind == Kind::Regular) {
             // The replace works in the folder the descriptor is in, checked
             // to hold this very file under that name.
-            const std::string real = pathOfDescriptor(fd);
+            std::string real = pathOfDescriptor(fd);
+            // Without /proc the kernel cannot say; the chosen path serves
+            // when it names the file itself, not a link.
+            if (real.empty() && !target.created && ::lstat(path.c_str(), &link) == 0 && !S_ISLNK(link.st_mode))
+                real = path;
             error = real.empty() ? ENOENT : openFolder(folderOf(real), nameOf(real), target);
             struct stat named = {};
             if (!error && (::fstatat(target.folder, target.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
@@ -195,12 +199,15 @@ int createTemporary(const Target& target, std::string& temporary, int& fd)
     temporary.clear();
 #ifdef O_TMPFILE
     // Unnamed until complete: a process killed meanwhile leaves nothing.
-    fd = ::openat(target.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0)
-        return 0;
-    // File systems without unnamed files say so in one of these.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return errno;
+    // The name comes through /proc (nameTemporary), so only where it is.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd = ::openat(target.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return 0;
+        // File systems without unnamed files say so in one of these.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return errno;
+    }
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporaryName();
