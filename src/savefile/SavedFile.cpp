@@ -44,6 +44,16 @@ int writeAll(int fd, const char* data, std::size_t size)
 
 std::string writeDescription(int error) { return error > 0 ? platform::errorText(error) : std::string(); }
 
+// The volume (or the user's share of it) is full.
+bool isOutOfRoom(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC;
+}
+
 void closeQuietly(int& fd)
 {
     if (fd >= 0)
@@ -256,7 +266,7 @@ bool SavedFile::writeEncoded(const char* data, std::size_t size)
     if (const int error = writeAll(outFd_, data, size)) {
         // In place, the bytes go to the spool first: a full temporary
         // folder is named as such.
-        if (inPlace_ && (error == ENOSPC || error == EDQUOT))
+        if (inPlace_ && isOutOfRoom(error))
             fail(spoolFailure(spoolFolder_, {}, error));
         else
             fail(writeFailure(path_, writeDescription(error)));

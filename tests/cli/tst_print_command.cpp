@@ -729,7 +729,9 @@ void PrintCommandTest::killedWhileWritingLeavesNothingBeside()
     QVERIFY2(share.ok(), share.error().c_str());
 
     QProcess process;
-    process.start(printProgram(), {"-o", out + "/listing.txt", QFile::decodeName(share.root().c_str())});
+    // Sorted, so that "a" is written before the walk waits in "stuck".
+    process.start(printProgram(),
+                  {"--sort=name", "-o", out + "/listing.txt", QFile::decodeName(share.root().c_str())});
     QVERIFY(process.waitForStarted());
     QVERIFY(share.waitUntilHeld(1));
     QTRY_VERIFY_WITH_TIMEOUT(writesIntoFolder(process.processId(), out), 30000);
