@@ -321,8 +321,13 @@ const SaveResult& SavedFile::commitAtomic()
         fail(writeFailure(path_, platform::errorText(error)));
         return result_;
     }
-    if (!flushAndClose(outFd_))
+    // Closing may still report a lost write (a network file system).
+    const int closing = outFd_;
+    outFd_ = -1;
+    if (const int error = os::close(closing)) {
+        fail(writeFailure(path_, platform::errorText(error)));
         return result_;
+    }
     if (const int error = os::replace(temporaryPath_, *target_)) {
         fail(writeFailure(path_, platform::errorText(error)));
         return result_;
