@@ -15,6 +15,7 @@ packages=(
   chromium
   ccache
   pkg-config fuse3 libfuse3-dev
+  libattr1-dev
 )
 
 missing=()

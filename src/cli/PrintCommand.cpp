@@ -43,7 +43,12 @@ std::string saveMessage(const savefile::SavedFile& file, const std::string& path
 {
     if (file.result().status == savefile::SaveStatus::PathTooLong)
         return withReportStop(savefile::creationFailure(path, platform::errorText(ENAMETOOLONG)).message);
-    return withReportStop(file.result().message);
+    std::string message = file.result().message;
+    // `-o /dev/stdout` into a pipe: say where the listing goes instead.
+    if (bool pipe = false; isStandardOutputStream(path, pipe))
+        message += pipe ? "。これは標準出力のパイプです。パイプへは -o を付けずに書き込んでください"
+                        : "。これは標準出力です。標準出力へは -o を付けずに書き込んでください";
+    return withReportStop(message);
 }
 
 void writeError(std::string_view text)

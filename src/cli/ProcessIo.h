@@ -33,6 +33,10 @@ int writeAll(StandardStream stream, const char* data, std::size_t size);
 // says why not (ENOTDIR when it is something else).
 int rootFolderError(const std::string& root);
 
+// True when path leads to what standard output is and that is no ordinary
+// file (`-o /dev/stdout` into a pipe); pipe is set when it is a pipe.
+bool isStandardOutputStream(const std::string& path, bool& pipe);
+
 // The last component of a path as the system separates them.
 std::string lastComponent(const std::string& path);
 

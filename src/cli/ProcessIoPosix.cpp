@@ -105,4 +105,14 @@ std::string lastComponent(const std::string& path)
     return path.substr(path.rfind('/') + 1);
 }
 
+bool isStandardOutputStream(const std::string& path, bool& pipe)
+{
+    struct stat named = {};
+    struct stat output = {};
+    if (::stat(path.c_str(), &named) != 0 || ::fstat(STDOUT_FILENO, &output) != 0)
+        return false;
+    pipe = S_ISFIFO(output.st_mode);
+    return named.st_dev == output.st_dev && named.st_ino == output.st_ino && !S_ISREG(output.st_mode);
+}
+
 } // namespace cli

@@ -119,4 +119,12 @@ std::string lastComponent(const std::string& path)
     return path.substr(path.find_last_of("\\/") + 1);
 }
 
+bool isStandardOutputStream(const std::string&, bool& pipe)
+{
+    // Windows has no path for standard output (CON is the console, refused
+    // as a device like any other).
+    pipe = false;
+    return false;
+}
+
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "SaveResult.h"
 
+#include "ErrorText.h"
+
 #ifdef _WIN32
 #include "WindowsText.h"
 
@@ -75,12 +77,20 @@ SaveResult creationFailure(const std::string& path, const std::string& descripti
     return {SaveStatus::Failed, "ファイル \"" + displayPath(path) + "\" を作成できません。" + description};
 }
 
-SaveResult writeFailure(const std::string& description)
+SaveResult writeFailure(const std::string& path, const std::string& description)
 {
-    std::string message = "ストリームへの書き込みエラー";
+    std::string message = displayPath(path) + " に書き込めません";
     if (!description.empty())
         message += ": " + description;
     return {SaveStatus::Failed, message};
+}
+
+SaveResult spoolFailure(const std::string& folder, const std::string& variable, int error)
+{
+    if (!variable.empty() && (error == ENOENT || error == ENOTDIR))
+        return {SaveStatus::Failed, variable + " のフォルダー \"" + displayPath(folder) + "\" がありません"};
+    return {SaveStatus::Failed,
+            "一時フォルダー \"" + displayPath(folder) + "\" に書き込めません: " + platform::errorText(error)};
 }
 
 } // namespace savefile

@@ -27,7 +27,13 @@ inline constexpr const char* kNotAnOrdinaryFile = "通常のファイルでは�
 
 // "ファイル "PATH" を作成できません。DESCRIPTION", PATH made absolute.
 SaveResult creationFailure(const std::string& path, const std::string& description);
-// "ストリームへの書き込みエラー: DESCRIPTION" (no ": " when empty).
-SaveResult writeFailure(const std::string& description);
+// "PATH に書き込めません: DESCRIPTION" (no ": " when empty), PATH made
+// absolute.
+SaveResult writeFailure(const std::string& path, const std::string& description);
+// The spool of an in-place save could not be made or written in the
+// temporary folder: "一時フォルダー "FOLDER" に書き込めません: DESCRIPTION",
+// or, when the folder named by the environment variable (TMPDIR) does not
+// exist, "TMPDIR のフォルダー "FOLDER" がありません".
+SaveResult spoolFailure(const std::string& folder, const std::string& variable, int error);
 
 } // namespace savefile

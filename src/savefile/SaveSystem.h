@@ -57,8 +57,9 @@ enum class Kind {
 
 // What the chosen path leads to.
 struct Target {
-    // Links followed (a dangling link: the file it names); on Windows in
-    // extended-length form.
+    // Where the file is, as the system resolved the chosen path (POSIX: the
+    // kernel's own walk, links followed with its link protection; a missing
+    // file: the chosen path); on Windows in extended-length form.
     std::string path;
     Kind kind = Kind::Missing;
     std::uint64_t links = 0;
@@ -69,12 +70,27 @@ struct Target {
     unsigned owner = 0;
     unsigned group = 0;
     unsigned mode = 0;
+    // POSIX: the folder the file is (or is to be) in, open, and its name
+    // there: every later step works relative to it, so nothing is looked up
+    // by path again. -1 on Windows.
+    int folder = -1;
+    std::string name;
+    // POSIX: the save made the file itself, through a dangling link (the
+    // kernel's open with O_CREAT, so that its link protection decides); it
+    // goes again when the save fails.
+    bool created = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
-// Looks at what path names, following links, without opening anything that
-// could wait. Errors only where the system cannot say; a missing file is
-// Kind::Missing.
+// Looks at what path names without opening anything that could wait.
+// Errors where the system refuses or cannot say; a missing file is
+// Kind::Missing. A dangling link's file is created (Target::created).
 int inspect(const std::string& path, Target& target);
+// Closes what inspect holds open.
+void release(Target& target);
+// Removes the file inspect created, if it is still the one it made.
+void removeCreated(const Target& target);
 
 // Opens the existing regular target for writing, as the system's own
 // permission check allows, and looks again through the open file: target's
@@ -95,8 +111,22 @@ enum class NewFile {
 int createNew(const std::string& path, NewFile kind, int& fd);
 // A spool with no name at all, where the system can make one.
 int createUnnamedSpool(const std::string& folder, int& fd);
-// Where spools go: the user's temporary folder.
-std::string spoolFolder();
+// The file that is to replace target, in its folder, for writing. Without
+// a name (temporary empty) where the system can make one, so that nothing
+// is left behind when the process dies; otherwise under a fresh temporary
+// name (temporary: its path).
+int createTemporary(const Target& target, std::string& temporary, int& fd);
+// Gives the complete file fd a temporary name beside target if it has none
+// yet (temporary set).
+int nameTemporary(const Target& target, int fd, std::string& temporary);
+void removeTemporary(const Target& target, const std::string& temporary);
+// Copies the extended attributes and ACLs of the file from (the old file)
+// to the file to (its replacement); an error when any of them cannot be
+// copied.
+int copyAttributes(int from, int to);
+// Where spools go: the user's temporary folder; variable is the
+// environment variable that named it ("TMPDIR"), empty for the default.
+std::string spoolFolder(std::string& variable);
 
 // Gives fd, a file just made, the owner, group and mode of target.
 int takeOver(int fd, const Target& target);
@@ -108,10 +138,9 @@ int truncateToEmpty(int fd);
 // The file's data on disk (what a crash must not lose).
 int flushToDisk(int fd);
 int close(int fd);
-void remove(const std::string& path);
 // Puts temporary in the place of target, in one step, target's metadata
 // kept where the system can keep it.
-int replace(const std::string& temporary, const std::string& target);
+int replace(const std::string& temporary, const Target& target);
 
 struct FreeSpace {
     std::uint64_t bytes = 0;

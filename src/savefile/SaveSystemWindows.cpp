@@ -6,6 +6,7 @@
 // not written. Device names (NUL, CON, COM1, pipes) are never opened.
 
 #include "SaveSystem.h"
+#include "TemporaryName.h"
 
 #include "WindowsError.h"
 #include "WindowsText.h"
@@ -157,8 +158,51 @@ int createUnnamedSpool(const std::string&, int& fd)
     return ENOSYS;
 }
 
-std::string spoolFolder()
+int createTemporary(const Target& target, std::string& temporary, int& fd)
 {
+    // Windows has no unnamed files: a fresh temporary name beside target.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = joined(folderOf(target.path), temporaryName());
+        const int error = createNew(temporary, NewFile::Temporary, fd);
+        if (error != EEXIST) {
+            if (error)
+                temporary.clear();
+            return error;
+        }
+    }
+    temporary.clear();
+    return EEXIST;
+}
+
+int nameTemporary(const Target&, int, std::string&)
+{
+    // Named from the start.
+    return 0;
+}
+
+void removeTemporary(const Target&, const std::string& temporary)
+{
+    if (!temporary.empty())
+        ::DeleteFileW(platform::widened(temporary).c_str());
+}
+
+int copyAttributes(int, int)
+{
+    // ReplaceFileW carries the old file's attributes and security over.
+    return 0;
+}
+
+void release(Target&) {}
+
+void removeCreated(const Target&)
+{
+    // inspect creates nothing on Windows.
+}
+
+std::string spoolFolder(std::string& variable)
+{
+    // GetTempPathW falls back on its own when TMP and TEMP name nothing.
+    variable.clear();
     wchar_t buffer[MAX_PATH + 2] = {};
     const DWORD got = ::GetTempPathW(MAX_PATH + 1, buffer);
     std::wstring folder = got > 0 && got <= MAX_PATH ? std::wstring(buffer, got) : std::wstring(L".");
@@ -205,12 +249,10 @@ int flushToDisk(int fd) { return ::FlushFileBuffers(handleOf(fd)) ? 0 : lastErrn
 
 int close(int fd) { return ::_close(fd) == 0 ? 0 : errno; }
 
-void remove(const std::string& path) { ::DeleteFileW(platform::widened(path).c_str()); }
-
-int replace(const std::string& temporary, const std::string& target)
+int replace(const std::string& temporary, const Target& target)
 {
     const std::wstring from = platform::widened(temporary);
-    const std::wstring to = platform::widened(target);
+    const std::wstring to = platform::widened(target.path);
     if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr))
         return 0;

@@ -8,10 +8,10 @@
 #include "ErrorText.h"
 #include "PathLimits.h"
 #include "SaveSystem.h"
+#include "TemporaryName.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 
 namespace savefile {
 namespace {
@@ -44,6 +44,16 @@ int writeAll(int fd, const char* data, std::size_t size)
 
 std::string writeDescription(int error) { return error > 0 ? platform::errorText(error) : std::string(); }
 
+// The volume (or the user's share of it) is full.
+bool isOutOfRoom(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC;
+}
+
 void closeQuietly(int& fd)
 {
     if (fd >= 0)
@@ -51,23 +61,11 @@ void closeQuietly(int& fd)
     fd = -1;
 }
 
-// A short name of its own, so that it fits wherever the final name fits.
-std::string temporaryName()
-{
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static thread_local std::minstd_rand random(std::random_device{}());
-    std::string name = ".~sv";
-    for (int i = 0; i < 8; ++i)
-        name += letters[random() % (sizeof letters - 1)];
-    return name;
-}
-
-// Makes a new file in folder under a name no file there has yet.
-int createInFolder(const std::string& folder, os::NewFile kind, std::string& path, int& fd)
+// Makes a spool in folder under a name no file there has yet.
+int createSpoolInFolder(const std::string& folder, int& fd)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path = os::joined(folder, temporaryName());
-        const int error = os::createNew(path, kind, fd);
+        const int error = os::createNew(os::joined(folder, temporaryName()), os::NewFile::Spool, fd);
         if (error != EEXIST)
             return error;
     }
@@ -92,7 +90,7 @@ std::string refusal(os::Kind kind)
 } // namespace
 
 SavedFile::SavedFile(std::string path, FileEncoding encoding)
-    : path_(std::move(path)), encoding_(encoding)
+    : path_(std::move(path)), target_(std::make_unique<os::Target>()), encoding_(encoding)
 {
     if (platform::pathExceedsSystemLimit(path_)) {
         result_ = {SaveStatus::PathTooLong, {}};
@@ -117,9 +115,12 @@ void SavedFile::discard()
 {
     closeQuietly(outFd_);
     closeQuietly(targetFd_);
-    if (!temporaryPath_.empty() && !committed_)
-        os::remove(temporaryPath_);
+    if (!committed_) {
+        os::removeTemporary(*target_, temporaryPath_);
+        os::removeCreated(*target_);
+    }
     temporaryPath_.clear();
+    os::release(*target_);
 }
 
 bool SavedFile::open()
@@ -128,7 +129,7 @@ bool SavedFile::open()
         fail(creationFailure(path_, platform::errorText(ENOENT)));
         return false;
     }
-    os::Target target;
+    os::Target& target = *target_;
     if (const int error = os::inspect(path_, target)) {
         fail(creationFailure(path_, platform::errorText(error)));
         return false;
@@ -172,24 +173,29 @@ bool SavedFile::open()
     inPlace_ = true;
     targetOccupiedBytes_ = target.occupiedBytes;
     if (const int error = openSpool()) {
-        fail(writeFailure(platform::errorText(error)));
+        fail(spoolFailure(spoolFolder_, spoolVariable_, error));
         return false;
     }
     return true;
 }
 
 // Makes the temporary file for an atomic replace, which becomes what the old
-// file was. Leaves nothing behind when that is not possible.
+// file was: owner, group, mode, extended attributes and ACLs. Leaves nothing
+// behind when that is not possible.
 int SavedFile::openTemporary(const os::Target& target)
 {
     std::string path;
     int fd = -1;
-    if (const int error = createInFolder(os::folderOf(target.path), os::NewFile::Temporary, path, fd))
+    if (const int error = os::createTemporary(target, path, fd))
         return error;
     if (target.kind != os::Kind::Missing) {
-        if (const int error = os::takeOver(fd, target)) {
+        int error = os::takeOver(fd, target);
+        // Attributes that cannot be carried over keep the old file: in place.
+        if (!error)
+            error = os::copyAttributes(targetFd_, fd);
+        if (error) {
             os::close(fd);
-            os::remove(path);
+            os::removeTemporary(target, path);
             return error;
         }
     }
@@ -202,11 +208,10 @@ int SavedFile::openTemporary(const os::Target& target)
 
 int SavedFile::openSpool()
 {
-    const std::string folder = os::spoolFolder();
-    if (os::createUnnamedSpool(folder, outFd_) == 0)
+    spoolFolder_ = os::spoolFolder(spoolVariable_);
+    if (os::createUnnamedSpool(spoolFolder_, outFd_) == 0)
         return 0;
-    std::string path;
-    return createInFolder(folder, os::NewFile::Spool, path, outFd_);
+    return createSpoolInFolder(spoolFolder_, outFd_);
 }
 
 bool SavedFile::flushBuffer()
@@ -259,7 +264,12 @@ bool SavedFile::append(std::string_view utf8)
 bool SavedFile::writeEncoded(const char* data, std::size_t size)
 {
     if (const int error = writeAll(outFd_, data, size)) {
-        fail(writeFailure(writeDescription(error)));
+        // In place, the bytes go to the spool first: a full temporary
+        // folder is named as such.
+        if (inPlace_ && isOutOfRoom(error))
+            fail(spoolFailure(spoolFolder_, {}, error));
+        else
+            fail(writeFailure(path_, writeDescription(error)));
         return false;
     }
     written_ += std::int64_t(size);
@@ -295,22 +305,36 @@ bool SavedFile::flushAndClose(int& fd)
         error = os::close(closing);
     }
     if (error)
-        fail(writeFailure(platform::errorText(error)));
+        fail(writeFailure(path_, platform::errorText(error)));
     return !error;
 }
 
 const SaveResult& SavedFile::commitAtomic()
 {
     // The new file must be on disk before it takes the old one's name, or a
-    // crash could leave neither.
-    if (!flushAndClose(outFd_))
+    // crash could leave neither; and it gets a name only once complete.
+    if (const int error = os::flushToDisk(outFd_)) {
+        fail(writeFailure(path_, platform::errorText(error)));
         return result_;
-    if (const int error = os::replace(temporaryPath_, finalPath_)) {
-        fail(writeFailure(platform::errorText(error)));
+    }
+    if (const int error = os::nameTemporary(*target_, outFd_, temporaryPath_)) {
+        fail(writeFailure(path_, platform::errorText(error)));
+        return result_;
+    }
+    // Closing may still report a lost write (a network file system).
+    const int closing = outFd_;
+    outFd_ = -1;
+    if (const int error = os::close(closing)) {
+        fail(writeFailure(path_, platform::errorText(error)));
+        return result_;
+    }
+    if (const int error = os::replace(temporaryPath_, *target_)) {
+        fail(writeFailure(path_, platform::errorText(error)));
         return result_;
     }
     committed_ = true;
     temporaryPath_.clear();
+    os::release(*target_);
     return result_;
 }
 
@@ -324,18 +348,18 @@ const SaveResult& SavedFile::commitInPlace()
         const std::uint64_t room = space.bytes + std::uint64_t(targetOccupiedBytes_);
         const std::uint64_t needed = (std::uint64_t(size) + space.block - 1) / space.block * space.block;
         if (needed > room) {
-            fail(writeFailure(platform::errorText(ENOSPC)));
+            fail(writeFailure(path_, platform::errorText(ENOSPC)));
             return result_;
         }
     }
     std::uint64_t limit = 0;
     if (os::fileSizeLimit(limit) && std::uint64_t(size) > limit) {
-        fail(writeFailure(platform::errorText(EFBIG)));
+        fail(writeFailure(path_, platform::errorText(EFBIG)));
         return result_;
     }
 
     if (const int error = os::truncateToEmpty(targetFd_)) {
-        fail(writeFailure(platform::errorText(error)));
+        fail(writeFailure(path_, platform::errorText(error)));
         return result_;
     }
     std::vector<char> copy(kWriteBytes);
@@ -344,11 +368,11 @@ const SaveResult& SavedFile::commitInPlace()
         const int error = os::readAt(outFd_, copy.data(), copy.size(), offset, got);
         if (error || got == 0) {
             // The spool ending early is no error the system names.
-            fail(writeFailure(platform::errorText(error ? error : EIO)));
+            fail(writeFailure(path_, platform::errorText(error ? error : EIO)));
             return result_;
         }
         if (const int writeError = writeAll(targetFd_, copy.data(), got)) {
-            fail(writeFailure(writeDescription(writeError)));
+            fail(writeFailure(path_, writeDescription(writeError)));
             return result_;
         }
         offset += std::int64_t(got);

@@ -12,7 +12,12 @@
 //   write to, an owner that cannot be kept): the text is first encoded to a
 //   spool file, then, once it is known to fit on the target's file system,
 //   the target is truncated, written and flushed.
-// - A symbolic link is followed: its target is saved, the link stays.
+// - A symbolic link is followed by the system alone (on Linux its link
+//   protection decides): the file it names is saved, the link stays.
+// - Extended attributes and ACLs go over to the replacing file; where they
+//   cannot, the file is rewritten in place.
+// - On Linux the replacing file has no name until it is complete, so that a
+//   process killed meanwhile leaves nothing beside the target.
 // - A folder, FIFO, socket or device is never opened for writing, never
 //   waited on and never replaced: the save fails with the creation error.
 //
@@ -57,9 +62,10 @@ public:
     const SaveResult& result() const { return result_; }
     // True when the target is rewritten in place rather than replaced.
     bool inPlace() const { return inPlace_; }
-    // The temporary file next to the target while an atomic save writes it;
-    // empty otherwise. (The command line leaves it out of a listing of the
-    // folder it lies in.)
+    // The temporary file next to the target while an atomic save writes it
+    // under a name (where the system cannot write it unnamed); empty
+    // otherwise. (The command line leaves it out of a listing of the folder
+    // it lies in.)
     const std::string& temporaryPath() const { return temporaryPath_; }
 
     // Adds the next piece of UTF-8 text. False (and result() set) on failure.
@@ -93,8 +99,11 @@ private:
     // Where the encoded bytes go now: the temporary file next to the target,
     // or the spool of an in-place save.
     int outFd_ = -1;
-    std::string temporaryPath_; // atomic case: to be renamed over finalPath_
-    std::string finalPath_;     // the chosen path with links followed
+    std::string temporaryPath_; // atomic case, once named: to be renamed over the target
+    std::string finalPath_;     // the chosen path as the system resolved it
+    std::unique_ptr<os::Target> target_;
+    std::string spoolFolder_;   // in-place case: where the spool is
+    std::string spoolVariable_; // and the variable that named it
     int targetFd_ = -1;         // in-place case: the target, open for writing
     std::int64_t targetOccupiedBytes_ = 0;
 

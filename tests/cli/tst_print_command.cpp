@@ -6,6 +6,7 @@
 #include "PrintRun.h"
 
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,57 @@ void asUnprivilegedUser(QProcess& process)
                 ::_exit(99);
         }
     });
+}
+
+// Sets fs.protected_symlinks for the life of the object and puts the old
+// value back; ok() is false where it cannot be set (not root, a read-only
+// /proc/sys).
+class ProtectedSymlinks {
+public:
+    explicit ProtectedSymlinks(const char* value)
+    {
+        QFile file(QString::fromLatin1(kPath));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        old_ = file.readAll().trimmed();
+        ok_ = !old_.isEmpty() && write(value);
+    }
+    ~ProtectedSymlinks()
+    {
+        if (ok_)
+            write(old_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
+    static bool write(const QByteArray& value)
+    {
+        QFile file(QString::fromLatin1(kPath));
+        return file.open(QIODevice::WriteOnly) && file.write(value + '\n') == value.size() + 1 && file.flush();
+    }
+    QByteArray old_;
+    bool ok_ = false;
+};
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Whether process pid holds open a file in folder with something in it
+// (named or not: /proc shows an unnamed one as "folder/#N (deleted)").
+bool writesIntoFolder(qint64 pid, const QString& folder)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+        const QString file = QFile::symLinkTarget(fds + '/' + fd);
+        struct stat status = {};
+        if (file.startsWith(folder + '/') && ::stat(QFile::encodeName(fds + '/' + fd).constData(), &status) == 0
+            && S_ISREG(status.st_mode) && status.st_size > 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -75,6 +128,11 @@ private slots:
     void outputInsideTheTreeIsNotListedHalfWritten();
     void outputFailures_data();
     void outputFailures();
+    void outputRefusesALinkTheKernelProtects_data();
+    void outputRefusesALinkTheKernelProtects();
+    void killedWhileWritingLeavesNothingBeside();
+    void outputWriteFailures_data();
+    void outputWriteFailures();
     void formatsToFileAndOutput_data();
     void formatsToFileAndOutput();
 
@@ -590,6 +648,155 @@ void PrintCommandTest::formatsToFileAndOutput()
     QVERIFY(toOut.out.contains("f.txt") || toOut.out.contains("f\\.txt"));
 }
 
+
+// As root, with the kernel's link protection on: another user's link in a
+// sticky folder open to all is not followed, to a file or into a folder
+// only root may touch; the kernel's refusal is what the command says.
+void PrintCommandTest::outputRefusesALinkTheKernelProtects_data()
+{
+    QTest::addColumn<QString>("linkTo"); // inside the folder only root may enter
+    QTest::addColumn<uint>("linkOwner");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("another's, to a root-only file") << QStringLiteral("file.txt") << 65534u << true;
+    QTest::newRow("another's, dangling, into a root-only folder") << QStringLiteral("new.txt") << 65534u << true;
+    // The protection does not stand in the way of one's own links.
+    QTest::newRow("root's own, to the file: saved") << QStringLiteral("file.txt") << 0u << false;
+}
+
+void PrintCommandTest::outputRefusesALinkTheKernelProtects()
+{
+    QFETCH(QString, linkTo);
+    QFETCH(uint, linkOwner);
+    QFETCH(bool, refused);
+    if (::geteuid() != 0)
+        QSKIP("needs root, and another user to own the link");
+    const QString base = dir_.path() + "/protected-" + QString::number(linkOwner) + "-" + linkTo;
+    const QString secret = base + "/secret";
+    const QString sticky = base + "/sticky";
+    QVERIFY(makeDir(secret));
+    QVERIFY(makeDir(sticky));
+    QCOMPARE(::chmod(QFile::encodeName(secret).constData(), 0700), 0);
+    QCOMPARE(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    QVERIFY(makeFile(secret + "/file.txt", "root only"));
+    QCOMPARE(::chmod(QFile::encodeName(secret + "/file.txt").constData(), 0600), 0);
+    const QString link = sticky + "/x.txt";
+    QCOMPARE(::symlink(QFile::encodeName(secret + '/' + linkTo).constData(), QFile::encodeName(link).constData()), 0);
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner), 0);
+
+    PrintRun run;
+    {
+        const ProtectedSymlinks protection("1");
+        if (!protection.ok())
+            QSKIP("fs.protected_symlinks cannot be set here");
+        run = runPrint({"-o", link, tree_});
+    }
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(entriesOf(secret), QStringList{QStringLiteral("file.txt")});
+    QCOMPARE(entriesOf(sticky), QStringList{QStringLiteral("x.txt")});
+    if (!refused) {
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readFile(secret + "/file.txt"), savedFormOf(runPrint({tree_}).out));
+        return;
+    }
+    QCOMPARE(QString::fromUtf8(run.err),
+             "ramulet: ファイル \"" + link + "\" を作成できません。アクセスが拒否されました.\n");
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(readFile(secret + "/file.txt"), QByteArray("root only"));
+}
+
+// SIGKILL while the file is open and partly written leaves the folder it
+// goes to as it was: no temporary file beside the old one.
+void PrintCommandTest::killedWhileWritingLeavesNothingBeside()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    const QString source = dir_.path() + "/killed";
+    QVERIFY(makeDir(source + "/a"));
+    QVERIFY(makeDir(source + "/stuck"));
+    QVERIFY(makeFile(source + "/stuck/late.txt"));
+    // About 2 MB of listing before the held folder: more than is buffered.
+    const QByteArray base = QFile::encodeName(source) + "/a/" + QByteArray(150, 'n');
+    for (int i = 0; i < 6000; ++i) {
+        const int fd = ::open((base + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const QString out = dir_.path() + "/killed-out";
+    QVERIFY(makeDir(out));
+    QVERIFY(makeFile(out + "/listing.txt", "old"));
+    HungShare share(nativeBytes(source), /*ownRead=*/false);
+    QVERIFY2(share.ok(), share.error().c_str());
+
+    QProcess process;
+    // Sorted, so that "a" is written before the walk waits in "stuck".
+    process.start(printProgram(),
+                  {"--sort=name", "-o", out + "/listing.txt", QFile::decodeName(share.root().c_str())});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(share.waitUntilHeld(1));
+    QTRY_VERIFY_WITH_TIMEOUT(writesIntoFolder(process.processId(), out), 30000);
+    process.kill();
+    // The held read ends only once let go; the kill waits for it.
+    share.release();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+    QCOMPARE(entriesOf(out), QStringList{QStringLiteral("listing.txt")});
+    QCOMPARE(readFile(out + "/listing.txt"), QByteArray("old"));
+}
+
+// A save that fails says which file, or which folder, is at fault.
+void PrintCommandTest::outputWriteFailures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("tmpdir");  // TMPDIR, unset when empty
+    QTest::addColumn<int>("sizeLimit");   // RLIMIT_FSIZE in bytes, none when 0
+    QTest::addColumn<bool>("twoNames");   // a second name: saved in place
+    QTest::addColumn<QString>("message");
+    const QString d = dir_.path();
+    QTest::newRow("a write fails: the file is named")
+        << d + "/limited.txt" << QString() << 20 << false
+        << "ramulet: " + d + "/limited.txt に書き込めません: ファイルが大きすぎます.\n";
+    QTest::newRow("TMPDIR names no folder")
+        << d + "/linked.txt" << d + "/no-such-tmp" << 0 << true
+        << "ramulet: TMPDIR のフォルダー \"" + d + "/no-such-tmp\" がありません.\n";
+    QTest::newRow("-o /dev/stdout into a pipe")
+        << QStringLiteral("/dev/stdout") << QString() << 0 << false
+        << QStringLiteral("ramulet: ファイル \"/dev/stdout\" を作成できません。通常のファイルではありません。"
+                          "これは標準出力のパイプです。パイプへは -o を付けずに書き込んでください.\n");
+}
+
+void PrintCommandTest::outputWriteFailures()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, tmpdir);
+    QFETCH(int, sizeLimit);
+    QFETCH(bool, twoNames);
+    QFETCH(QString, message);
+    const bool ordinary = file.startsWith(dir_.path());
+    if (ordinary) {
+        QVERIFY(makeFile(file, "old"));
+        if (twoNames)
+            QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + ".2").constData()), 0);
+    }
+    const PrintRun run = runProgram(printProgram(), {"-o", file, tree_}, {}, [&](QProcess& process) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TMPDIR"));
+        if (!tmpdir.isEmpty())
+            env.insert(QStringLiteral("TMPDIR"), tmpdir);
+        process.setProcessEnvironment(env);
+        if (sizeLimit > 0)
+            process.setChildProcessModifier([sizeLimit] {
+                const rlimit limit = {rlim_t(sizeLimit), rlim_t(sizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+    });
+    QCOMPARE(QString::fromUtf8(run.err), message);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.exitCode, 2);
+    if (ordinary)
+        QCOMPARE(readFile(file), QByteArray("old"));
+}
 
 QTEST_GUILESS_MAIN(PrintCommandTest)
 #include "tst_print_command.moc"

@@ -361,7 +361,7 @@ void TestSaveListing::writeStopsShort()
     QCOMPARE(child.exitCode(), 0);
 
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
-             QStringLiteral("ストリームへの書き込みエラー: ファイルが大きすぎます"));
+             path + QStringLiteral(" に書き込めません: ファイルが大きすぎます"));
     QVERIFY(readFile(path) == old);
     QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("listing.txt")});
 }

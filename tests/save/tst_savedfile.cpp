@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +184,35 @@ bool othersCanReach(const QString& path)
     }
 }
 
+// A POSIX ACL as the system.posix_acl_access attribute holds it: owner rw,
+// the user "nobody" rw, group r, mask rw, others r.
+QByteArray accessAcl()
+{
+    QByteArray acl;
+    const auto add32 = [&acl](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            acl.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
+        acl.append(char(tag & 0xFF)).append(char(tag >> 8)).append(char(perm & 0xFF)).append(char(perm >> 8));
+        add32(id);
+    };
+    add32(2); // the format's version
+    entry(0x01, 6, 0xFFFFFFFF); // owner
+    entry(0x02, 6, 65534);      // nobody
+    entry(0x04, 4, 0xFFFFFFFF); // group
+    entry(0x10, 6, 0xFFFFFFFF); // mask
+    entry(0x20, 4, 0xFFFFFFFF); // others
+    return acl;
+}
+
+QByteArray attributeOf(const QString& path, const char* name)
+{
+    char value[1024];
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return size < 0 ? QByteArray("<none>") : QByteArray(value, int(size));
+}
+
 } // namespace
 
 class TestSavedFile : public QObject {
@@ -204,6 +234,9 @@ private slots:
     void longestNames_data();
     void longestNames();
     void piecesDoNotMatter();
+    void attributesGoOver_data();
+    void attributesGoOver();
+    void attributesThatCannotGoOverKeepTheFile();
 };
 
 // A regular file with one link in a writable folder is replaced by a new
@@ -488,7 +521,7 @@ void TestSavedFile::nearlyFullFileSystem()
     const SaveResult tooBig = save(nativeBytes(path), big);
     QCOMPARE(tooBig.status, SaveStatus::Failed);
     QCOMPARE(QString::fromStdString(tooBig.message),
-             QStringLiteral("ストリームへの書き込みエラー: ディスクの空き領域が足りません"));
+             path + QStringLiteral(" に書き込めません: ディスクの空き領域が足りません"));
     QVERIFY(readFile(path) == old);
     QCOMPARE(statOf(path).st_nlink, nlink_t(2));
 
@@ -549,7 +582,7 @@ void TestSavedFile::fileSizeLimitInPlace()
     const ChildSave result = saveInChild(nativeBytes(path), text, uid_t(-1), gid_t(-1), 100000);
 
     QVERIFY(result.finished);
-    QCOMPARE(result.message, QStringLiteral("ストリームへの書き込みエラー: ファイルが大きすぎます"));
+    QCOMPARE(result.message, path + QStringLiteral(" に書き込めません: ファイルが大きすぎます"));
     QCOMPARE(result.status, SaveStatus::Failed);
     QVERIFY(readFile(path) == old);
     QCOMPARE(statOf(path).st_nlink, nlink_t(2));
@@ -584,6 +617,72 @@ void TestSavedFile::piecesDoNotMatter()
     decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     decoded.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     QCOMPARE(expected.size(), 2 + 2 * decoded.size());
+}
+
+void TestSavedFile::attributesGoOver_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("a user attribute") << QByteArray("user.ramulet.note") << QByteArray("kept");
+    QTest::newRow("a POSIX ACL") << QByteArray("system.posix_acl_access") << accessAcl();
+}
+
+// An atomic replace carries the old file's extended attributes and ACLs.
+void TestSavedFile::attributesGoOver()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("tagged.txt"));
+    QVERIFY(makeFile(path, "old"));
+    if (::setxattr(QFile::encodeName(path).constData(), name.constData(), value.constData(), value.size(), 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("%1 cannot be set here: %2")
+                             .arg(QString::fromLatin1(name), QString::fromLocal8Bit(std::strerror(errno)))));
+    const struct stat before = statOf(path);
+
+    QCOMPARE(save(nativeBytes(path), "text\n").status, SaveStatus::Saved);
+
+    QCOMPARE(readFile(path), savedForm("text\n"));
+    QVERIFY2(statOf(path).st_ino != before.st_ino, "expected an atomic replace");
+    QCOMPARE(attributeOf(path, name.constData()), value);
+    QCOMPARE(statOf(path).st_mode & 07777, before.st_mode & 07777);
+}
+
+// An attribute the saving user may not set on a new file (a security.*
+// one, which only root sets) keeps the old file: it is written in place.
+void TestSavedFile::attributesThatCannotGoOverKeepTheFile()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to set a security attribute and become another user");
+    const Nobody user = nobody();
+    if (!user.found)
+        QSKIP("no user \"nobody\" here");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(openToOthers(dir));
+    if (!othersCanReach(dir.path()))
+        QSKIP("the temporary folder lies in a folder closed to others (set TMPDIR)");
+    const QString folder = dir.filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
+    const QString path = folder + QStringLiteral("/f.txt");
+    QVERIFY(makeFile(path, "old text"));
+    for (const QString& owned : {folder, path})
+        QCOMPARE(::chown(QFile::encodeName(owned).constData(), user.uid, user.gid), 0);
+    if (::setxattr(QFile::encodeName(path).constData(), "security.ramulet", "x", 1, 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("security attributes cannot be set here: %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    const struct stat before = statOf(path);
+
+    const ChildSave result = saveInChild(nativeBytes(path), "text\n", user.uid, user.gid);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.message, QString());
+    QCOMPARE(result.status, SaveStatus::Saved);
+    QCOMPARE(readFile(path), savedForm("text\n"));
+    QCOMPARE(statOf(path).st_ino, before.st_ino);
+    QCOMPARE(attributeOf(path, "security.ramulet"), QByteArray("x"));
+    QCOMPARE(entries(folder), QStringList{QStringLiteral("f.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestSavedFile)
