@@ -47,6 +47,23 @@ void appendSize(std::string& out, std::uint64_t size, SizeColumn form)
     out += kUnits[unit];
 }
 
+void appendSize(std::string& out, ByteTotal size, SizeColumn form)
+{
+    if (size.fitsIn64()) {
+        appendSize(out, size.low, form);
+        return;
+    }
+    if (form == SizeColumn::None)
+        return;
+    if (form == SizeColumn::Bytes) {
+        out += decimalText(size);
+        return;
+    }
+    // 2^64 and more: 16 EB or more, whole EB (2^60), no decimal.
+    appendNumber(out, size.shiftedRight(60));
+    out += " EB";
+}
+
 namespace {
 
 // Days from 1970-01-01 to the given day of the proleptic Gregorian calendar

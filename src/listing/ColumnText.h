@@ -3,6 +3,7 @@
 // short, fixed in form, the same in every locale, so that a pasted listing
 // falls into a spreadsheet's columns and a script can read it back.
 
+#include "ByteTotal.h"
 #include "FolderWalk.h"
 
 #include <cstdint>
@@ -21,6 +22,8 @@ inline constexpr char kUnknownCell[] = "?";
 //    "1023 KB"). Figures are cut, never rounded up, so one never reaches
 //    1024 of its unit and a size just under a unit never shows as it.
 void appendSize(std::string& out, std::uint64_t size, SizeColumn form);
+// The same for a sum of sizes, which may pass 64 bits (from 16 EB: "N EB").
+void appendSize(std::string& out, ByteTotal size, SizeColumn form);
 
 // Local time as "YYYY-MM-DD HH:MM" for seconds since 1970-01-01 UTC, "?"
 // when the time is unknown or out of the system's range (or of years 0 to

@@ -109,8 +109,8 @@ public:
         struct StatsOnExit {
             const ReadAheadPool& pool;
             WalkStats* out;
-            std::uint64_t* fileBytesOut;
-            const std::uint64_t& fileBytes;
+            ByteTotal* fileBytesOut;
+            const ByteTotal& fileBytes;
             ~StatsOnExit()
             {
                 if (out)
@@ -244,7 +244,7 @@ private:
             date_.append(text_, entry.stat ? entry.stat->modified : EntryStat::kUnknown);
         }
         if (!folder && entry.stat && entry.stat->size > 0)
-            fileBytes_ += std::uint64_t(entry.stat->size);
+            fileBytes_.add(std::uint64_t(entry.stat->size));
         sink_.line(indent(level, entry.last), text_, entry.kind);
         return true;
     }
@@ -269,7 +269,7 @@ private:
             out.folders = counted->folders.size();
         }
         if (entry.kind == EntryKind::File && entry.stat && entry.stat->size > 0)
-            fileBytes_ += std::uint64_t(entry.stat->size);
+            fileBytes_.add(std::uint64_t(entry.stat->size));
         sink_.entry(out);
     }
 
@@ -323,7 +323,7 @@ private:
     std::string scratch_;
     std::string text_;
     DateText date_;
-    std::uint64_t fileBytes_ = 0;
+    ByteTotal fileBytes_;
     std::string path_;
 };
 

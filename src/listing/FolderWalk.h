@@ -3,6 +3,8 @@
 // line) as indented lines, in the file system's enumeration order unless a
 // name order is asked for.
 
+#include "ByteTotal.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -154,7 +156,7 @@ struct WalkSettings {
     bool entries = false;
     // When set, receives the sum of the sizes of the files listed whose size
     // could be read (with a size or date column only).
-    std::uint64_t* fileBytes = nullptr;
+    ByteTotal* fileBytes = nullptr;
 
     // Threads that read folders. 1: the walk's own thread reads each folder
     // when its turn comes. N > 1: the same until a read has to wait; then up

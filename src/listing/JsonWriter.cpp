@@ -79,7 +79,7 @@ public:
         out += ",\"total_folders\":" + std::to_string(end.folders);
         out += ",\"total_files\":" + std::to_string(end.files);
         if (options_.size != SizeColumn::None)
-            out += ",\"total_size\":" + std::to_string(end.fileBytes);
+            out += ",\"total_size\":" + decimalText(end.fileBytes);
         out += "}\n";
         open_.clear();
     }

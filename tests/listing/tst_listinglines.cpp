@@ -8,6 +8,7 @@
 #include "FixtureTree.h"
 #include "ListingJob.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -104,6 +105,8 @@ private slots:
     void dateText();
     void dateTextInEveryZone_data();
     void dateTextInEveryZone();
+    void totalBeyond64Bits_data();
+    void totalBeyond64Bits();
 };
 
 void TestListingLines::initTestCase()
@@ -417,6 +420,53 @@ void TestListingLines::dateTextInEveryZone()
     qputenv("TZ", "UTC");
     tzset();
     QCOMPARE(got, want);
+}
+
+// Three sparse files of the largest size a file can have (2^63 - 1 bytes)
+// hold more than 64 bits count: the summary and the JSON's total say the
+// whole sum. Needs a file system that takes such a size (tmpfs does; ext4
+// stops at 16 TiB).
+void TestListingLines::totalBeyond64Bits_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("expected");
+    const QString sum = QStringLiteral("27670116110564327421"); // 3 x (2^63 - 1)
+    QTest::newRow("summary in bytes") << int(listing::ListingFormat::Lines) << int(SizeColumn::Bytes)
+                                      << QStringLiteral("フォルダー 0、ファイル 3、合計 ") + sum;
+    QTest::newRow("summary, short") << int(listing::ListingFormat::Lines) << int(SizeColumn::Short)
+                                    << QStringLiteral("フォルダー 0、ファイル 3、合計 23 EB");
+    QTest::newRow("JSON total") << int(listing::ListingFormat::Json) << int(SizeColumn::Bytes)
+                                << QStringLiteral("\"total_size\":") + sum + '}';
+    QTest::newRow("Markdown summary") << int(listing::ListingFormat::Markdown) << int(SizeColumn::Bytes)
+                                      << QStringLiteral("フォルダー 0、ファイル 3、合計 ") + sum;
+}
+
+void TestListingLines::totalBeyond64Bits()
+{
+    QFETCH(int, format);
+    QFETCH(int, size);
+    QFETCH(QString, expected);
+    QTemporaryDir dir(QStringLiteral("/dev/shm/ramulet-total-XXXXXX"));
+    if (!dir.isValid())
+        QSKIP("no /dev/shm here");
+    const std::string root = dir.path().toStdString();
+    for (const char* name : {"/a", "/b", "/c"}) {
+        if (!makeSizedFile(root + name, INT64_MAX))
+            QSKIP("this file system does not take a file of 2^63 - 1 bytes");
+    }
+    ListingOptions o = byName();
+    o.size = SizeColumn(size);
+    o.summary = true;
+    listing::ListingJob job(listing::ListingRequest{root, o, listing::ListingFormat(format)});
+    std::string text;
+    listing::Batch batch;
+    while (!job.done())
+        if (job.waitForBatch(batch, 50ms))
+            text += batch.text;
+    while (job.waitForBatch(batch, 0ms))
+        text += batch.text;
+    QVERIFY2(QString::fromStdString(text).contains(expected), text.c_str());
 }
 
 QTEST_GUILESS_MAIN(TestListingLines)
