@@ -185,10 +185,13 @@ public:
 
 private:
     struct Entry {
-        std::string_view rawName;
+        std::string_view rawName; // the file system's bytes
         EntryKind kind;
         bool last; // of its folder: files first, then sub-folders
         const EntryStat* stat;
+        // What the line shows before it is made safe: rawName, or rawName
+        // without its extension.
+        std::string_view lineName = rawName;
     };
 
     bool stopRequested() const noexcept
@@ -213,7 +216,7 @@ private:
     {
         if (stopRequested())
             return false;
-        const std::string_view shown = displayName(entry.rawName, scratch_);
+        const std::string_view shown = displayName(entry.lineName, scratch_);
         if (settings_.entries) {
             writeEntry(level, entry, shown, counted, entered);
             return true;
@@ -281,11 +284,11 @@ private:
         const std::size_t count = entries.files.size();
         const bool folders = !entries.folders.empty();
         for (std::size_t k = 0; k < count; ++k) {
-            std::string_view name = entries.name(entries.files[k]);
-            if (settings_.stripExtensions && settings_.stripExtensions->load(std::memory_order_relaxed))
-                name = withoutExtension(name);
+            const std::string_view name = entries.name(entries.files[k]);
+            const bool strip = settings_.stripExtensions && settings_.stripExtensions->load(std::memory_order_relaxed);
             const Entry entry{name, EntryKind::File, !folders && k + 1 == count,
-                              entries.fileStats.empty() ? nullptr : &entries.fileStats[k]};
+                              entries.fileStats.empty() ? nullptr : &entries.fileStats[k],
+                              strip ? withoutExtension(name) : name};
             if (!writeLine(level, entry))
                 return false;
         }

@@ -48,10 +48,11 @@ struct WalkEntry {
     static constexpr std::int64_t kUnknown = INT64_MIN;
     // 1: directly inside the root.
     std::size_t depth = 1;
-    // The file system's bytes (on Windows UTF-8), the extension left out
-    // where the listing leaves it out.
+    // The file system's bytes (on Windows UTF-8), whole: what the entry is
+    // called on disk, whatever the line shows.
     std::string_view rawName;
-    // As a line shows it: valid UTF-8, one line (see DisplayName.h).
+    // As a line shows it: the extension left out where the listing leaves
+    // it out, valid UTF-8, one line (see DisplayName.h).
     std::string_view shownName;
     EntryKind kind = EntryKind::File;
     // The last of its folder: files first, then sub-folders.
