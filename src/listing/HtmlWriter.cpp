@@ -96,7 +96,7 @@ public:
                 previousMinute_ = minute;
             }
         }
-        if (e.shownName.size() != e.rawName.size() || e.shownName != e.rawName) {
+        if (e.shownName != e.rawName) {
             realName_.clear();
             appendValidUtf8(realName_, e.rawName);
             if (realName_ != e.shownName) {
