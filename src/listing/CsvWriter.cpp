@@ -14,11 +14,11 @@
 // start so.
 
 #include "ColumnText.h"
+#include "DisplayName.h"
+#include "FolderReader.h"
 #include "FormatText.h"
 #include "FormatWriters.h"
 #include "SkipReasonText.h"
-#include "DisplayName.h"
-#include "FolderReader.h"
 
 #include <vector>
 
