@@ -64,6 +64,10 @@ const skip = new Map(), stack = [0];
 // Entries whose name on disk is not their shown name; sizes above 2^53, as
 // their digits.
 const real = new Map(), bigSize = new Map();
+// With extensions left out: per entry, the extension the line leaves out
+// (its number in extList; 0 none).
+const extList = [''], extNumber = new Map();
+let ext = null;
 let prevDepth = 0, prevMinute = 0;
 let vis = [], hits = null, drawnDuringLoad = 0, pending = null;
 let view, rowsEl, spacer, q, info;
@@ -77,6 +81,7 @@ function grow(need) {
   if (meta.size !== 'none') size = more(size, Float64Array);
   if (meta.date) mtime = more(mtime, Float64Array);
   if (meta.counts) { files = more(files, Float64Array); folders = more(folders, Float64Array); }
+  if (meta.strip) ext = more(ext, Int32Array);
   cap = n;
 }
 // The data element before the calling script, parsed; both leave the page.
@@ -99,7 +104,11 @@ function name(i) {
   const c = partOf(i);
   return parts[c].substring(start[i], nameEnd(i, c));
 }
-function realName(i) { const r = real.get(i); return r === undefined ? name(i) : r; }
+function realName(i) {
+  const r = real.get(i);
+  if (r !== undefined) return r;
+  return ext !== null && ext[i] ? name(i) + extList[ext[i]] : name(i);
+}
 
 function begin() {
   meta = take();
@@ -115,7 +124,13 @@ function chunk() {
   const c = take(), t = c.t, n = t.length, text = c.n;
   grow(count + n + 1);
   if (n) { parts.push(text); partFirst.push(count); }
-  const s = c.s, m = c.m, cc = c.c;
+  const s = c.s, m = c.m, cc = c.c, e = c.e;
+  // The chunk's extension numbers as the page's.
+  const exts = e ? c.ex.map(function (x) {
+    let g = extNumber.get(x);
+    if (g === undefined) { g = extList.length; extList.push(x); extNumber.set(x, g); }
+    return g;
+  }) : null;
   let p = 0, f = 0;
   for (let k = 0; k < n; ++k) {
     const i = count + k;
@@ -130,6 +145,7 @@ function chunk() {
     if (s) { const v = s[k]; if (typeof v === 'string') { bigSize.set(i, v); size[i] = Number(v); } else size[i] = v; }
     if (m) { const v = m[k]; if (v === null) mtime[i] = NaN; else { prevMinute += v; mtime[i] = prevMinute; } }
     if (cc && kd !== 0) { files[i] = cc[f++]; folders[i] = cc[f++]; }
+    if (e) ext[i] = e[k] ? exts[e[k] - 1] : 0;
   }
   for (const r of c.r) real.set(count + r[0], r[1]);
   count += n;

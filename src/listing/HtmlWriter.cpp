@@ -17,8 +17,15 @@
 //    "c": per folder entry, files and folders it holds
 //         (−1, −1 not counted)                                 with counts,
 //    "x": [[the entry number a skipped report follows (0 the root), reason]],
+//    "e": per entry, 0, or where the line leaves the name's extension out,
+//         1 + its place in "ex"                      with extensions left out,
+//    "ex": the extensions left out in the chunk, each once (".pdf")
+//                                                   with extensions left out,
 //    "r": [[the entry's number in the chunk, its name as on disk]] for the
-//         entries whose shown name differs from it (an extension left out)}
+//         other entries whose shown name differs from it (a line break or
+//         control shown as a symbol, invalid UTF-8)}
+// (The extensions go by number because a million names of a listing that
+// leaves them out would nearly double the page as name strings.)
 // The page shows the shown names, as the text does, and a path made of the
 // names on disk. The dates are the text's own, so the page shows what the
 // text shows in any zone and for any time, without the browser's clock.
@@ -36,6 +43,8 @@
 #include "FormatWriters.h"
 #include "HtmlPage.h"
 #include "SkipReasonText.h"
+
+#include <unordered_map>
 
 namespace listing {
 
@@ -63,6 +72,7 @@ public:
         out += ",\"size\":";
         out += options_.size == SizeColumn::None ? "\"none\"" : options_.size == SizeColumn::Bytes ? "\"bytes\"" : "\"short\"";
         out += options_.date ? ",\"date\":true" : ",\"date\":false";
+        out += options_.stripExtensions ? ",\"strip\":true" : ",\"strip\":false";
         out += options_.counts ? ",\"counts\":true}" : ",\"counts\":false}";
         out += "</script><script>ramulet.begin()</script>\n";
     }
@@ -96,10 +106,15 @@ public:
                 previousMinute_ = minute;
             }
         }
+        std::size_t extension = 0;
         if (e.shownName != e.rawName) {
             realName_.clear();
             appendValidUtf8(realName_, e.rawName);
-            if (realName_ != e.shownName) {
+            const std::string_view real = realName_;
+            const std::string_view shown = e.shownName;
+            if (options_.stripExtensions && real.size() > shown.size() && real.substr(0, shown.size()) == shown) {
+                extension = extensionNumber(real.substr(shown.size()));
+            } else if (real != shown) {
                 if (!realNames_.empty())
                     realNames_ += ',';
                 realNames_ += '[' + std::to_string(inChunk_) + ',';
@@ -107,6 +122,8 @@ public:
                 realNames_ += ']';
             }
         }
+        if (options_.stripExtensions)
+            appendNumber(extensions_, static_cast<std::int64_t>(extension));
         if (options_.counts && folder) {
             const bool known = e.counted;
             appendNumber(counts_, known ? static_cast<std::int64_t>(e.files) : -1);
@@ -173,6 +190,12 @@ private:
         }
         out += ",\"x\":[";
         out += skips_;
+        if (options_.stripExtensions) {
+            out += "],\"e\":[";
+            out += extensions_;
+            out += "],\"ex\":[";
+            out += extensionList_;
+        }
         out += "],\"r\":[";
         out += realNames_;
         out += "]}</script><script>ramulet.chunk()</script>\n";
@@ -183,7 +206,22 @@ private:
         counts_.clear();
         skips_.clear();
         realNames_.clear();
+        extensions_.clear();
+        extensionList_.clear();
+        extensionNumbers_.clear();
         inChunk_ = 0;
+    }
+
+    // 1 + the extension's place in the chunk's list, added where new.
+    std::size_t extensionNumber(std::string_view extension)
+    {
+        const auto [at, added] = extensionNumbers_.try_emplace(std::string(extension), extensionNumbers_.size() + 1);
+        if (added) {
+            if (!extensionList_.empty())
+                extensionList_ += ',';
+            appendJsonString(extensionList_, extension, true);
+        }
+        return at->second;
     }
 
     static void appendRaw(std::string& list, std::string_view text)
@@ -204,7 +242,8 @@ private:
     // 2^53: every whole number up to it is exact in a JavaScript number.
     static constexpr std::int64_t kLargestExactNumber = std::int64_t(1) << 53;
 
-    std::string names_, kinds_, sizes_, dates_, counts_, skips_, realNames_;
+    std::string names_, kinds_, sizes_, dates_, counts_, skips_, realNames_, extensions_, extensionList_;
+    std::unordered_map<std::string, std::size_t> extensionNumbers_;
     std::string realName_;
     DateText date_;
     std::size_t inChunk_ = 0;
