@@ -76,17 +76,18 @@ fi
 touch -d @253402300799 "$edge/far.txt"        # 9999-12-31 23:59:59 UTC
 touch -d @-62135596800 "$edge/first.txt"      # 0001-01-01 00:00:00 UTC, year 0 in Monrovia
 touch -d @-18619170 "$edge/monrovia.txt"      # 1969, Monrovia at -0:44:30
-touch -d @1704164645 "$edge/zlater.txt" "$edge/huge.bin" "$edge/odd.dat"
+touch -d @1704164645 "$edge/zlater.txt" "$edge/huge.bin" "$edge/odd.dat" "$edge/new"$'\n'"line.txt"
 for size in bytes short; do
   TZ=Africa/Monrovia "$print" --format=html --sort=name --size=$size --date -o "$dir/edge.html" "$edge" || exit 1
   # The text's cells, "name|size|date" per line below the root.
   want=$(TZ=Africa/Monrovia "$print" --sort=name --size=$size --date "$edge" | tail -n +2 \
          | sed -e 's/^\t//' -e 's/\t/|/g' | paste -sd '\t' | sed -e 's/\t/","/g')
   # The browser in another zone: the page must not depend on it.
-  result=$(TZ=Asia/Tokyo selftest "$dir/edge.html" "huge")
+  result=$(TZ=Asia/Tokyo selftest "$dir/edge.html" "huge&also=line")
   [ -n "$result" ] || { echo "no self-test result in the third page's DOM ($size)"; exit 1; }
   echo "$result"
   check "\"cells\":[\"$want\"]"
   check "\"hits\":[\"$edge/huge.bin\"]"
+  check "\"also\":[[\"$edge/new\\nline.txt\"]]"
 done
 exit $status
