@@ -47,36 +47,96 @@ void appendSize(std::string& out, std::uint64_t size, SizeColumn form)
     out += kUnits[unit];
 }
 
+void appendSize(std::string& out, ByteTotal size, SizeColumn form)
+{
+    if (size.fitsIn64()) {
+        appendSize(out, size.low, form);
+        return;
+    }
+    if (form == SizeColumn::None)
+        return;
+    if (form == SizeColumn::Bytes) {
+        out += decimalText(size);
+        return;
+    }
+    // 2^64 and more: 16 EB or more, whole EB (2^60), no decimal.
+    appendNumber(out, size.shiftedRight(60));
+    out += " EB";
+}
+
+namespace {
+
+// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar
+// (Howard Hinnant's days_from_civil).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+} // namespace
+
+void DateText::look(std::int64_t seconds)
+{
+    if (seconds >= from_ && seconds < to_)
+        return;
+    length_ = 0;
+    // Until a time is read, the span holds this second alone (none for the
+    // last one, which has no successor to end the span).
+    from_ = seconds;
+    to_ = seconds == INT64_MAX ? seconds : seconds + 1;
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    if (static_cast<std::int64_t>(t) != seconds)
+        return;
+    std::tm local{};
+#ifdef _WIN32
+    const bool ok = localtime_s(&local, &t) == 0;
+#else
+    const bool ok = localtime_r(&t, &local) != nullptr;
+#endif
+    const int year = local.tm_year + 1900;
+    if (!ok || year < 0 || year > 9999)
+        return;
+    const int n = std::snprintf(text_, sizeof text_, "%04d-%02d-%02d %02d:%02d", year, local.tm_mon + 1,
+                                local.tm_mday, local.tm_hour, local.tm_min);
+    if (n <= 0 || std::size_t(n) >= sizeof text_)
+        return;
+    length_ = std::size_t(n);
+    // The local clock's seconds, and the offset that makes them from UTC's.
+    // A zone changes its offset at a minute of its local clock, so the
+    // minute read here lasts 60 seconds from its start at this offset.
+    minute_ = daysFromCivil(year, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) * 1440
+        + local.tm_hour * 60 + local.tm_min;
+    const std::int64_t wall = minute_ * 60 + local.tm_sec;
+    const std::int64_t offset = wall - seconds;
+    from_ = minute_ * 60 - offset;
+    to_ = from_ + 60;
+}
+
 void DateText::append(std::string& out, std::int64_t seconds)
 {
     if (seconds == INT64_MIN) {
         out += kUnknownCell;
         return;
     }
-    // Every time zone offset is whole minutes, so one minute of UTC is one
-    // minute of local time.
-    const std::int64_t minute = seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
-    if (minute != minute_) {
-        minute_ = minute;
-        length_ = 0;
-        const std::time_t t = static_cast<std::time_t>(seconds);
-        std::tm local{};
-#ifdef _WIN32
-        const bool ok = localtime_s(&local, &t) == 0;
-#else
-        const bool ok = localtime_r(&t, &local) != nullptr;
-#endif
-        if (ok && local.tm_year + 1900 >= 0 && local.tm_year + 1900 <= 9999) {
-            const int n = std::snprintf(text_, sizeof text_, "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900,
-                                        local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
-            if (n > 0 && std::size_t(n) < sizeof text_)
-                length_ = std::size_t(n);
-        }
-    }
+    look(seconds);
     if (length_ == 0)
         out += kUnknownCell;
     else
         out.append(text_, length_);
+}
+
+bool DateText::localMinute(std::int64_t seconds, std::int64_t& minute)
+{
+    if (seconds == INT64_MIN)
+        return false;
+    look(seconds);
+    minute = minute_;
+    return length_ != 0;
 }
 
 void appendFolderCounts(std::string& out, std::uint64_t files, std::uint64_t folders)

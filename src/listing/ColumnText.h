@@ -3,6 +3,7 @@
 // short, fixed in form, the same in every locale, so that a pasted listing
 // falls into a spreadsheet's columns and a script can read it back.
 
+#include "ByteTotal.h"
 #include "FolderWalk.h"
 
 #include <cstdint>
@@ -21,17 +22,32 @@ inline constexpr char kUnknownCell[] = "?";
 //    "1023 KB"). Figures are cut, never rounded up, so one never reaches
 //    1024 of its unit and a size just under a unit never shows as it.
 void appendSize(std::string& out, std::uint64_t size, SizeColumn form);
+// The same for a sum of sizes, which may pass 64 bits (from 16 EB: "N EB").
+void appendSize(std::string& out, ByteTotal size, SizeColumn form);
 
 // Local time as "YYYY-MM-DD HH:MM" for seconds since 1970-01-01 UTC, "?"
-// when the time is unknown or out of the system's range. Keeps the last
-// minute it turned into text: entries of one folder often share it, and a
-// time zone lookup per line is the column's largest cost.
+// when the time is unknown or out of the system's range (or of years 0 to
+// 9999). Keeps the last local minute it turned into text, as the span of
+// UTC seconds it covers: entries of one folder often share it, and a time
+// zone lookup per line is the column's largest cost. The span is taken from
+// the local clock, not from UTC minutes, because an offset need not be
+// whole minutes (Monrovia until 1972: -0:44:30).
 class DateText {
 public:
     void append(std::string& out, std::int64_t seconds);
+    // The minute the text shows, counted as minutes since 1970-01-01 00:00
+    // of the local clock (the text's fields read as if they were UTC), so
+    // that another program can show the same text from it without a time
+    // zone. False where the text is "?".
+    bool localMinute(std::int64_t seconds, std::int64_t& minute);
 
 private:
-    std::int64_t minute_ = INT64_MIN;
+    void look(std::int64_t seconds);
+
+    // [from_, to_): the UTC seconds of the cached minute; empty at first.
+    std::int64_t from_ = 0;
+    std::int64_t to_ = 0;
+    std::int64_t minute_ = 0;
     char text_[24] = {};
     std::size_t length_ = 0;
 };

@@ -1,14 +1,24 @@
 // CSV (RFC 4180): a header row, then one row per entry, the root first
 // (depth 0). Fields are quoted where they hold a comma, a quote or a line
 // break; names keep their line breaks (inside quotes), invalid UTF-8 shows
-// as U+FFFD. A folder's row waits for the next entry, in case a report of
-// the folder comes, so the writer holds one row at most.
+// as U+FFFD, and then the name's bytes are in name_bytes (base64). "path"
+// and "name" are the entry's own, as on disk; "shown_name" is what the
+// listing's line shows where that differs (an extension left out, a line
+// break or control shown as a symbol). A folder's row waits for the next
+// entry, in case a report of the folder comes, so the writer holds one row
+// at most.
+//
+// A text cell that starts with "=", "+", "-", "@", TAB or CR would run as a
+// formula in a spreadsheet (a file named "=HYPERLINK(...)"): it gets a
+// leading "'", as OWASP recommends for CSV injection. Number cells never
+// start so.
 
 #include "ColumnText.h"
+#include "DisplayName.h"
+#include "FolderReader.h"
 #include "FormatText.h"
 #include "FormatWriters.h"
 #include "SkipReasonText.h"
-#include "FolderReader.h"
 
 #include <vector>
 
@@ -16,13 +26,31 @@ namespace listing {
 
 namespace {
 
+bool startsAFormula(std::string_view text) noexcept
+{
+    if (text.empty())
+        return false;
+    switch (text.front()) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A text cell, neutralised where a spreadsheet would take it for a formula.
 void appendField(std::string& out, std::string_view text)
 {
+    const bool formula = startsAFormula(text);
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        if (formula)
+            out.push_back('\'');
         out.append(text);
         return;
     }
     out.push_back('"');
+    if (formula)
+        out.push_back('\'');
     for (const char c : text) {
         if (c == '"')
             out.push_back('"');
@@ -37,10 +65,10 @@ public:
 
     void begin(std::string_view root, std::string& out) override
     {
-        out += "path,name,kind,depth,size,modified,skipped\r\n";
+        out += "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped\r\n";
         appendValidUtf8(path_, root);
         ends_.push_back(path_.size());
-        startRow(path_, path_, "folder", 0);
+        startRow(path_, root, path_, displayName(root, shown_), "folder", 0);
         row_ += ",,";
         held_ = true;
     }
@@ -55,7 +83,7 @@ public:
         appendValidUtf8(name_, e.rawName);
         path_ += name_;
         const bool folder = e.kind == EntryKind::Folder;
-        startRow(path_, name_, folder ? "folder" : "file", e.depth);
+        startRow(path_, e.rawName, name_, e.shownName, folder ? "folder" : "file", e.depth);
         row_ += ',';
         if (options_.size != SizeColumn::None && !folder) {
             if (e.size == WalkEntry::kUnknown)
@@ -90,12 +118,23 @@ public:
     void end(const WalkEnd&, std::string& out) override { release(out); }
 
 private:
-    void startRow(std::string_view path, std::string_view name, std::string_view kind, std::size_t depth)
+    // name: the name made valid UTF-8; raw: its bytes.
+    void startRow(std::string_view path, std::string_view raw, std::string_view name, std::string_view shown,
+                  std::string_view kind, std::size_t depth)
     {
         row_.clear();
         appendField(row_, path);
         row_ += ',';
         appendField(row_, name);
+        row_ += ',';
+        if (shown != name)
+            appendField(row_, shown);
+        row_ += ',';
+        if (name != raw) { // only where the name is not valid UTF-8
+            bytes_.clear();
+            appendBase64(bytes_, raw);
+            appendField(row_, bytes_);
+        }
         row_ += ',';
         row_ += kind;
         row_ += ',';
@@ -115,6 +154,8 @@ private:
     std::string path_;
     std::vector<std::size_t> ends_; // where each open folder's path ends in path_
     std::string name_;
+    std::string shown_;
+    std::string bytes_;
     std::string row_;
     bool held_ = false;
     DateText date_;

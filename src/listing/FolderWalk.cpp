@@ -109,8 +109,8 @@ public:
         struct StatsOnExit {
             const ReadAheadPool& pool;
             WalkStats* out;
-            std::uint64_t* fileBytesOut;
-            const std::uint64_t& fileBytes;
+            ByteTotal* fileBytesOut;
+            const ByteTotal& fileBytes;
             ~StatsOnExit()
             {
                 if (out)
@@ -185,10 +185,13 @@ public:
 
 private:
     struct Entry {
-        std::string_view rawName;
+        std::string_view rawName; // the file system's bytes
         EntryKind kind;
         bool last; // of its folder: files first, then sub-folders
         const EntryStat* stat;
+        // What the line shows before it is made safe: rawName, or rawName
+        // without its extension.
+        std::string_view lineName = rawName;
     };
 
     bool stopRequested() const noexcept
@@ -213,7 +216,7 @@ private:
     {
         if (stopRequested())
             return false;
-        const std::string_view shown = displayName(entry.rawName, scratch_);
+        const std::string_view shown = displayName(entry.lineName, scratch_);
         if (settings_.entries) {
             writeEntry(level, entry, shown, counted, entered);
             return true;
@@ -244,7 +247,7 @@ private:
             date_.append(text_, entry.stat ? entry.stat->modified : EntryStat::kUnknown);
         }
         if (!folder && entry.stat && entry.stat->size > 0)
-            fileBytes_ += std::uint64_t(entry.stat->size);
+            fileBytes_.add(std::uint64_t(entry.stat->size));
         sink_.line(indent(level, entry.last), text_, entry.kind);
         return true;
     }
@@ -269,7 +272,7 @@ private:
             out.folders = counted->folders.size();
         }
         if (entry.kind == EntryKind::File && entry.stat && entry.stat->size > 0)
-            fileBytes_ += std::uint64_t(entry.stat->size);
+            fileBytes_.add(std::uint64_t(entry.stat->size));
         sink_.entry(out);
     }
 
@@ -281,11 +284,11 @@ private:
         const std::size_t count = entries.files.size();
         const bool folders = !entries.folders.empty();
         for (std::size_t k = 0; k < count; ++k) {
-            std::string_view name = entries.name(entries.files[k]);
-            if (settings_.stripExtensions && settings_.stripExtensions->load(std::memory_order_relaxed))
-                name = withoutExtension(name);
+            const std::string_view name = entries.name(entries.files[k]);
+            const bool strip = settings_.stripExtensions && settings_.stripExtensions->load(std::memory_order_relaxed);
             const Entry entry{name, EntryKind::File, !folders && k + 1 == count,
-                              entries.fileStats.empty() ? nullptr : &entries.fileStats[k]};
+                              entries.fileStats.empty() ? nullptr : &entries.fileStats[k],
+                              strip ? withoutExtension(name) : name};
             if (!writeLine(level, entry))
                 return false;
         }
@@ -323,7 +326,7 @@ private:
     std::string scratch_;
     std::string text_;
     DateText date_;
-    std::uint64_t fileBytes_ = 0;
+    ByteTotal fileBytes_;
     std::string path_;
 };
 

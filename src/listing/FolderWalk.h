@@ -3,6 +3,8 @@
 // line) as indented lines, in the file system's enumeration order unless a
 // name order is asked for.
 
+#include "ByteTotal.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -46,10 +48,11 @@ struct WalkEntry {
     static constexpr std::int64_t kUnknown = INT64_MIN;
     // 1: directly inside the root.
     std::size_t depth = 1;
-    // The file system's bytes (on Windows UTF-8), the extension left out
-    // where the listing leaves it out.
+    // The file system's bytes (on Windows UTF-8), whole: what the entry is
+    // called on disk, whatever the line shows.
     std::string_view rawName;
-    // As a line shows it: valid UTF-8, one line (see DisplayName.h).
+    // As a line shows it: the extension left out where the listing leaves
+    // it out, valid UTF-8, one line (see DisplayName.h).
     std::string_view shownName;
     EntryKind kind = EntryKind::File;
     // The last of its folder: files first, then sub-folders.
@@ -154,7 +157,7 @@ struct WalkSettings {
     bool entries = false;
     // When set, receives the sum of the sizes of the files listed whose size
     // could be read (with a size or date column only).
-    std::uint64_t* fileBytes = nullptr;
+    ByteTotal* fileBytes = nullptr;
 
     // Threads that read folders. 1: the walk's own thread reads each folder
     // when its turn comes. N > 1: the same until a read has to wait; then up

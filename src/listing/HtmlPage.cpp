@@ -61,7 +61,14 @@ let cap = 0, count = 1;
 let depth, end, parent, kind, open, start, size, mtime, files, folders;
 const parts = [], partFirst = [];
 const skip = new Map(), stack = [0];
-let prevDepth = 0, prevTime = 0;
+// Entries whose name on disk is not their shown name; sizes above 2^53, as
+// their digits.
+const real = new Map(), bigSize = new Map();
+// With extensions left out: per entry, the extension the line leaves out
+// (its number in extList; 0 none).
+const extList = [''], extNumber = new Map();
+let ext = null;
+let prevDepth = 0, prevMinute = 0;
 let vis = [], hits = null, drawnDuringLoad = 0, pending = null;
 let view, rowsEl, spacer, q, info;
 
@@ -74,6 +81,7 @@ function grow(need) {
   if (meta.size !== 'none') size = more(size, Float64Array);
   if (meta.date) mtime = more(mtime, Float64Array);
   if (meta.counts) { files = more(files, Float64Array); folders = more(folders, Float64Array); }
+  if (meta.strip) ext = more(ext, Int32Array);
   cap = n;
 }
 // The data element before the calling script, parsed; both leave the page.
@@ -96,6 +104,11 @@ function name(i) {
   const c = partOf(i);
   return parts[c].substring(start[i], nameEnd(i, c));
 }
+function realName(i) {
+  const r = real.get(i);
+  if (r !== undefined) return r;
+  return ext !== null && ext[i] ? name(i) + extList[ext[i]] : name(i);
+}
 
 function begin() {
   meta = take();
@@ -111,7 +124,13 @@ function chunk() {
   const c = take(), t = c.t, n = t.length, text = c.n;
   grow(count + n + 1);
   if (n) { parts.push(text); partFirst.push(count); }
-  const s = c.s, m = c.m, cc = c.c;
+  const s = c.s, m = c.m, cc = c.c, e = c.e;
+  // The chunk's extension numbers as the page's.
+  const exts = e ? c.ex.map(function (x) {
+    let g = extNumber.get(x);
+    if (g === undefined) { g = extList.length; extList.push(x); extNumber.set(x, g); }
+    return g;
+  }) : null;
   let p = 0, f = 0;
   for (let k = 0; k < n; ++k) {
     const i = count + k;
@@ -123,10 +142,12 @@ function chunk() {
     depth[i] = d; kind[i] = kd; parent[i] = stack[stack.length - 1];
     stack.push(i);
     if (d === 1) vis.push(i);
-    if (s) size[i] = s[k];
-    if (m) { const v = m[k]; if (v === null) mtime[i] = NaN; else { prevTime += v; mtime[i] = prevTime; } }
+    if (s) { const v = s[k]; if (typeof v === 'string') { bigSize.set(i, v); size[i] = Number(v); } else size[i] = v; }
+    if (m) { const v = m[k]; if (v === null) mtime[i] = NaN; else { prevMinute += v; mtime[i] = prevMinute; } }
     if (cc && kd !== 0) { files[i] = cc[f++]; folders[i] = cc[f++]; }
+    if (e) ext[i] = e[k] ? exts[e[k] - 1] : 0;
   }
+  for (const r of c.r) real.set(count + r[0], r[1]);
   count += n;
   for (const x of c.x) skip.set(x[0], x[1]);
   info.textContent = '読み込み中… ' + (count - 1) + ' 件';
@@ -156,25 +177,34 @@ function shown(i, out) {
   for (let j = i + 1, stop = end[i]; j < stop; j = open[j] ? j + 1 : end[j]) out.push(j);
 }
 function children(i, out) { for (let j = i + 1; j < end[i]; j = end[j]) out.push(j); }
-function sizeText(v) {
-  if (v < 0 || v === undefined) return '?';
-  if (meta.size === 'bytes') return String(v);
-  if (v < 1024) return v + ' B';
+// Entry i's size as the text's column shows it, in whole numbers (BigInt)
+// as the listing reckons it, so that no size loses a digit.
+function sizeText(i) {
+  const big = bigSize.get(i), v = big === undefined ? size[i] : big;
+  if (v === undefined || v === -1) return '?';
+  const b = BigInt(v);
+  if (meta.size === 'bytes') return b.toString();
+  if (b < 1024n) return b + ' B';
   const units = ['KB', 'MB', 'GB', 'TB', 'PB', 'EB'];
-  let u = -1, x = v;
-  while (x >= 1024 && u < units.length - 1) { x /= 1024; ++u; }
-  const whole = Math.floor(x);
-  return (whole < 10 ? (Math.floor(x * 10) / 10).toFixed(1) : String(whole)) + ' ' + units[u];
+  let shift = 10n, u = 0;
+  while (u + 1 < units.length && (b >> (shift + 10n)) !== 0n) { shift += 10n; ++u; }
+  const whole = b >> shift;
+  let text = whole.toString();
+  if (whole < 10n) text += '.' + (((b - (whole << shift)) * 10n) >> shift).toString();
+  return text + ' ' + units[u];
 }
 function two(n) { return n < 10 ? '0' + n : String(n); }
-function dateText(s) {
-  if (s === undefined || Number.isNaN(s)) return '?';
-  const d = new Date(s * 1000);
-  return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + ' ' + two(d.getHours()) + ':' + two(d.getMinutes());
+// The listing's local minute (see HtmlWriter.cpp), read on a clock without
+// a zone, so that the page shows the text's date wherever it is opened.
+function dateText(minute) {
+  if (minute === undefined || Number.isNaN(minute)) return '?';
+  const d = new Date(minute * 60000), y = String(d.getUTCFullYear());
+  return '0000'.slice(y.length) + y + '-' + two(d.getUTCMonth() + 1) + '-' + two(d.getUTCDate()) + ' ' + two(d.getUTCHours()) + ':' + two(d.getUTCMinutes());
 }
+// Entry i's path by the names on disk.
 function pathOf(i) {
-  const parts = [];
-  for (let p = parent[i]; p > 0; p = parent[p]) parts.push(name(p));
+  const parts = [realName(i)];
+  for (let p = parent[i]; p > 0; p = parent[p]) parts.push(realName(p));
   parts.push(meta.root);
   return parts.reverse().join(meta.separator);
 }
@@ -194,7 +224,7 @@ function rowFor(i, withPath) {
   if (skip.has(i)) e.appendChild(cell('x', skip.get(i)));
   if (withPath) e.appendChild(cell('p', pathOf(i)));
   e.appendChild(cell('g', ''));
-  if (meta.size !== 'none') e.appendChild(cell('s', folder ? '' : sizeText(size[i])));
+  if (meta.size !== 'none') e.appendChild(cell('s', folder ? '' : sizeText(i)));
   if (meta.date) e.appendChild(cell('m', dateText(mtime[i])));
   return e;
 }
@@ -294,6 +324,10 @@ function selfTest() {
   const want = decodeURIComponent(test[1]).split('/').filter(Boolean);
   out.opened = window.ramulet.open(want.slice(0, -1));
   out.rows = window.ramulet.rows();
+  // The rows' name, size and date cells, as shown.
+  out.cells = Array.from(rowsEl.children).map(function (e) {
+    return Array.from(e.querySelectorAll('.n,.s,.m')).map(function (c) { return c.textContent; }).join('|');
+  });
   const t = performance.now();
   out.hits = window.ramulet.search(want[want.length - 1] || '');
   out.searchMs = Math.round(performance.now() - t);
@@ -322,7 +356,7 @@ window.ramulet = {
   },
   search: function (text) {
     q.value = text; search(text);
-    return hits.map(function (i) { return pathOf(i) + meta.separator + name(i); });
+    return hits.map(pathOf);
   },
   rows: function () { return Array.from(rowsEl.children).map(function (e) { return e.querySelector('.n').textContent; }); },
 };

@@ -7,12 +7,28 @@
 //    "t": per entry, kind + 3 × (levels up from the entry before: the
 //         previous depth + 1 − this depth); kind 0 a file, 1 a folder
 //         entered, 2 one not entered,
-//    "s": per entry, the size (−1 unknown; 0 for folders)    with a size column,
-//    "m": per entry, the time in seconds since the last known
-//         time in the listing (null unknown)                    with a date column,
+//    "s": per entry, the size (−1 unknown; 0 for folders; above 2^53, which
+//         a JavaScript number cannot hold exactly, a string of its digits)
+//                                                              with a size column,
+//    "m": per entry, the minute the text's date column shows, as minutes
+//         since 1970-01-01 00:00 of the local clock of the listing (see
+//         DateText::localMinute), less the last known one before it (null
+//         where the text shows "?")                           with a date column,
 //    "c": per folder entry, files and folders it holds
 //         (−1, −1 not counted)                                 with counts,
-//    "x": [[the entry number a skipped report follows (0 the root), reason]]}
+//    "x": [[the entry number a skipped report follows (0 the root), reason]],
+//    "e": per entry, 0, or where the line leaves the name's extension out,
+//         1 + its place in "ex"                      with extensions left out,
+//    "ex": the extensions left out in the chunk, each once (".pdf")
+//                                                   with extensions left out,
+//    "r": [[the entry's number in the chunk, its name as on disk]] for the
+//         other entries whose shown name differs from it (a line break or
+//         control shown as a symbol, invalid UTF-8)}
+// (The extensions go by number because a million names of a listing that
+// leaves them out would nearly double the page as name strings.)
+// The page shows the shown names, as the text does, and a path made of the
+// names on disk. The dates are the text's own, so the page shows what the
+// text shows in any zone and for any time, without the browser's clock.
 // Columns, one name string and small numbers keep the page a little over
 // the size of its names, and let the browser parse it in big strings and
 // flat arrays rather than one small array per entry, which is what makes a
@@ -21,11 +37,14 @@
 // Only the chunk being filled is held: at most kChunkEntries entries or
 // kChunkBytes of names.
 
+#include "ColumnText.h"
 #include "FolderReader.h"
 #include "FormatText.h"
 #include "FormatWriters.h"
 #include "HtmlPage.h"
 #include "SkipReasonText.h"
+
+#include <unordered_map>
 
 namespace listing {
 
@@ -53,6 +72,7 @@ public:
         out += ",\"size\":";
         out += options_.size == SizeColumn::None ? "\"none\"" : options_.size == SizeColumn::Bytes ? "\"bytes\"" : "\"short\"";
         out += options_.date ? ",\"date\":true" : ",\"date\":false";
+        out += options_.stripExtensions ? ",\"strip\":true" : ",\"strip\":false";
         out += options_.counts ? ",\"counts\":true}" : ",\"counts\":false}";
         out += "</script><script>ramulet.begin()</script>\n";
     }
@@ -69,16 +89,41 @@ public:
         appendNumber(kinds_, static_cast<std::int64_t>(kind + 3 * (previousDepth_ + 1 - e.depth)));
         previousDepth_ = e.depth;
 
-        if (options_.size != SizeColumn::None)
-            appendNumber(sizes_, folder ? 0 : e.size == WalkEntry::kUnknown ? -1 : e.size);
+        if (options_.size != SizeColumn::None) {
+            const std::int64_t size = folder ? 0 : e.size == WalkEntry::kUnknown ? -1 : e.size;
+            if (size > kLargestExactNumber)
+                appendRaw(sizes_, '"' + std::to_string(size) + '"');
+            else
+                appendNumber(sizes_, size);
+        }
         if (options_.date) {
-            if (e.modified == WalkEntry::kUnknown) {
+            // Minutes of years 0 to 9999: the differences stay far below 2^53.
+            std::int64_t minute = 0;
+            if (!date_.localMinute(e.modified, minute)) {
                 appendRaw(dates_, "null");
             } else {
-                appendNumber(dates_, e.modified - previousTime_);
-                previousTime_ = e.modified;
+                appendNumber(dates_, minute - previousMinute_);
+                previousMinute_ = minute;
             }
         }
+        std::size_t extension = 0;
+        if (e.shownName != e.rawName) {
+            realName_.clear();
+            appendValidUtf8(realName_, e.rawName);
+            const std::string_view real = realName_;
+            const std::string_view shown = e.shownName;
+            if (options_.stripExtensions && real.size() > shown.size() && real.substr(0, shown.size()) == shown) {
+                extension = extensionNumber(real.substr(shown.size()));
+            } else if (real != shown) {
+                if (!realNames_.empty())
+                    realNames_ += ',';
+                realNames_ += '[' + std::to_string(inChunk_) + ',';
+                appendJsonString(realNames_, realName_, true);
+                realNames_ += ']';
+            }
+        }
+        if (options_.stripExtensions)
+            appendNumber(extensions_, static_cast<std::int64_t>(extension));
         if (options_.counts && folder) {
             const bool known = e.counted;
             appendNumber(counts_, known ? static_cast<std::int64_t>(e.files) : -1);
@@ -145,6 +190,14 @@ private:
         }
         out += ",\"x\":[";
         out += skips_;
+        if (options_.stripExtensions) {
+            out += "],\"e\":[";
+            out += extensions_;
+            out += "],\"ex\":[";
+            out += extensionList_;
+        }
+        out += "],\"r\":[";
+        out += realNames_;
         out += "]}</script><script>ramulet.chunk()</script>\n";
         names_.clear();
         kinds_.clear();
@@ -152,7 +205,23 @@ private:
         dates_.clear();
         counts_.clear();
         skips_.clear();
+        realNames_.clear();
+        extensions_.clear();
+        extensionList_.clear();
+        extensionNumbers_.clear();
         inChunk_ = 0;
+    }
+
+    // 1 + the extension's place in the chunk's list, added where new.
+    std::size_t extensionNumber(std::string_view extension)
+    {
+        const auto [at, added] = extensionNumbers_.try_emplace(std::string(extension), extensionNumbers_.size() + 1);
+        if (added) {
+            if (!extensionList_.empty())
+                extensionList_ += ',';
+            appendJsonString(extensionList_, extension, true);
+        }
+        return at->second;
     }
 
     static void appendRaw(std::string& list, std::string_view text)
@@ -170,11 +239,17 @@ private:
     }
 
     const ListingOptions options_;
-    std::string names_, kinds_, sizes_, dates_, counts_, skips_;
+    // 2^53: every whole number up to it is exact in a JavaScript number.
+    static constexpr std::int64_t kLargestExactNumber = std::int64_t(1) << 53;
+
+    std::string names_, kinds_, sizes_, dates_, counts_, skips_, realNames_, extensions_, extensionList_;
+    std::unordered_map<std::string, std::size_t> extensionNumbers_;
+    std::string realName_;
+    DateText date_;
     std::size_t inChunk_ = 0;
     std::uint64_t entries_ = 0;
     std::size_t previousDepth_ = 0;
-    std::int64_t previousTime_ = 0;
+    std::int64_t previousMinute_ = 0;
     bool rootEntered_ = true;
 };
 

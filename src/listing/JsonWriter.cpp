@@ -4,6 +4,9 @@
 // to its end ("complete") and its counts, so that a partial file (a stopped
 // walk) is still valid JSON and says so.
 //
+// "name" is the entry's own name, as on disk, whatever the listing's lines
+// show; where a line shows it otherwise (an extension left out, a line
+// break or control shown as a symbol), "shown_name" says how.
 // Names that are not valid UTF-8 cannot be JSON strings: "name" then holds
 // the name with U+FFFD for each invalid sequence and "name_bytes" the file
 // system's bytes in base64, so that nothing is lost.
@@ -37,7 +40,7 @@ public:
         Open& parent = open_.back();
         out += parent.childrenOpen ? ",{" : ",\"children\":[{";
         parent.childrenOpen = true;
-        appendName(out, e.rawName);
+        appendName(out, e.rawName, &e.shownName);
         const bool folder = e.kind == EntryKind::Folder;
         out += folder ? ",\"kind\":\"folder\"" : ",\"kind\":\"file\"";
         if (options_.size != SizeColumn::None && !folder) {
@@ -79,7 +82,7 @@ public:
         out += ",\"total_folders\":" + std::to_string(end.folders);
         out += ",\"total_files\":" + std::to_string(end.files);
         if (options_.size != SizeColumn::None)
-            out += ",\"total_size\":" + std::to_string(end.fileBytes);
+            out += ",\"total_size\":" + decimalText(end.fileBytes);
         out += "}\n";
         open_.clear();
     }
@@ -105,11 +108,15 @@ private:
         open_.pop_back();
     }
 
-    static void appendName(std::string& out, std::string_view raw)
+    static void appendName(std::string& out, std::string_view raw, const std::string_view* shown = nullptr)
     {
         out += "\"name\":";
         if (isValidUtf8(raw)) {
             appendJsonString(out, raw);
+            if (shown && *shown != raw) {
+                out += ",\"shown_name\":";
+                appendJsonString(out, *shown);
+            }
             return;
         }
         std::string repaired;
@@ -118,6 +125,10 @@ private:
         out += ",\"name_bytes\":\"";
         appendBase64(out, raw);
         out += "\"";
+        if (shown && *shown != repaired) {
+            out += ",\"shown_name\":";
+            appendJsonString(out, *shown);
+        }
     }
 
     static void appendNumberOrNull(std::string& out, std::int64_t value)

@@ -62,7 +62,7 @@ WalkSettings walkSettings(const ListingOptions& options)
     return settings;
 }
 
-std::string summaryLine(std::uint64_t folders, std::uint64_t files, std::uint64_t fileBytes,
+std::string summaryLine(std::uint64_t folders, std::uint64_t files, ByteTotal fileBytes,
                         SizeColumn size)
 {
     std::string line = "フォルダー " + std::to_string(folders) + "、ファイル " + std::to_string(files);

@@ -70,7 +70,7 @@ WalkSettings walkSettings(const ListingOptions& options);
 // The closing line of a listing with ListingOptions::summary, without its
 // line break: "フォルダー F、ファイル G" and, with a size column, "、合計 S"
 // (the listed files' sizes that could be read, in the column's form).
-std::string summaryLine(std::uint64_t folders, std::uint64_t files, std::uint64_t fileBytes,
+std::string summaryLine(std::uint64_t folders, std::uint64_t files, ByteTotal fileBytes,
                         SizeColumn size);
 
 // The exclusions as the user types them on one line: patterns separated by

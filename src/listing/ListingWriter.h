@@ -31,7 +31,7 @@ struct WalkEnd {
     std::uint64_t files = 0;
     std::uint64_t skipped = 0;
     // The listed files' sizes that could be read (with a size or date column).
-    std::uint64_t fileBytes = 0;
+    ByteTotal fileBytes;
 };
 
 class ListingWriter {

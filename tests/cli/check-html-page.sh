@@ -7,6 +7,10 @@
 # A second page holds more entries than one chunk of the page's data, and
 # names whose case folds beyond ASCII; the search folds case per character
 # (as the window's find does): "ſ" finds "s", but "i" does not find "İ".
+# A third page holds the values the text can show that a browser's numbers
+# and clock cannot (sizes past 2^53, times past year 9999 or before year 1,
+# a zone whose offset is not whole minutes): its cells must be the text's.
+# A search's hits give the paths on disk, extensions and all.
 # Usage: check-html-page.sh RAMULET_PRINT
 set -uo pipefail
 print=$1
@@ -54,9 +58,36 @@ echo "${result:0:300}…"
 check '"entries":5005'
 check '"opened":true'
 check '"rows":["many/","f0000","f0001",'
-check "\"hits\":[\"$dir/big/many/f4999\"]"
+check "\"hits\":[\"$dir/big/many/f4999.dat\"]"
 result=$(selftest "$dir/big.html" "z/%C4%B0STANBUL&also=%C5%BFTRA%C3%9FE&also=%C5%BFTRASSE&also=istanbul")
 check '"rows":["many/","z/","İstanbul","last","Straße"]'
-check "\"hits\":[\"$dir/big/z/İstanbul\"]"
-check "\"also\":[[\"$dir/big/z/Straße\"],[],[]]"
+check "\"hits\":[\"$dir/big/z/İstanbul.txt\"]"
+check "\"also\":[[\"$dir/big/z/Straße.txt\"],[],[]]"
+
+# Sparse files need a file system that takes 2^63 - 1 bytes and 64-bit
+# times: tmpfs does (ext4 stops at 16 TiB and year 2446).
+edge=$(mktemp -d /dev/shm/ramulet-page.XXXXXX 2>/dev/null) || { echo "no /dev/shm: the third page is left out"; exit $status; }
+trap 'rm -rf "$dir" "$edge"' EXIT
+if ! truncate -s 9223372036854775807 "$edge/huge.bin" || ! truncate -s 9007199254740993 "$edge/odd.dat" \
+   || ! touch -d @99999999999999 "$edge/beyond.txt"; then
+  echo "this /dev/shm takes no such size or time: the third page is left out"
+  exit $status
+fi
+touch -d @253402300799 "$edge/far.txt"        # 9999-12-31 23:59:59 UTC
+touch -d @-62135596800 "$edge/first.txt"      # 0001-01-01 00:00:00 UTC, year 0 in Monrovia
+touch -d @-18619170 "$edge/monrovia.txt"      # 1969, Monrovia at -0:44:30
+touch -d @1704164645 "$edge/zlater.txt" "$edge/huge.bin" "$edge/odd.dat" "$edge/new"$'\n'"line.txt"
+for size in bytes short; do
+  TZ=Africa/Monrovia "$print" --format=html --sort=name --size=$size --date -o "$dir/edge.html" "$edge" || exit 1
+  # The text's cells, "name|size|date" per line below the root.
+  want=$(TZ=Africa/Monrovia "$print" --sort=name --size=$size --date "$edge" | tail -n +2 \
+         | sed -e 's/^\t//' -e 's/\t/|/g' | paste -sd '\t' | sed -e 's/\t/","/g')
+  # The browser in another zone: the page must not depend on it.
+  result=$(TZ=Asia/Tokyo selftest "$dir/edge.html" "huge&also=line")
+  [ -n "$result" ] || { echo "no self-test result in the third page's DOM ($size)"; exit 1; }
+  echo "$result"
+  check "\"cells\":[\"$want\"]"
+  check "\"hits\":[\"$edge/huge.bin\"]"
+  check "\"also\":[[\"$edge/new\\nline.txt\"]]"
+done
 exit $status

@@ -9,13 +9,17 @@
 #include "ListingJob.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTest>
+
+#include <functional>
 
 using listing::ListingFormat;
 
@@ -208,11 +212,22 @@ bool readMarkdown(const QString& text, Entries& out, QString& why)
     return true;
 }
 
-// Names as each format keeps them: JSON the bytes, CSV valid UTF-8 (line
-// breaks kept), Markdown as a line shows them.
+// A CSV text cell as written before the writer kept a spreadsheet from
+// taking it for a formula (a leading "'" before "=", "+", "-", "@", TAB, CR).
+QString unneutralised(const QString& cell)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (cell.size() >= 2 && cell[0] == '\'' && formulaStarts.contains(cell[1]))
+        return cell.mid(1);
+    return cell;
+}
+
+// Names as each format keeps them: JSON and CSV the bytes (CSV's name
+// valid UTF-8, line breaks kept, its bytes in name_bytes), Markdown as a
+// line shows them.
 QString nameFor(ListingFormat format, const QByteArray& raw)
 {
-    if (format == ListingFormat::Json && QString::fromUtf8(raw).toUtf8() != raw)
+    if (format != ListingFormat::Markdown && QString::fromUtf8(raw).toUtf8() != raw)
         return QString::fromLatin1(raw.toHex());
     QString name = QString::fromUtf8(raw);
     if (format == ListingFormat::Markdown)
@@ -228,6 +243,10 @@ class TestExportFormats : public QObject {
 private slots:
     void formats_data();
     void formats();
+    void realNamesBesideShownNames_data();
+    void realNamesBesideShownNames();
+    void csvCellsAreNoFormulas_data();
+    void csvCellsAreNoFormulas();
     void jsonStaysValidWhenStopped();
 };
 
@@ -349,20 +368,38 @@ void TestExportFormats::formats()
         bool wellFormed = false;
         const QList<QStringList> rows = readCsv(QString::fromUtf8(text), &wellFormed);
         QVERIFY(wellFormed);
-        QCOMPARE(rows.value(0), QStringList({"path", "name", "kind", "depth", "size", "modified", "skipped"}));
-        QCOMPARE(rows.value(1).value(3), QStringLiteral("0"));
+        QCOMPARE(rows.value(0), QStringList({"path", "name", "shown_name", "name_bytes", "kind", "depth", "size",
+                                             "modified", "skipped"}));
+        QCOMPARE(rows.value(1).value(5), QStringLiteral("0"));
         const QString rootText = QString::fromStdString(root) + '/';
         for (qsizetype k = 2; k < rows.size(); ++k) {
             const QStringList& row = rows[k];
-            QCOMPARE(row.size(), 7);
+            QCOMPARE(row.size(), 9);
             QVERIFY2(row[0].startsWith(rootText), qPrintable(row[0]));
-            const QStringList path = row[0].mid(rootText.size()).split('/');
-            QCOMPARE(path.last(), row[1]);
-            QCOMPARE(row[3].toInt(), path.size());
-            if (row[2] == "file")
-                QVERIFY(row[4] == "5" || row[4] == "?");
-            QVERIFY(row[5].size() == 16 || row[5] == "?");
-            found.insert(record(row[3].toInt(), path, row[2] == "folder", !row[6].isEmpty()));
+            const QString name = unneutralised(row[1]);
+            QStringList path = row[0].mid(rootText.size()).split('/');
+            QCOMPARE(path.last(), name);
+            QCOMPARE(row[5].toInt(), path.size());
+            if (row[4] == "file")
+                QVERIFY(row[6] == "5" || row[6] == "?");
+            QVERIFY(row[7].size() == 16 || row[7] == "?");
+            // The bytes of a name that is not UTF-8 (only then), compared
+            // by bytes as JSON's.
+            const QByteArray bytes = QByteArray::fromBase64(row[3].toLatin1());
+            QCOMPARE(row[3].isEmpty(), !name.contains(QChar(0xFFFD)));
+            if (!row[3].isEmpty()) {
+                QCOMPARE(QString::fromUtf8(bytes), name);
+                path.last() = QString::fromLatin1(bytes.toHex());
+                for (qsizetype up = k - 1, depth = row[5].toInt() - 1; up >= 2 && depth > 0; --up) {
+                    if (rows[up][5].toInt() == depth && !rows[up][3].isEmpty()) {
+                        path[depth - 1] = QString::fromLatin1(QByteArray::fromBase64(rows[up][3].toLatin1()).toHex());
+                        --depth;
+                    } else if (rows[up][5].toInt() == depth) {
+                        --depth;
+                    }
+                }
+            }
+            found.insert(record(row[5].toInt(), path, row[4] == "folder", !row[8].isEmpty()));
         }
     } else {
         QString why;
@@ -373,6 +410,97 @@ void TestExportFormats::formats()
         qWarning().noquote() << QString::fromUtf8(text);
     }
     QCOMPARE(found, expected);
+}
+
+// With extensions left out (the default), a line shows "report" for
+// report.pdf; the machine formats still name the file on disk: every path
+// they give exists, and the shown name stands beside it where it differs.
+void TestExportFormats::realNamesBesideShownNames_data()
+{
+    QTest::addColumn<ListingFormat>("format");
+    QTest::newRow("csv") << ListingFormat::Csv;
+    QTest::newRow("json") << ListingFormat::Json;
+}
+
+void TestExportFormats::realNamesBesideShownNames()
+{
+    QFETCH(ListingFormat, format);
+    TempTree tree;
+    const std::string root = tree.path;
+    for (const char* name : {"report.pdf", "archive.tar.gz", "noext", "dir.d/inner.txt", "new\nline.txt"})
+        QVERIFY(makeDir(root + "/dir.d") && makeFile(root + "/" + name));
+    // Name on disk -> what the line shows, where that differs.
+    const QMap<QString, QString> shownWhereDifferent = {{"report.pdf", "report"}, {"archive.tar.gz", "archive.tar"},
+                                                        {"inner.txt", "inner"}, {"new\nline.txt", "new\u240Aline"}};
+    listing::ListingOptions options; // extensions left out
+    const QByteArray text = QByteArray::fromStdString(runExport(root, format, options));
+
+    QMap<QString, QString> paths; // path -> shown name ("" where the same)
+    if (format == ListingFormat::Csv) {
+        bool wellFormed = false;
+        const QList<QStringList> rows = readCsv(QString::fromUtf8(text), &wellFormed);
+        QVERIFY(wellFormed);
+        for (qsizetype k = 2; k < rows.size(); ++k) {
+            QCOMPARE(rows[k][0].section('/', -1), rows[k][1]);
+            paths.insert(rows[k][0], rows[k][2]);
+        }
+    } else {
+        QJsonParseError error;
+        const QJsonObject top = QJsonDocument::fromJson(text, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        const std::function<void(const QJsonObject&, const QString&)> walk = [&](const QJsonObject& folder,
+                                                                                 const QString& path) {
+            for (const QJsonValue& v : folder.value("children").toArray()) {
+                const QJsonObject o = v.toObject();
+                const QString full = path + '/' + o.value("name").toString();
+                QVERIFY(!o.contains("shown_name") || o.value("shown_name").toString() != o.value("name").toString());
+                paths.insert(full, o.value("shown_name").toString());
+                walk(o, full);
+            }
+        };
+        walk(top, top.value("name").toString());
+    }
+    QCOMPARE(paths.size(), 6);
+    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+        QVERIFY2(QFileInfo::exists(it.key()), qPrintable(it.key()));
+        QCOMPARE(it.value(), shownWhereDifferent.value(it.key().section('/', -1)));
+    }
+}
+
+// A CSV cell that a spreadsheet would run as a formula gets a leading "'"
+// (OWASP's advice on CSV injection); the JSON keeps the name exact.
+void TestExportFormats::csvCellsAreNoFormulas_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("=") << QByteArray("=HYPERLINK(\"http:x\",\"y\")") << "'=HYPERLINK(\"http:x\",\"y\")";
+    QTest::newRow("+") << QByteArray("+1+1") << "'+1+1";
+    QTest::newRow("-") << QByteArray("-2+3") << "'-2+3";
+    QTest::newRow("@") << QByteArray("@SUM(A1)") << "'@SUM(A1)";
+    QTest::newRow("TAB") << QByteArray("\t=1") << "'\t=1";
+    QTest::newRow("CR") << QByteArray("\r=1") << "'\r=1";
+    QTest::newRow("inside: left alone") << QByteArray("a=b+c") << "a=b+c";
+    QTest::newRow("a quote: left alone") << QByteArray("'q") << "'q";
+}
+
+void TestExportFormats::csvCellsAreNoFormulas()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, cell);
+    TempTree tree;
+    QVERIFY(makeFile(tree.path + "/" + name.toStdString()));
+    listing::ListingOptions options;
+    options.stripExtensions = false;
+    bool wellFormed = false;
+    const QList<QStringList> rows
+        = readCsv(QString::fromStdString(runExport(tree.path, ListingFormat::Csv, options)), &wellFormed);
+    QVERIFY(wellFormed);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[2][1], cell);
+    QCOMPARE(rows[2][0], QString::fromStdString(tree.path) + '/' + QString::fromUtf8(name));
+    const QJsonObject top
+        = QJsonDocument::fromJson(QByteArray::fromStdString(runExport(tree.path, ListingFormat::Json, options))).object();
+    QCOMPARE(top.value("children").toArray().at(0).toObject().value("name").toString(), QString::fromUtf8(name));
 }
 
 // A walk stopped part way still leaves a whole document that says it is

@@ -8,6 +8,7 @@
 #include "FixtureTree.h"
 #include "ListingJob.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -102,6 +103,10 @@ private slots:
     void shortSize();
     void dateText_data();
     void dateText();
+    void dateTextInEveryZone_data();
+    void dateTextInEveryZone();
+    void totalBeyond64Bits_data();
+    void totalBeyond64Bits();
 };
 
 void TestListingLines::initTestCase()
@@ -356,6 +361,112 @@ void TestListingLines::dateText()
     qputenv("TZ", "UTC");
     tzset();
     QCOMPARE(QString::fromStdString(out), text);
+}
+
+// The column against localtime's own minute, for times given in a row to one
+// DateText, so that each time after the first may come from its cache: zones
+// whose offset is not whole minutes (Monrovia until 1972: -0:44:30, Kolkata
+// before 1942: +5:53:20), a DST change, and the far past and future.
+void TestListingLines::dateTextInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QList<qint64>>("times");
+    // 1969-05-30 12:00:00 UTC and the seconds around it.
+    const qint64 t69 = -18619200;
+    const QList<qint64> aroundT69 = {t69, t69 + 20, t69 + 29, t69 + 30, t69 + 31, t69 + 59, t69 + 60,
+                                     t69 + 89, t69 + 90, t69 - 1, t69 - 30, t69 - 31};
+    QTest::newRow("Monrovia 1969 (-0:44:30)") << QByteArray("Africa/Monrovia") << aroundT69;
+    // 1972-01-07 00:44:30 UTC: Monrovia moved to UTC.
+    const qint64 t72 = 63593070;
+    QTest::newRow("Monrovia's change to UTC")
+        << QByteArray("Africa/Monrovia") << QList<qint64>{t72 - 31, t72 - 30, t72 - 1, t72, t72 + 29, t72 + 30, t72 + 59};
+    // 1900-06-01 UTC: Kolkata on local mean time of Madras (+5:21:10).
+    QTest::newRow("Kolkata 1900")
+        << QByteArray("Asia/Kolkata") << QList<qint64>{-2195769600, -2195769600 + 49, -2195769600 + 50, -2195769600 + 51};
+    // 2024-03-31 01:00:00 UTC: Berlin from +1 to +2.
+    const qint64 dst = 1711846800;
+    QTest::newRow("Berlin's spring change")
+        << QByteArray("Europe/Berlin") << QList<qint64>{dst - 61, dst - 60, dst - 1, dst, dst + 1, dst + 59, dst + 60};
+    QTest::newRow("UTC") << QByteArray("UTC") << QList<qint64>{0, 59, 60, -1, -60, -61, kStamp, kStamp + 55};
+    QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo") << QList<qint64>{kStamp, kStamp + 54, kStamp + 55, t69, t69 + 59};
+    QTest::newRow("Kolkata (+5:30)") << QByteArray("Asia/Kolkata") << QList<qint64>{kStamp, kStamp + 54, kStamp + 55};
+    // Year 1 and year 9999 of the text's range, and beyond both.
+    QTest::newRow("far past and future")
+        << QByteArray("Africa/Monrovia")
+        << QList<qint64>{-62135596800, -62135596800 + 59, 253402300799, 253402300740, 253402300800 + 86400,
+                         -62167219200 - 86400, qint64(1) << 40, -(qint64(1) << 40), INT64_MAX, INT64_MIN + 1};
+}
+
+void TestListingLines::dateTextInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QList<qint64>, times);
+    qputenv("TZ", zone);
+    tzset();
+    listing::DateText date;
+    QStringList got, want;
+    for (const qint64 seconds : times) {
+        std::string out;
+        date.append(out, seconds);
+        got << QString::fromStdString(out);
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm local{};
+        char text[64] = "?";
+        // %Y would not pad years below 1000 to four digits, as the column does.
+        if (localtime_r(&t, &local) && local.tm_year + 1900 >= 0 && local.tm_year + 1900 <= 9999)
+            std::strftime(text + std::snprintf(text, 8, "%04d", local.tm_year + 1900), 32, "-%m-%d %H:%M", &local);
+        want << QString::fromLatin1(text);
+    }
+    qputenv("TZ", "UTC");
+    tzset();
+    QCOMPARE(got, want);
+}
+
+// Three sparse files of the largest size a file can have (2^63 - 1 bytes)
+// hold more than 64 bits count: the summary and the JSON's total say the
+// whole sum. Needs a file system that takes such a size (tmpfs does; ext4
+// stops at 16 TiB).
+void TestListingLines::totalBeyond64Bits_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("expected");
+    const QString sum = QStringLiteral("27670116110564327421"); // 3 x (2^63 - 1)
+    QTest::newRow("summary in bytes") << int(listing::ListingFormat::Lines) << int(SizeColumn::Bytes)
+                                      << QStringLiteral("フォルダー 0、ファイル 3、合計 ") + sum;
+    QTest::newRow("summary, short") << int(listing::ListingFormat::Lines) << int(SizeColumn::Short)
+                                    << QStringLiteral("フォルダー 0、ファイル 3、合計 23 EB");
+    QTest::newRow("JSON total") << int(listing::ListingFormat::Json) << int(SizeColumn::Bytes)
+                                << QStringLiteral("\"total_size\":") + sum + '}';
+    QTest::newRow("Markdown summary") << int(listing::ListingFormat::Markdown) << int(SizeColumn::Bytes)
+                                      << QStringLiteral("フォルダー 0、ファイル 3、合計 ") + sum;
+}
+
+void TestListingLines::totalBeyond64Bits()
+{
+    QFETCH(int, format);
+    QFETCH(int, size);
+    QFETCH(QString, expected);
+    QTemporaryDir dir(QStringLiteral("/dev/shm/ramulet-total-XXXXXX"));
+    if (!dir.isValid())
+        QSKIP("no /dev/shm here");
+    const std::string root = dir.path().toStdString();
+    for (const char* name : {"/a", "/b", "/c"}) {
+        if (!makeSizedFile(root + name, INT64_MAX))
+            QSKIP("this file system does not take a file of 2^63 - 1 bytes");
+    }
+    ListingOptions o = byName();
+    o.size = SizeColumn(size);
+    o.summary = true;
+    listing::ListingJob job(listing::ListingRequest{root, o, listing::ListingFormat(format)});
+    std::string text;
+    listing::Batch batch;
+    while (!job.done())
+        if (job.waitForBatch(batch, 50ms))
+            text += batch.text;
+    while (job.waitForBatch(batch, 0ms))
+        text += batch.text;
+    QVERIFY2(QString::fromStdString(text).contains(expected), text.c_str());
 }
 
 QTEST_GUILESS_MAIN(TestListingLines)
