@@ -77,6 +77,8 @@ private slots:
     void outputFailures();
     void formatsToFileAndOutput_data();
     void formatsToFileAndOutput();
+    void excludeSeparatesPatternsBySemicolon_data();
+    void excludeSeparatesPatternsBySemicolon();
 
 private:
     // A folder whose listing is about 1 MB: far more than a pipe holds.
@@ -168,6 +170,8 @@ void PrintCommandTest::badArguments_data()
     QTest::newRow("--sort unknown") << QStringList{"--sort=size", "x"} << "--sort の値 \"size\"";
     QTest::newRow("--sort without value") << QStringList{"x", "--sort"} << "オプション --sort には値が必要です";
     QTest::newRow("--exclude empty") << QStringList{"--exclude=", "x"} << "--exclude のパターンが空です";
+    QTest::newRow("--exclude of separators alone") << QStringList{"--exclude", " ; ", "x"}
+                                                   << "--exclude のパターンが空です";
     QTest::newRow("-o without file") << QStringList{"x", "-o"} << "オプション -o には値が必要です";
     QTest::newRow("flag with a value") << QStringList{"--tab=yes", "x"} << "オプション --tab は値をとりません";
     QTest::newRow("--size unknown form") << QStringList{"--size=kb", "x"} << "--size の値 \"kb\"";
@@ -590,6 +594,34 @@ void PrintCommandTest::formatsToFileAndOutput()
     QVERIFY(toOut.out.contains("f.txt") || toOut.out.contains("f\\.txt"));
 }
 
+void PrintCommandTest::excludeSeparatesPatternsBySemicolon_data()
+{
+    QTest::addColumn<QStringList>("excludes"); // each after its own --exclude
+    QTest::addColumn<QString>("listed");       // below the root line
+    QTest::newRow("one pattern") << QStringList{"*.log"} << "\ta.txt\n\tc.md\n\tsub\n";
+    QTest::newRow("two in one, as 除外… takes them") << QStringList{"a.txt;*.log"} << "\tc.md\n\tsub\n";
+    QTest::newRow("spaces around and empty pieces dropped")
+        << QStringList{" a.txt ; ;sub;"} << "\tb.log\n\tc.md\n";
+    QTest::newRow("repeated, each split") << QStringList{"a.txt;b.log", "sub"} << "\tc.md\n";
+}
+
+// `--exclude 'a;b'` is two patterns, as the window's 除外… line is.
+void PrintCommandTest::excludeSeparatesPatternsBySemicolon()
+{
+    QFETCH(QStringList, excludes);
+    QFETCH(QString, listed);
+    const QString root = dir_.path() + "/excludes";
+    QVERIFY(makeDir(root + "/sub"));
+    for (const char* name : {"a.txt", "b.log", "c.md"})
+        QVERIFY(makeFile(root + "/" + name));
+    QStringList args{"--keep-extensions", "--sort=name"};
+    for (const QString& pattern : excludes)
+        args << "--exclude" << pattern;
+    const PrintRun run = runPrint(args + QStringList{root});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out), root + "\n" + listed);
+}
 
 QTEST_GUILESS_MAIN(PrintCommandTest)
 #include "tst_print_command.moc"
