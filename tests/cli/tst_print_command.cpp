@@ -7,6 +7,8 @@
 
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -77,6 +79,10 @@ private slots:
     void outputFailures();
     void formatsToFileAndOutput_data();
     void formatsToFileAndOutput();
+    void closedStandardErrorStaysOutOfTheFile_data();
+    void closedStandardErrorStaysOutOfTheFile();
+    void windowNeedsADisplay_data();
+    void windowNeedsADisplay();
     void excludeSeparatesPatternsBySemicolon_data();
     void excludeSeparatesPatternsBySemicolon();
 
@@ -592,6 +598,81 @@ void PrintCommandTest::formatsToFileAndOutput()
     QVERIFY(toOut.out.startsWith(outStart));
     QCOMPARE(written.mid(fileStart.size() - outStart.size()), toOut.out);
     QVERIFY(toOut.out.contains("f.txt") || toOut.out.contains("f\\.txt"));
+}
+
+void PrintCommandTest::closedStandardErrorStaysOutOfTheFile_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("before");
+    QTest::newRow("ramulet-print") << printProgram() << QStringList{};
+    QTest::newRow("ramulet --print") << windowProgram() << QStringList{"--print"};
+}
+
+// `ramulet-print -o out.json --format=json DIR 2>&-`: the message about the
+// link loop must not become the file's first line; the file is the JSON
+// document alone.
+void PrintCommandTest::closedStandardErrorStaysOutOfTheFile()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, before);
+    const QString root = dir_.path() + "/loop-for-closed-stderr";
+    QVERIFY(makeDir(root + "/a"));
+    QVERIFY(::symlink("..", QFile::encodeName(root + "/a/up").constData()) == 0 || errno == EEXIST);
+    const QString file = dir_.path() + "/closed-stderr.json";
+    QFile::remove(file);
+    const PrintRun run = runProgram(program, before + QStringList{"-o", file, "--format=json", root}, {},
+                                    [](QProcess& process) {
+                                        withoutDisplay(process);
+                                        process.setChildProcessModifier([] { ::close(2); });
+                                    });
+    QCOMPARE(run.exitCode, 1); // the loop was skipped
+    const QByteArray written = readFile(file);
+    QVERIFY2(written.startsWith("{\"name\":"), written.left(80).constData());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(written, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QVERIFY(document.isObject());
+}
+
+void PrintCommandTest::windowNeedsADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE set on top of none of the three
+    QTest::addColumn<QString>("err");
+    const QString tail = "）。一覧だけなら ramulet --print FOLDER か ramulet-print FOLDER を使ってください\n";
+    const QString needed = "ramulet: ウィンドウを開くにはディスプレイが必要です（";
+    QTest::newRow("a folder, no display") << QStringList{tree_} << QStringList{}
+                                          << needed + "DISPLAY が設定されていません" + tail;
+    QTest::newRow("no folder, no display") << QStringList{} << QStringList{}
+                                           << needed + "DISPLAY が設定されていません" + tail;
+    QTest::newRow("X11 asked, no DISPLAY") << QStringList{tree_} << QStringList{"QT_QPA_PLATFORM=xcb"}
+                                           << needed + "DISPLAY が設定されていません" + tail;
+    QTest::newRow("Wayland asked, no WAYLAND_DISPLAY")
+        << QStringList{"-platform", "wayland", tree_} << QStringList{}
+        << needed + "WAYLAND_DISPLAY が設定されていません" + tail;
+    QTest::newRow("a display that is not there") << QStringList{tree_} << QStringList{"DISPLAY=:987"}
+                                                 << needed + "ディスプレイ :987 に接続できません" + tail;
+}
+
+// `ramulet FOLDER` where no window can open: the reason and the way to list
+// without a window, status 2, not Qt's abort.
+void PrintCommandTest::windowNeedsADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, err);
+    const PrintRun run = runProgram(windowProgram(), arguments, {}, [&](QProcess& process) {
+        withoutDisplay(process);
+        QProcessEnvironment env = process.processEnvironment();
+        for (const QString& pair : environment)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        process.setProcessEnvironment(env);
+    });
+    QVERIFY(run.finished);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(QString::fromUtf8(run.err).endsWith(err), run.err.constData());
 }
 
 void PrintCommandTest::excludeSeparatesPatternsBySemicolon_data()
