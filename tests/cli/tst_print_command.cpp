@@ -81,6 +81,9 @@ private slots:
     void formatsToFileAndOutput();
     void closedStandardErrorStaysOutOfTheFile_data();
     void closedStandardErrorStaysOutOfTheFile();
+    void deletedCurrentFolder_data();
+    void deletedCurrentFolder();
+    void rootLongerThanPathMax();
     void windowNeedsADisplay_data();
     void windowNeedsADisplay();
     void excludeSeparatesPatternsBySemicolon_data();
@@ -632,6 +635,68 @@ void PrintCommandTest::closedStandardErrorStaysOutOfTheFile()
     const QJsonDocument document = QJsonDocument::fromJson(written, &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
     QVERIFY(document.isObject());
+}
+
+void PrintCommandTest::deletedCurrentFolder_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // "%2": the deleted folder's parent
+    QTest::addColumn<QString>("err"); // "%1": the deleted folder's path
+    QTest::newRow("dot: the deleted folder is not there")
+        << "." << 2 << "" << "ramulet: %1 (deleted): ファイルまたはフォルダーが見つかりません\n";
+    QTest::newRow("a name below it: not there") << "tmp" << 2 << ""
+                                                << "ramulet: tmp: ファイルまたはフォルダーが見つかりません\n";
+    QTest::newRow("dot-dot: its parent") << ".." << 0 << "%2\n\tmarker.txt\n" << "";
+}
+
+// `cd g; rmdir ../g; ramulet-print .`: the folder named is the one listed,
+// never "/" or a folder of the same name elsewhere.
+void PrintCommandTest::deletedCurrentFolder()
+{
+    QFETCH(QString, given);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const QTemporaryDir parent(dir_.path() + "/deleted-XXXXXX");
+    QVERIFY(parent.isValid());
+    QVERIFY(makeFile(parent.path() + "/marker.txt"));
+    const QString gone = parent.path() + "/g";
+    QVERIFY(makeDir(gone));
+    const QByteArray goneBytes = QFile::encodeName(gone);
+    const PrintRun run = runProgram(printProgram(), {"--keep-extensions", given}, {}, [&](QProcess& process) {
+        process.setChildProcessModifier([&goneBytes] {
+            if (::chdir(goneBytes.constData()) != 0 || ::rmdir(goneBytes.constData()) != 0)
+                ::_exit(99);
+        });
+    });
+    QCOMPARE(QString::fromUtf8(run.err), QString(err).replace("%1", gone));
+    QCOMPARE(QString::fromUtf8(run.out), QString(out).replace("%2", parent.path()));
+    QCOMPARE(run.exitCode, exitCode);
+}
+
+// A root whose path is longer than PATH_MAX is listed like any other; only
+// one that does not exist is refused, for that reason.
+void PrintCommandTest::rootLongerThanPathMax()
+{
+    TempTree tmp;
+    const std::string deep = makeLongPath(tmp.path, 5000, "leaf.txt");
+    QVERIFY(!deep.empty());
+    QVERIFY(deep.size() > 4096);
+    const QString root = QString::fromStdString(deep);
+    const PrintRun run = runPrint({"--keep-extensions", root});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out), root + "\n\tleaf.txt\n");
+
+    const PrintRun saved = runPrint({"--keep-extensions", "-o", dir_.path() + "/long-root.txt", root});
+    QCOMPARE(saved.exitCode, 0);
+    QCOMPARE(readFile(dir_.path() + "/long-root.txt"), savedFormOf(run.out));
+
+    const PrintRun missing = runPrint({root + "/missing"});
+    QCOMPARE(QString::fromUtf8(missing.err),
+             "ramulet: " + root + "/missing: ファイルまたはフォルダーが見つかりません\n");
+    QCOMPARE(missing.exitCode, 2);
 }
 
 void PrintCommandTest::windowNeedsADisplay_data()
