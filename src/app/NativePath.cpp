@@ -1,6 +1,15 @@
 #include "NativePath.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#ifndef _WIN32
+#include "LongPathOpen.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 QByteArray nativePath(const QString& path)
 {
@@ -24,5 +33,21 @@ QString fromNativePath(std::string_view bytes)
     return QString::fromUtf8(view);
 #else
     return QFile::decodeName(view);
+#endif
+}
+
+PathKind pathKind(const QString& path)
+{
+#ifdef _WIN32
+    const QFileInfo info(path);
+    return info.isDir() ? PathKind::Folder : info.exists() ? PathKind::Other : PathKind::Missing;
+#else
+    const int fd = platform::openLongPath(AT_FDCWD, nativePath(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return PathKind::Missing;
+    struct stat st = {};
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    return folder ? PathKind::Folder : PathKind::Other;
 #endif
 }

@@ -15,3 +15,9 @@
 QByteArray nativePath(const QString& path);
 std::string nativePathString(const QString& path);
 QString fromNativePath(std::string_view bytes);
+
+// What a path leads to, links followed, as the listing's walk would open
+// it: on POSIX systems a path longer than PATH_MAX too (QFileInfo's stat
+// refuses those), a piece at a time.
+enum class PathKind { Missing, Folder, Other };
+PathKind pathKind(const QString& path);

@@ -1,10 +1,12 @@
 // Ramulet: writes an indented tree listing of a folder.
 
+#include "DisplayCheck.h"
 #include "ErrorReport.h"
 #include "HeapTuning.h"
 #include "PrintForwarding.h"
 #include "RamuletApplication.h"
 #include "SkyStyle.h"
+#include "StandardDescriptors.h"
 #include "StartupArguments.h"
 #include "Unit1.h"
 #include "WindowSettings.h"
@@ -16,14 +18,21 @@
 
 int main(int argc, char* argv[])
 {
+    // Before anything opens a file (the settings, a save): a closed standard
+    // error must not turn a file into the place messages go.
+    platform::openClosedStandardDescriptors();
     forwardToPrintCommandIfAsked(argc, argv);
     // Answered before the application object exists: it needs a display.
     if (const std::optional<int> status = answerWithoutWindow(argc, argv))
         return *status;
+    if (const std::optional<int> status = refuseWithoutDisplay(argc, argv))
+        return *status;
     tuneHeapForListings();
     // Every size and position is designed at 96 DPI; Qt scales them to the
     // screen the window is on.
+    std::optional<DisplayFailureGuard> displayFailure(std::in_place);
     RamuletApplication app(argc, argv);
+    displayFailure.reset();
 
     // Read again from Qt's own list, which holds the folder's name as the
     // system gave it (on Windows, from the wide command line).

@@ -177,9 +177,12 @@ int runPrint(const std::vector<std::string>& args)
         return error == 0 || error == EPIPE ? kExitOk : kExitFailure;
     }
 
-    const std::string root = absoluteRoot(options.folder);
+    const ListingRoot where = listingRoot(options.folder);
+    const std::string& root = where.shown;
     const std::string rootShown = shown(root);
-    if (const int error = rootFolderError(root)) {
+    // A deleted folder is one that is not there: the system reads nothing of
+    // it (getdents gives ENOENT) and an empty listing would pass for one.
+    if (const int error = where.deleted ? ENOENT : rootFolderError(where.openBy.empty() ? root : where.openBy)) {
         writeError(rootShown + ": " + platform::errorText(error));
         return kExitFailure;
     }
@@ -197,6 +200,7 @@ int runPrint(const std::vector<std::string>& args)
     }
     Destination destination(file ? &*file : nullptr);
     listing::ListingRequest request{root, options.listing, listingFormatOf(format)};
+    request.rootOpenPath = where.openBy;
     // The root line shows at once; any other format writes its own start.
     if (request.format == listing::ListingFormat::Lines)
         destination.write(rootShown + "\n");

@@ -136,11 +136,13 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
         } else if (name == "--exclude") {
             if (!value(v))
                 return result;
-            if (v.empty()) {
+            // One rule with the window's 除外…: ";" separates patterns.
+            const std::vector<std::string> patterns = listing::splitExcludes(v);
+            if (patterns.empty()) {
                 result.error = "--exclude のパターンが空です";
                 return result;
             }
-            o.listing.excludes.push_back(v);
+            o.listing.excludes.insert(o.listing.excludes.end(), patterns.begin(), patterns.end());
         } else if (name == "--max-depth") {
             if (!value(v))
                 return result;
@@ -250,7 +252,8 @@ std::string helpText()
            "                       列挙順（既定）で書きます\n"
            "      --exclude パターン\n"
            "                       名前がパターン（*, ?, [...]）に合うファイルとフォルダーを除きます\n"
-           "                       （フォルダーの中も書きません）。何度でも指定できます\n"
+           "                       （フォルダーの中も書きません）。\";\" で区切って複数書けます。\n"
+           "                       何度でも指定できます\n"
            "      --max-depth N    N 階層まで書きます（0 で上限なし、既定）\n"
            "      --mark-folders   フォルダー名の後にパスの区切り文字を付けます\n"
            "      --tree-lines     字下げの代わりに罫線（├── └── │）で木の形を書きます\n"

@@ -1,8 +1,11 @@
 #include "ProcessIo.h"
 
+#include "LongPathOpen.h"
+
 #include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -94,9 +97,17 @@ int writeAll(StandardStream stream, const char* data, std::size_t size)
 
 int rootFolderError(const std::string& root)
 {
-    struct stat st = {};
-    if (::stat(root.c_str(), &st) != 0)
+    // Looked at without being opened for reading (O_PATH): a folder that
+    // cannot be read is the walk's to report. A root longer than PATH_MAX
+    // is reached a piece at a time, as the walk opens it.
+    const int fd = platform::openLongPath(AT_FDCWD, root.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
         return errno;
+    struct stat st = {};
+    const int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error)
+        return error;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 

@@ -30,9 +30,9 @@ std::string cleanAbsolutePath(const std::string& path)
     return withoutTrailingSeparator(platform::narrowed(platform::absoluteWidePath(platform::widened(path))));
 }
 
-std::string absoluteRoot(const std::string& given)
+ListingRoot listingRoot(const std::string& given)
 {
-    return cleanAbsolutePath(given.empty() ? std::string(".") : given);
+    return ListingRoot{cleanAbsolutePath(given.empty() ? std::string(".") : given), {}};
 }
 
 } // namespace cli

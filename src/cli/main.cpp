@@ -1,6 +1,7 @@
 // ramulet-print: the listing of a folder from a shell, without a window.
 
 #include "PrintCommand.h"
+#include "StandardDescriptors.h"
 
 #include <clocale>
 #include <string>
@@ -16,6 +17,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Before anything opens a file: a closed standard error must not turn
+    // the output file into the place messages go.
+    platform::openClosedStandardDescriptors();
     std::setlocale(LC_ALL, "");
 #ifdef _WIN32
     // argv is in the ANSI code page, which cannot hold every name: the

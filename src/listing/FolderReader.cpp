@@ -1,6 +1,7 @@
 #include "FolderReader.h"
 
 #include "ExcludePatterns.h"
+#include "LongPathOpen.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -119,7 +120,8 @@ FolderReader::~FolderReader() = default;
 
 UniqueFd FolderReader::openPath(const std::string& path, int& error)
 {
-    UniqueFd fd(::open(path.c_str(), kOpenFlags));
+    // A root of any length, as the folders below it are reached at any depth.
+    UniqueFd fd(platform::openLongPath(AT_FDCWD, path.c_str(), kOpenFlags));
     error = fd ? 0 : errno;
     return fd;
 }

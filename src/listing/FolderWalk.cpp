@@ -95,6 +95,7 @@ public:
     {
         PoolSettings poolSettings;
         poolSettings.root = root;
+        poolSettings.rootOpenPath = settings_.rootOpenPath.empty() ? root : settings_.rootOpenPath;
         poolSettings.withFiles = withFiles_;
         poolSettings.withStats = withStats_;
         poolSettings.readers = settings_.readers;

@@ -182,6 +182,11 @@ struct WalkSettings {
     unsigned heldDescriptors = kHeldFolderDescriptors;
     // When set, receives what the walk used (for benchmarks and tests).
     WalkStats* stats = nullptr;
+    // The path the root is opened by, when the root as the listing shows it
+    // cannot name it: a command line's relative name below a current folder
+    // that has no path any more (it was deleted), taken against the current
+    // folder. Empty: the root's own path.
+    std::string rootOpenPath;
 };
 
 // Root paths are native (on Linux: the path's bytes, "/" as separator).

@@ -328,6 +328,7 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         settings.stripExtensions = &state->strip;
         settings.stop = &state->stop;
         settings.readers = state->tuning.readers;
+        settings.rootOpenPath = state->request.rootOpenPath;
         ByteTotal fileBytes;
         settings.fileBytes = &fileBytes;
         BatchingSink sink(state->channel, state->stop, state->tuning, state->report);

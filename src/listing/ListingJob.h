@@ -32,6 +32,9 @@ struct ListingRequest {
     // taker writes. Any other format: the batches hold the whole output,
     // root and end included, from that format's writer.
     ListingFormat format = ListingFormat::Lines;
+    // What the root is opened by when root cannot name it (see
+    // WalkSettings::rootOpenPath); empty: root itself.
+    std::string rootOpenPath;
 };
 
 // Counts of what the walk has written below the root so far.

@@ -296,7 +296,7 @@ std::shared_ptr<UniqueFd> reopen(ReadAheadPool::Shared& s, FolderNode& target)
         FolderNode& level = **it;
         int error = 0;
         UniqueFd fd = level.parent ? FolderReader::openChild(at->get(), level.name.data(), error)
-                                   : FolderReader::openPath(s.settings.root, error);
+                                   : FolderReader::openPath(s.settings.rootOpenPath, error);
         FolderId id;
         if (!fd || !FolderReader::identify(fd.get(), id, error) || !(id == level.id))
             return nullptr;
@@ -317,7 +317,7 @@ UniqueFd readFolder(ReadAheadPool::Shared& s, FolderNode& node, FolderReader& re
         UniqueFd fd;
         std::shared_ptr<UniqueFd> parentFd = std::move(node.parentFd);
         if (!node.parent) {
-            fd = FolderReader::openPath(s.settings.root, error);
+            fd = FolderReader::openPath(s.settings.rootOpenPath, error);
         } else {
             if (!parentFd || !*parentFd)
                 parentFd = reopen(s, *node.parent);

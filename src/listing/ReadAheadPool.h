@@ -96,7 +96,8 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
 };
 
 struct PoolSettings {
-    std::string root;
+    std::string root; // as the listing shows it
+    std::string rootOpenPath; // what the root is opened by (WalkSettings::rootOpenPath)
     bool withFiles = true;
     // Each entry's size and time too (see FolderReader::read).
     bool withStats = false;

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -135,6 +137,15 @@ private slots:
     void outputWriteFailures();
     void formatsToFileAndOutput_data();
     void formatsToFileAndOutput();
+    void closedStandardErrorStaysOutOfTheFile_data();
+    void closedStandardErrorStaysOutOfTheFile();
+    void deletedCurrentFolder_data();
+    void deletedCurrentFolder();
+    void rootLongerThanPathMax();
+    void windowNeedsADisplay_data();
+    void windowNeedsADisplay();
+    void excludeSeparatesPatternsBySemicolon_data();
+    void excludeSeparatesPatternsBySemicolon();
 
 private:
     // A folder whose listing is about 1 MB: far more than a pipe holds.
@@ -226,6 +237,8 @@ void PrintCommandTest::badArguments_data()
     QTest::newRow("--sort unknown") << QStringList{"--sort=size", "x"} << "--sort の値 \"size\"";
     QTest::newRow("--sort without value") << QStringList{"x", "--sort"} << "オプション --sort には値が必要です";
     QTest::newRow("--exclude empty") << QStringList{"--exclude=", "x"} << "--exclude のパターンが空です";
+    QTest::newRow("--exclude of separators alone") << QStringList{"--exclude", " ; ", "x"}
+                                                   << "--exclude のパターンが空です";
     QTest::newRow("-o without file") << QStringList{"x", "-o"} << "オプション -o には値が必要です";
     QTest::newRow("flag with a value") << QStringList{"--tab=yes", "x"} << "オプション --tab は値をとりません";
     QTest::newRow("--size unknown form") << QStringList{"--size=kb", "x"} << "--size の値 \"kb\"";
@@ -648,6 +661,171 @@ void PrintCommandTest::formatsToFileAndOutput()
     QVERIFY(toOut.out.contains("f.txt") || toOut.out.contains("f\\.txt"));
 }
 
+void PrintCommandTest::closedStandardErrorStaysOutOfTheFile_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("before");
+    QTest::newRow("ramulet-print") << printProgram() << QStringList{};
+    QTest::newRow("ramulet --print") << windowProgram() << QStringList{"--print"};
+}
+
+// `ramulet-print -o out.json --format=json DIR 2>&-`: the message about the
+// link loop must not become the file's first line; the file is the JSON
+// document alone.
+void PrintCommandTest::closedStandardErrorStaysOutOfTheFile()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, before);
+    const QString root = dir_.path() + "/loop-for-closed-stderr";
+    QVERIFY(makeDir(root + "/a"));
+    QVERIFY(::symlink("..", QFile::encodeName(root + "/a/up").constData()) == 0 || errno == EEXIST);
+    const QString file = dir_.path() + "/closed-stderr.json";
+    QFile::remove(file);
+    const PrintRun run = runProgram(program, before + QStringList{"-o", file, "--format=json", root}, {},
+                                    [](QProcess& process) {
+                                        withoutDisplay(process);
+                                        process.setChildProcessModifier([] { ::close(2); });
+                                    });
+    QCOMPARE(run.exitCode, 1); // the loop was skipped
+    const QByteArray written = readFile(file);
+    QVERIFY2(written.startsWith("{\"name\":"), written.left(80).constData());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(written, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QVERIFY(document.isObject());
+}
+
+void PrintCommandTest::deletedCurrentFolder_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // "%2": the deleted folder's parent
+    QTest::addColumn<QString>("err"); // "%1": the deleted folder's path
+    QTest::newRow("dot: the deleted folder is not there")
+        << "." << 2 << "" << "ramulet: %1 (deleted): ファイルまたはフォルダーが見つかりません\n";
+    QTest::newRow("a name below it: not there") << "tmp" << 2 << ""
+                                                << "ramulet: tmp: ファイルまたはフォルダーが見つかりません\n";
+    QTest::newRow("dot-dot: its parent") << ".." << 0 << "%2\n\tmarker.txt\n" << "";
+}
+
+// `cd g; rmdir ../g; ramulet-print .`: the folder named is the one listed,
+// never "/" or a folder of the same name elsewhere.
+void PrintCommandTest::deletedCurrentFolder()
+{
+    QFETCH(QString, given);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const QTemporaryDir parent(dir_.path() + "/deleted-XXXXXX");
+    QVERIFY(parent.isValid());
+    QVERIFY(makeFile(parent.path() + "/marker.txt"));
+    const QString gone = parent.path() + "/g";
+    QVERIFY(makeDir(gone));
+    const QByteArray goneBytes = QFile::encodeName(gone);
+    const PrintRun run = runProgram(printProgram(), {"--keep-extensions", given}, {}, [&](QProcess& process) {
+        process.setChildProcessModifier([&goneBytes] {
+            if (::chdir(goneBytes.constData()) != 0 || ::rmdir(goneBytes.constData()) != 0)
+                ::_exit(99);
+        });
+    });
+    QCOMPARE(QString::fromUtf8(run.err), QString(err).replace("%1", gone));
+    QCOMPARE(QString::fromUtf8(run.out), QString(out).replace("%2", parent.path()));
+    QCOMPARE(run.exitCode, exitCode);
+}
+
+// A root whose path is longer than PATH_MAX is listed like any other; only
+// one that does not exist is refused, for that reason.
+void PrintCommandTest::rootLongerThanPathMax()
+{
+    TempTree tmp;
+    const std::string deep = makeLongPath(tmp.path, 5000, "leaf.txt");
+    QVERIFY(!deep.empty());
+    QVERIFY(deep.size() > 4096);
+    const QString root = QString::fromStdString(deep);
+    const PrintRun run = runPrint({"--keep-extensions", root});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out), root + "\n\tleaf.txt\n");
+
+    const PrintRun saved = runPrint({"--keep-extensions", "-o", dir_.path() + "/long-root.txt", root});
+    QCOMPARE(saved.exitCode, 0);
+    QCOMPARE(readFile(dir_.path() + "/long-root.txt"), savedFormOf(run.out));
+
+    const PrintRun missing = runPrint({root + "/missing"});
+    QCOMPARE(QString::fromUtf8(missing.err),
+             "ramulet: " + root + "/missing: ファイルまたはフォルダーが見つかりません\n");
+    QCOMPARE(missing.exitCode, 2);
+}
+
+void PrintCommandTest::windowNeedsADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE set on top of none of the three
+    QTest::addColumn<QString>("err");
+    const QString tail = "）。一覧だけなら ramulet --print FOLDER か ramulet-print FOLDER を使ってください\n";
+    const QString needed = "ramulet: ウィンドウを開くにはディスプレイが必要です（";
+    QTest::newRow("a folder, no display") << QStringList{tree_} << QStringList{}
+                                          << needed + "DISPLAY が設定されていません" + tail;
+    QTest::newRow("no folder, no display") << QStringList{} << QStringList{}
+                                           << needed + "DISPLAY が設定されていません" + tail;
+    QTest::newRow("X11 asked, no DISPLAY") << QStringList{tree_} << QStringList{"QT_QPA_PLATFORM=xcb"}
+                                           << needed + "DISPLAY が設定されていません" + tail;
+    QTest::newRow("Wayland asked, no WAYLAND_DISPLAY")
+        << QStringList{"-platform", "wayland", tree_} << QStringList{}
+        << needed + "WAYLAND_DISPLAY が設定されていません" + tail;
+    QTest::newRow("a display that is not there") << QStringList{tree_} << QStringList{"DISPLAY=:987"}
+                                                 << needed + "ディスプレイ :987 に接続できません" + tail;
+}
+
+// `ramulet FOLDER` where no window can open: the reason and the way to list
+// without a window, status 2, not Qt's abort.
+void PrintCommandTest::windowNeedsADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, err);
+    const PrintRun run = runProgram(windowProgram(), arguments, {}, [&](QProcess& process) {
+        withoutDisplay(process);
+        QProcessEnvironment env = process.processEnvironment();
+        for (const QString& pair : environment)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        process.setProcessEnvironment(env);
+    });
+    QVERIFY(run.finished);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(QString::fromUtf8(run.err).endsWith(err), run.err.constData());
+}
+
+void PrintCommandTest::excludeSeparatesPatternsBySemicolon_data()
+{
+    QTest::addColumn<QStringList>("excludes"); // each after its own --exclude
+    QTest::addColumn<QString>("listed");       // below the root line
+    QTest::newRow("one pattern") << QStringList{"*.log"} << "\ta.txt\n\tc.md\n\tsub\n";
+    QTest::newRow("two in one, as 除外… takes them") << QStringList{"a.txt;*.log"} << "\tc.md\n\tsub\n";
+    QTest::newRow("spaces around and empty pieces dropped")
+        << QStringList{" a.txt ; ;sub;"} << "\tb.log\n\tc.md\n";
+    QTest::newRow("repeated, each split") << QStringList{"a.txt;b.log", "sub"} << "\tc.md\n";
+}
+
+// `--exclude 'a;b'` is two patterns, as the window's 除外… line is.
+void PrintCommandTest::excludeSeparatesPatternsBySemicolon()
+{
+    QFETCH(QStringList, excludes);
+    QFETCH(QString, listed);
+    const QString root = dir_.path() + "/excludes";
+    QVERIFY(makeDir(root + "/sub"));
+    for (const char* name : {"a.txt", "b.log", "c.md"})
+        QVERIFY(makeFile(root + "/" + name));
+    QStringList args{"--keep-extensions", "--sort=name"};
+    for (const QString& pattern : excludes)
+        args << "--exclude" << pattern;
+    const PrintRun run = runPrint(args + QStringList{root});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out), root + "\n" + listed);
+}
 
 // As root, with the kernel's link protection on: another user's link in a
 // sticky folder open to all is not followed, to a file or into a folder

@@ -35,6 +35,7 @@ private slots:
     void smallTree();
     void rootNameWithControls_data();
     void rootNameWithControls();
+    void rootLongerThanPathMax();
     void cancelAndTheFolderOffered();
     void relistingDuringWalk_data();
     void relistingDuringWalk();
@@ -159,6 +160,24 @@ void ListingCommandTest::rootNameWithControls()
     const QString expected = dir.path() + '/' + shown + "\n\tf\n";
     QCOMPARE(QString::fromStdString(memoBytes(form)), expected);
     QCOMPARE(form.Memo1->lines(), 3);
+}
+
+// A root past PATH_MAX is listed as any other, as the folders below a root
+// are at any depth.
+void ListingCommandTest::rootLongerThanPathMax()
+{
+    TempTree tmp;
+    const std::string deep = makeLongPath(tmp.path, 5000, "leaf.txt");
+    QVERIFY(!deep.empty());
+    QVERIFY(deep.size() > 4096);
+    const QString root = QString::fromStdString(deep);
+    TestForm form;
+    form.show();
+    bool listed = false;
+    const ShownBox box = answerMessageBox([&] { listed = listAndWait(form, root, 20000); });
+    QVERIFY2(!box.shown, qPrintable(box.text)); // not refused as missing
+    QVERIFY(listed);
+    QCOMPARE(QString::fromStdString(memoBytes(form)), root + "\n\tleaf\n");
 }
 
 // Cancel leaves the box byte for byte and starts nothing; the chooser opens

@@ -74,6 +74,7 @@ private slots:
     void skippedKeptUpToLimit();
     void reportsFollowTheirFolderLine();
     void rootThatCannotBeOpened();
+    void rootLongerThanPathMax();
     void destroyedMidWalkAtOnce();
     void failureKeepsLines();
     void handOverBeforeHungRead_data();
@@ -181,6 +182,24 @@ void TestListingJob::rootThatCannotBeOpened()
     QCOMPARE(skipped[0].path, tmp.path + "/gone");
     QCOMPARE(int(skipped[0].reason), int(listing::SkipReason::NotFound));
     QCOMPARE(skipped[0].error, ENOENT);
+}
+
+// A root whose path is longer than PATH_MAX is opened a piece at a time, as
+// the folders below it are: its listing is the one of any root.
+void TestListingJob::rootLongerThanPathMax()
+{
+    TempTree tmp;
+    const std::string deep = makeLongPath(tmp.path, 5000, "leaf.txt");
+    QVERIFY(!deep.empty());
+    QVERIFY(deep.size() > 4096);
+    ListingRequest r = request(deep);
+    r.options.foldersOnly = false;
+    ListingJob job(r);
+    std::string text;
+    QVERIFY(drain(job, text));
+    QCOMPARE(job.outcome(), listing::ListingOutcome::Completed);
+    QVERIFY(job.skippedFolders().empty());
+    QCOMPARE(text, std::string("\tleaf.txt\n"));
 }
 
 // Destroying a running job (a new listing, the window closing) takes no

@@ -143,6 +143,35 @@ struct TempTree {
     ~TempTree() { removeTree(path); }
 };
 
+// A chain of folders below base whose full path is longer than minBytes
+// (past PATH_MAX if asked), made one level at a time with mkdirat, as no
+// single path could name its deepest folder, with an empty file leafFile
+// in it when given. Returns that folder's path; empty if it could not be
+// made.
+inline std::string makeLongPath(const std::string& base, std::size_t minBytes, const char* leafFile = nullptr)
+{
+    const std::string name(200, 'd');
+    std::string path = base;
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0 && path.size() <= minBytes) {
+        const int next = ::mkdirat(fd, name.c_str(), 0755) == 0
+            ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : -1;
+        ::close(fd);
+        fd = next;
+        path += '/' + name;
+    }
+    if (fd < 0)
+        return {};
+    const int leaf = leafFile ? ::openat(fd, leafFile, O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -2;
+    ::close(fd);
+    if (leaf == -1)
+        return {};
+    if (leaf >= 0)
+        ::close(leaf);
+    return path;
+}
+
 inline int openDescriptors()
 {
     int n = 0;

@@ -277,11 +277,11 @@ void TForm1::Button1Click()
 void TForm1::openFolder(const QString& folder)
 {
     refuseUnlistableOptions();
-    const QFileInfo info(folder);
-    if (!info.isDir()) {
+    // A root of any length, as the walk opens it.
+    if (const PathKind kind = pathKind(folder); kind != PathKind::Folder) {
         const QString shown = QDir::toNativeSeparators(folder);
-        throw UserError(info.exists() ? QStringLiteral("\"%1\" はフォルダーではありません").arg(shown)
-                                      : QStringLiteral("フォルダー \"%1\" が見つかりません").arg(shown));
+        throw UserError(kind == PathKind::Other ? QStringLiteral("\"%1\" はフォルダーではありません").arg(shown)
+                                                : QStringLiteral("フォルダー \"%1\" が見つかりません").arg(shown));
     }
     if (!confirmDiscardEdits())
         return;
