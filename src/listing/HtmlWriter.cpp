@@ -13,6 +13,10 @@
 //    "c": per folder entry, files and folders it holds
 //         (−1, −1 not counted)                                 with counts,
 //    "x": [[the entry number a skipped report follows (0 the root), reason]]}
+// and the end says how the walk ended: "complete" (came to its end),
+// "stopped" (a stop cut it), "failure" (why it failed: for a root that
+// could not be opened, its reason), which the page shows above the tree
+// with the folders not read.
 // Columns, one name string and small numbers keep the page a little over
 // the size of its names, and let the browser parse it in big strings and
 // flat arrays rather than one small array per entry, which is what makes a
@@ -111,6 +115,14 @@ public:
         flush(out);
         out += "<script id=\"end\" type=\"application/json\">{\"complete\":";
         out += end.how == WalkEnd::How::Completed ? "true" : "false";
+        if (end.how == WalkEnd::How::Stopped)
+            out += ",\"stopped\":true";
+        if (end.how == WalkEnd::How::Failed) {
+            std::string words;
+            appendValidUtf8(words, end.failure);
+            out += ",\"failure\":";
+            appendJsonString(out, words, true);
+        }
         out += ",\"rootEntered\":";
         out += rootEntered_ ? "true" : "false";
         out += ",\"folders\":" + std::to_string(end.folders) + ",\"files\":" + std::to_string(end.files) + "}";

@@ -50,6 +50,11 @@ struct ListingFailure {
         OutOfMemory,
         System, // error holds the errno value
         Other,  // text says what
+        // The root itself could not be opened (or was no folder): nothing
+        // of the listing could be read. error holds the errno value (0 for
+        // a loop the walk found itself), text the reason as a skipped
+        // folder's report says it.
+        RootUnreadable,
     };
     Kind kind = Kind::Other;
     int error = 0;
@@ -60,7 +65,7 @@ enum class ListingOutcome : std::uint8_t {
     Running,   // not done() yet
     Completed, // every folder was walked (some may have been skipped)
     Cancelled, // cancel() ended it
-    Failed,    // see failure()
+    Failed,    // see failure(); an unreadable root is one
 };
 
 class ListingJob {
