@@ -39,7 +39,8 @@ struct ListingProgress {
     std::uint64_t folders = 0;
     std::uint64_t files = 0;
     // Folders listed but not entered, or not read to their end (all of
-    // them, not only those kept).
+    // them, not only those kept). A root that could not be opened is the
+    // job's failure, not one of them.
     std::uint64_t skipped = 0;
 };
 
