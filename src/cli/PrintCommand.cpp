@@ -246,8 +246,12 @@ int runPrint(const std::vector<std::string>& args)
             return kExitFailure;
         }
         listing::Batch batch;
+        bool stopping = false;
         while (!destination.failed()) {
-            if (stopRequested.load(std::memory_order_relaxed) && !destination.finishing()) {
+            // Seen here, or first by a write it interrupted (which then
+            // finished that write): either way the walk is cancelled here.
+            if (stopRequested.load(std::memory_order_relaxed) && !stopping) {
+                stopping = true;
                 // A file of -o is dropped on a stop; standard output gets
                 // the lines in flight and the format's end (JSON closed, the
                 // page's data ended), then the signal ends the process.

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -384,7 +385,8 @@ void PrintCommandTest::closedPipeEndsQuietly()
 }
 
 // A reader that stops reading without closing the pipe holds the command in
-// a write; SIGTERM still ends it at once, by that signal.
+// a write; SIGTERM still ends it, by that signal, and the write it cut goes
+// on once the reader reads again: the output ends on a whole line.
 void PrintCommandTest::terminatedWhileBlockedOnOutput()
 {
     const QString root = manyFiles();
@@ -399,7 +401,16 @@ void PrintCommandTest::terminatedWhileBlockedOnOutput()
     process.terminate();
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), int(SIGTERM));
     QCOMPARE(process.readAllStandardError(), QByteArray());
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY(out.endsWith('\n'));
+    const QList<QByteArray> lines = out.chopped(1).split('\n');
+    QVERIFY(lines.size() > 2);
+    QCOMPARE(lines.first(), QFile::encodeName(root));
+    static const QRegularExpression line(QStringLiteral("^\tn{150}\\d+$"));
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        QVERIFY2(line.match(QString::fromUtf8(lines[i])).hasMatch(), lines[i].constData());
 }
 
 void PrintCommandTest::signalsTheParentIgnoresStayIgnored_data()
