@@ -59,6 +59,13 @@ void writeError(std::string_view text)
     (void)writeAll(StandardStream::Error, line);
 }
 
+// How long a stop from outside waits for the walk to end and for standard
+// output to take what is in flight and the format's end, so that the output
+// is whole. A reader that stopped reading, or a folder read that never
+// returns on the walk's own thread, cannot hold the process longer; a
+// second stop ends it at once.
+constexpr std::chrono::seconds kStopFinish{2};
+
 // Where the lines go: standard output as they are, or the saved format.
 class Destination {
 public:
@@ -76,9 +83,32 @@ public:
             }
             return true;
         }
-        error_ = writeAll(StandardStream::Output, utf8);
+        if (!finishing_) {
+            std::size_t done = 0;
+            error_ = writeAll(StandardStream::Output, utf8.data(), utf8.size(), &done);
+            if (error_ != EINTR || !stoppedFromOutside())
+                return error_ == 0;
+            // The stop came while the reader was slow: the rest of this
+            // batch still goes out, so that no line is cut.
+            error_ = 0;
+            finish();
+            utf8.remove_prefix(done);
+        }
+        error_ = writeAllBefore(StandardStream::Output, utf8.data(), utf8.size(), deadline_);
         return error_ == 0;
     }
+
+    // A stop from outside came: from now on the writes wait for the reader
+    // until the stop's deadline only.
+    void finish()
+    {
+        if (finishing_)
+            return;
+        finishing_ = true;
+        deadline_ = std::chrono::steady_clock::now() + kStopFinish;
+    }
+    bool finishing() const { return finishing_; }
+    bool pastDeadline() const { return finishing_ && std::chrono::steady_clock::now() >= deadline_; }
 
     bool failed() const { return error_ != 0; }
     bool readerGone() const { return !file_ && error_ == EPIPE; }
@@ -87,6 +117,8 @@ public:
 private:
     savefile::SavedFile* file_;
     int error_ = 0;
+    bool finishing_ = false;
+    std::chrono::steady_clock::time_point deadline_{};
 };
 
 // The job as a shell command wants it: batches large enough that writing
@@ -123,6 +155,7 @@ std::string failureText(const listing::ListingFailure& failure)
     case listing::ListingFailure::Kind::System:
         return platform::errorText(failure.error);
     case listing::ListingFailure::Kind::Other:
+    case listing::ListingFailure::Kind::RootUnreadable: // the reason its report gave
         break;
     }
     return failure.text;
@@ -222,7 +255,22 @@ int runPrint(const std::vector<std::string>& args)
             return kExitFailure;
         }
         listing::Batch batch;
-        while (!stopRequested.load(std::memory_order_relaxed) && !destination.failed()) {
+        bool stopping = false;
+        while (!destination.failed()) {
+            // Seen here, or first by a write it interrupted (which then
+            // finished that write): either way the walk is cancelled here.
+            if (stopRequested.load(std::memory_order_relaxed) && !stopping) {
+                stopping = true;
+                // A file of -o is dropped on a stop; standard output gets
+                // the lines in flight and the format's end (JSON closed, the
+                // page's data ended), then the signal ends the process.
+                if (file || !stoppedFromOutside())
+                    break;
+                job->cancel();
+                destination.finish();
+            }
+            if (destination.finishing() && (destination.pastDeadline() || stopInsisted()))
+                break;
             if (!job->waitForBatch(batch, kStopCheck)) {
                 if (job->done())
                     break;
@@ -240,9 +288,13 @@ int runPrint(const std::vector<std::string>& args)
     }
 
     if (failure && !stoppedFromOutside()) {
+        // An unreadable root is a failed listing, not an empty one: no -o
+        // file replaces the old one; standard output got the format's own
+        // account of it. Status 1, as find gives for a root it cannot read.
         file.reset(); // the file keeps its old content
         writeError(rootShown + ": " + failureText(*failure));
-        return kExitFailure;
+        return failure->kind == listing::ListingFailure::Kind::RootUnreadable ? kExitSomeFoldersUnread
+                                                                               : kExitFailure;
     }
     if (stoppedFromOutside()) {
         file.reset(); // the file keeps its old content

@@ -5,6 +5,7 @@
 // root is a folder.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -20,14 +21,24 @@ extern std::atomic<bool> stopRequested;
 void installStopHandlers();
 // True when a stop came from outside (a signal, Ctrl+C).
 bool stoppedFromOutside();
+// True once a second stop came from outside: the user will not wait for
+// the output to be finished.
+bool stopInsisted();
 // Ends the process as the stop asks (on POSIX systems by the same signal,
 // as a shell expects).
 [[noreturn]] void endByStop();
 
 enum class StandardStream { Output, Error };
 // Writes all of data (UTF-8); 0 or the errno of the failure. A console gets
-// the text as text, whatever its code page.
-int writeAll(StandardStream stream, const char* data, std::size_t size);
+// the text as text, whatever its code page. A stop from outside interrupts
+// a write that waits for its reader: EINTR, with *done (when given) set to
+// the bytes that went out, so that the rest can follow by writeAllBefore.
+int writeAll(StandardStream stream, const char* data, std::size_t size, std::size_t* done = nullptr);
+// The writes after a stop: all of data, waiting for the reader until
+// deadline at most, in pieces a pipe takes without blocking. ETIMEDOUT when
+// the reader did not take it in time, EINTR when the stop was insisted on.
+int writeAllBefore(StandardStream stream, const char* data, std::size_t size,
+                   std::chrono::steady_clock::time_point deadline);
 
 // 0 when root leads to a folder (links followed); otherwise the errno that
 // says why not (ENOTDIR when it is something else).

@@ -2,7 +2,9 @@
 
 #include "LongPathOpen.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 
 #include <fcntl.h>
@@ -18,8 +20,11 @@ std::atomic<bool> stopRequested{false};
 namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
+// Stop signals taken, each once (on the main thread).
+std::atomic<int> stopSignals{0};
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free count");
 
 // The thread that walks and writes; a signal that lands on one of the walk's
 // reader threads is passed on to it, so that a write blocked on a full pipe
@@ -28,10 +33,15 @@ pthread_t mainThread;
 
 extern "C" void onStopSignal(int signal)
 {
-    stopSignal = signal;
-    stopRequested.store(true, std::memory_order_relaxed);
-    if (!pthread_equal(pthread_self(), mainThread))
+    if (!pthread_equal(pthread_self(), mainThread)) {
+        // Taken (and counted) there.
         pthread_kill(mainThread, signal);
+        return;
+    }
+    if (stopSignal == 0)
+        stopSignal = signal;
+    stopSignals.fetch_add(1, std::memory_order_relaxed);
+    stopRequested.store(true, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -59,6 +69,11 @@ bool stoppedFromOutside()
     return stopSignal != 0;
 }
 
+bool stopInsisted()
+{
+    return stopSignals.load(std::memory_order_relaxed) > 1;
+}
+
 // Ends the process by the signal that stopped it, as a shell expects.
 void endByStop()
 {
@@ -69,15 +84,21 @@ void endByStop()
 }
 
 // Waits when the stream is non-blocking and full.
-int writeAll(StandardStream stream, const char* data, std::size_t size)
+int writeAll(StandardStream stream, const char* data, std::size_t size, std::size_t* done)
 {
     const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    const char* const first = data;
+    if (done)
+        *done = 0;
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) {
-                if (stopRequested.load(std::memory_order_relaxed))
+                if (stopRequested.load(std::memory_order_relaxed)) {
+                    if (done)
+                        *done = std::size_t(data - first);
                     return EINTR;
+                }
                 continue;
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -85,6 +106,43 @@ int writeAll(StandardStream stream, const char* data, std::size_t size)
                 ::poll(&p, 1, -1);
                 continue;
             }
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        data += written;
+        size -= std::size_t(written);
+    }
+    return 0;
+}
+
+int writeAllBefore(StandardStream stream, const char* data, std::size_t size,
+                   std::chrono::steady_clock::time_point deadline)
+{
+    using namespace std::chrono;
+    const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    while (size > 0) {
+        if (stopInsisted())
+            return EINTR;
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0)
+            return ETIMEDOUT;
+        // Writable means a pipe has room for PIPE_BUF bytes: a piece no
+        // larger never blocks, so a reader that stopped reading cannot hold
+        // the process past the deadline.
+        pollfd p = {fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, int(std::min<long long>(left, INT_MAX)));
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (ready == 0)
+            continue;
+        const ssize_t written = ::write(fd, data, std::min<std::size_t>(size, PIPE_BUF));
+        if (written < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
             return errno;
         }
         if (written == 0)

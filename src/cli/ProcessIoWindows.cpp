@@ -18,9 +18,11 @@ std::atomic<bool> stopRequested{false};
 namespace {
 
 std::atomic<bool> stoppedByConsole{false};
+std::atomic<int> consoleStops{0};
 
 BOOL WINAPI onConsoleControl(DWORD)
 {
+    consoleStops.fetch_add(1);
     stoppedByConsole.store(true);
     stopRequested.store(true, std::memory_order_relaxed);
     // Handled: the walk stops at its next line and the run ends by itself.
@@ -57,14 +59,23 @@ bool stoppedFromOutside()
     return stoppedByConsole.load();
 }
 
+bool stopInsisted()
+{
+    return consoleStops.load() > 1;
+}
+
 void endByStop()
 {
     // What cmd.exe shows for a program ended by Ctrl+C.
     ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
-int writeAll(StandardStream stream, const char* data, std::size_t size)
+// The console's handler runs on a thread of its own, so a stop never cuts
+// a write here (no EINTR): done, which only EINTR asks for, stays 0.
+int writeAll(StandardStream stream, const char* data, std::size_t size, std::size_t* done)
 {
+    if (done)
+        *done = 0;
     const HANDLE handle = ::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
         return EBADF;
@@ -99,6 +110,13 @@ int writeAll(StandardStream stream, const char* data, std::size_t size)
         size -= written;
     }
     return 0;
+}
+
+int writeAllBefore(StandardStream stream, const char* data, std::size_t size,
+                   std::chrono::steady_clock::time_point)
+{
+    // No wait with a deadline for a pipe here; the stop's writes are as any.
+    return writeAll(stream, data, size);
 }
 
 int rootFolderError(const std::string& root)

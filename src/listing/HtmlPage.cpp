@@ -51,6 +51,11 @@ header{padding:8px 12px;border-bottom:1px solid #d5dde6;background:#f3f7fb;displ
 .g{flex:1 0 0}
 .x{color:#b3261e;flex:none}
 .p{color:#5a6b7d;overflow:hidden;text-overflow:ellipsis;flex:0 1 auto}
+#notice{padding:6px 12px;border-bottom:1px solid #e8c9c6;background:#fdf4f3;color:#b3261e;max-height:30vh;overflow:auto;word-break:break-all}
+#notice ul{margin:2px 0 0;padding-left:20px}
+#notice .f{display:block;font-weight:600}
+#notice .h{display:block}
+#notice li span{color:#1d2733}
 </style>
 <script>
 (function () {
@@ -163,6 +168,7 @@ function finish() {
   kind[0] = fin.rootEntered ? 1 : 2;
   ready = true;
   status();
+  notice();
   render();
   if (firstRows === null) firstRows = performance.now();
   T1 = performance.now();
@@ -293,9 +299,38 @@ function search(text) {
 }
 function status() {
   let text = 'フォルダー ' + fin.folders + '、ファイル ' + fin.files;
-  if (!fin.complete) text += '（一覧は最後まで作成されていません）';
+  if (fin.failure !== undefined) text = '失敗: ' + fin.failure;
+  else if (fin.stopped) text = '中止: ' + text + '（一覧は最後まで作成されていません）';
+  else if (!fin.complete) text += '（一覧は最後まで作成されていません）';
   if (hits) text += ' — 検索: ' + hits.length + ' 件';
   info.textContent = text;
+}
+// Above the tree, what the listing lacks: the reason a root could not be
+// read, the folders not read (path and reason, the first kNoticeMax).
+const kNoticeMax = 1000;
+function notice() {
+  const el = document.getElementById('notice');
+  el.replaceChildren();
+  if (fin.failure !== undefined) el.appendChild(cell('f', meta.root + ': ' + fin.failure));
+  const listed = [];
+  for (const [i, why] of skip) if (i > 0 || fin.rootEntered) listed.push([i, why]);
+  if (listed.length) {
+    el.appendChild(cell('h', '開けなかったフォルダー ' + listed.length + ' 件'));
+    const list = document.createElement('ul');
+    for (const [i, why] of listed.slice(0, kNoticeMax)) {
+      const li = document.createElement('li');
+      li.appendChild(cell('', (i === 0 ? meta.root : pathOf(i) + meta.separator + name(i)) + ': '));
+      li.appendChild(document.createTextNode(why));
+      list.appendChild(li);
+    }
+    if (listed.length > kNoticeMax) {
+      const li = document.createElement('li');
+      li.textContent = '… ほか ' + (listed.length - kNoticeMax) + ' 件';
+      list.appendChild(li);
+    }
+    el.appendChild(list);
+  }
+  el.hidden = el.childNodes.length === 0;
 }
 document.addEventListener('DOMContentLoaded', function () {
   rowsEl.addEventListener('click', function (ev) {
@@ -320,7 +355,8 @@ function selfTest() {
   if (!test) return;
   const paint = performance.getEntriesByName('first-contentful-paint')[0];
   const out = { entries: count - 1, ready: Math.round(T1), firstRows: Math.round(firstRows),
-                firstPaint: paint ? Math.round(paint.startTime) : null };
+                firstPaint: paint ? Math.round(paint.startTime) : null,
+                info: info.textContent, notice: document.getElementById('notice').textContent };
   const want = decodeURIComponent(test[1]).split('/').filter(Boolean);
   out.opened = window.ramulet.open(want.slice(0, -1));
   out.rows = window.ramulet.rows();
@@ -365,6 +401,7 @@ window.ramulet = {
 </head>
 <body>
 <header><div id="root"></div><input id="q" type="search" placeholder="名前で検索" autocomplete="off"><div id="info"></div></header>
+<div id="notice" hidden></div>
 <div id="view"><div id="spacer"></div><div id="rows"></div></div>
 )PAGE";
 

@@ -24,6 +24,10 @@
 //    "r": [[the entry's number in the chunk, its name as on disk]] for the
 //         other entries whose shown name differs from it (a line break or
 //         control shown as a symbol, invalid UTF-8)}
+// and the end says how the walk ended: "complete" (came to its end),
+// "stopped" (a stop cut it), "failure" (why it failed: for a root that
+// could not be opened, its reason), which the page shows above the tree
+// with the folders not read.
 // (The extensions go by number because a million names of a listing that
 // leaves them out would nearly double the page as name strings.)
 // The page shows the shown names, as the text does, and a path made of the
@@ -156,6 +160,14 @@ public:
         flush(out);
         out += "<script id=\"end\" type=\"application/json\">{\"complete\":";
         out += end.how == WalkEnd::How::Completed ? "true" : "false";
+        if (end.how == WalkEnd::How::Stopped)
+            out += ",\"stopped\":true";
+        if (end.how == WalkEnd::How::Failed) {
+            std::string words;
+            appendValidUtf8(words, end.failure);
+            out += ",\"failure\":";
+            appendJsonString(out, words, true);
+        }
         out += ",\"rootEntered\":";
         out += rootEntered_ ? "true" : "false";
         out += ",\"folders\":" + std::to_string(end.folders) + ",\"files\":" + std::to_string(end.files) + "}";

@@ -1,8 +1,10 @@
 // JSON: one object per entry, a folder's entries in its "children" array,
 // written as the walk goes: the writer holds one small record per open
 // folder, never the tree. The root object also says whether the walk came
-// to its end ("complete") and its counts, so that a partial file (a stopped
-// walk) is still valid JSON and says so.
+// to its end with every folder read ("complete"), how it ended otherwise
+// ("stopped", "failure": a root that could not be opened is a failure) and
+// its counts, so that a partial file (a stopped walk) is still valid JSON
+// and says so.
 //
 // "name" is the entry's own name, as on disk, whatever the listing's lines
 // show; where a line shows it otherwise (an extension left out, a line
@@ -77,8 +79,12 @@ public:
         while (open_.size() > 1)
             close(out);
         closeChildren(out, open_.back());
+        // Complete: every folder listed was read to its end. A script that
+        // finds it false learns why from "stopped", "failure" or the
+        // folders' own "skipped".
         out += ",\"complete\":";
-        out += end.how == WalkEnd::How::Completed ? "true" : "false";
+        out += end.how == WalkEnd::How::Completed && end.skipped == 0 ? "true" : "false";
+        appendHowItEnded(out, end);
         out += ",\"total_folders\":" + std::to_string(end.folders);
         out += ",\"total_files\":" + std::to_string(end.files);
         if (options_.size != SizeColumn::None)
@@ -92,6 +98,18 @@ private:
         bool entered;
         bool childrenOpen;
     };
+
+    static void appendHowItEnded(std::string& out, const WalkEnd& end)
+    {
+        if (end.how == WalkEnd::How::Stopped)
+            out += ",\"stopped\":true";
+        if (end.how == WalkEnd::How::Failed) {
+            std::string words;
+            appendValidUtf8(words, end.failure);
+            out += ",\"failure\":";
+            appendJsonString(out, words);
+        }
+    }
 
     static void closeChildren(std::string& out, const Open& folder)
     {

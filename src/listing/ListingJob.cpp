@@ -1,6 +1,7 @@
 #include "ListingJob.h"
 
 #include "SignalFreeThread.h"
+#include "SkipReasonText.h"
 #include "SyntheticTree.h"
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 
 namespace listing {
@@ -40,6 +42,7 @@ public:
     {
         if (parked_)
             takeBack();
+        begun_ = true;
         auto& counter = kind == EntryKind::Folder ? report_.folders : report_.files;
         counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         if (batch_.empty()) {
@@ -59,6 +62,7 @@ public:
     {
         if (parked_)
             takeBack();
+        begun_ = true;
         auto& counter = entry.kind == EntryKind::Folder ? report_.folders : report_.files;
         counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         if (batch_.empty()) {
@@ -71,6 +75,7 @@ public:
     }
 
     void setWriter(ListingWriter* writer) { writer_ = writer; }
+    const std::optional<ListingFailure>& rootFailure() const { return rootFailure_; }
     ListingWriter* writer() const { return writer_; }
 
     // A line that is no entry (the closing summary): not counted.
@@ -92,10 +97,26 @@ public:
 
     // The report ends its batch, so that it stays right after the folder's
     // line for a taker that shows reports beside the lines.
+    //
+    // A report before anything else is the root's own: one that says it
+    // could not be opened at all makes the listing a failure, not a
+    // listing of nothing (rootFailure()). It is no skipped folder then, so
+    // it is neither counted nor kept; the writer still gets it, for the
+    // formats that show a folder's reason beside it.
     void skipped(const SkippedFolder& folder) override
     {
         if (parked_)
             takeBack();
+        const bool root = !begun_;
+        begun_ = true;
+        if (root && folder.reason != SkipReason::Incomplete) {
+            rootFailure_ = ListingFailure{ListingFailure::Kind::RootUnreadable, folder.error,
+                                          skipReasonText(folder.reason, folder.error)};
+            if (writer_)
+                writer_->skipped(folder, batch_.text);
+            flush();
+            return;
+        }
         report_.skipped.store(report_.skipped.load(std::memory_order_relaxed) + 1,
                               std::memory_order_relaxed);
         if (writer_)
@@ -168,6 +189,8 @@ private:
     const ListingJob::Tuning& tuning_;
     WalkReport& report_;
     ListingWriter* writer_ = nullptr;
+    bool begun_ = false; // a line, an entry or a report has come
+    std::optional<ListingFailure> rootFailure_;
     Batch batch_;
     bool parked_ = false;
     Clock::time_point firstLineAt_{};
@@ -194,6 +217,21 @@ ListingFailure failureOf(std::exception_ptr thrown)
     } catch (...) {
         return {ListingFailure::Kind::Other, 0, "unknown failure"};
     }
+}
+
+// A failure in the words a format writes into its output.
+std::string failureText(const ListingFailure& failure)
+{
+    switch (failure.kind) {
+    case ListingFailure::Kind::OutOfMemory:
+        return skipReasonText(SkipReason::Failed, ENOMEM);
+    case ListingFailure::Kind::System:
+        return skipReasonText(SkipReason::Failed, failure.error);
+    case ListingFailure::Kind::Other:
+    case ListingFailure::Kind::RootUnreadable:
+        break;
+    }
+    return failure.text;
 }
 
 } // namespace
@@ -347,8 +385,10 @@ void ListingJob::run(const std::shared_ptr<State>& state)
             else
                 ListFilesAndFolders(state->request.root, settings, sink);
             // Totals only for a walk that came to its end: a stopped one
-            // would pass its part off as the whole.
-            if (!writer && options.summary && !state->stop.load(std::memory_order_relaxed)) {
+            // would pass its part off as the whole, an unreadable root its
+            // nothing as an empty folder.
+            if (!writer && options.summary && !state->stop.load(std::memory_order_relaxed)
+                && !sink.rootFailure()) {
                 const WalkReport& r = state->report;
                 sink.plainLine(summaryLine(r.folders.load(std::memory_order_relaxed),
                                            r.files.load(std::memory_order_relaxed), fileBytes, options.size));
@@ -361,9 +401,15 @@ void ListingJob::run(const std::shared_ptr<State>& state)
             // written stays valid.
             const WalkReport& r = state->report;
             WalkEnd end;
-            end.how = failure ? WalkEnd::How::Failed
+            std::string failureWords;
+            if (failure)
+                failureWords = failureText(failureOf(failure));
+            else if (sink.rootFailure())
+                failureWords = sink.rootFailure()->text;
+            end.how = failure || sink.rootFailure() ? WalkEnd::How::Failed
                 : state->stop.load(std::memory_order_relaxed) ? WalkEnd::How::Stopped
                                                                : WalkEnd::How::Completed;
+            end.failure = failureWords;
             end.folders = r.folders.load(std::memory_order_relaxed);
             end.files = r.files.load(std::memory_order_relaxed);
             end.skipped = r.skipped.load(std::memory_order_relaxed);
@@ -372,6 +418,10 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         }
         // Whatever ended the walk, the lines it wrote are kept.
         sink.flush();
+        if (!failure && sink.rootFailure()) {
+            state->failure = *sink.rootFailure();
+            state->failed.store(true, std::memory_order_release);
+        }
     } catch (...) {
         // Only allocation can fail here; the lines so far are what there is.
         if (!failure)

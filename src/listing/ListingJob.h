@@ -42,7 +42,8 @@ struct ListingProgress {
     std::uint64_t folders = 0;
     std::uint64_t files = 0;
     // Folders listed but not entered, or not read to their end (all of
-    // them, not only those kept).
+    // them, not only those kept). A root that could not be opened is the
+    // job's failure, not one of them.
     std::uint64_t skipped = 0;
 };
 
@@ -53,6 +54,11 @@ struct ListingFailure {
         OutOfMemory,
         System, // error holds the errno value
         Other,  // text says what
+        // The root itself could not be opened (or was no folder): nothing
+        // of the listing could be read. error holds the errno value (0 for
+        // a loop the walk found itself), text the reason as a skipped
+        // folder's report says it.
+        RootUnreadable,
     };
     Kind kind = Kind::Other;
     int error = 0;
@@ -63,7 +69,7 @@ enum class ListingOutcome : std::uint8_t {
     Running,   // not done() yet
     Completed, // every folder was walked (some may have been skipped)
     Cancelled, // cancel() ended it
-    Failed,    // see failure()
+    Failed,    // see failure(); an unreadable root is one
 };
 
 class ListingJob {

@@ -32,6 +32,9 @@ struct WalkEnd {
     std::uint64_t skipped = 0;
     // The listed files' sizes that could be read (with a size or date column).
     ByteTotal fileBytes;
+    // How::Failed: why, in the words the user reads (for an unreadable root
+    // the reason its report gave). Valid only during end().
+    std::string_view failure;
 };
 
 class ListingWriter {
@@ -42,7 +45,9 @@ public:
     virtual void entry(const WalkEntry& entry, std::string& out) = 0;
     // Right after the folder's entry (or begin(), for the root).
     virtual void skipped(const SkippedFolder& folder, std::string& out) = 0;
-    // Last, however the walk ended: the output is whole (valid) after it.
+    // Last, however the walk ended (a root that could not be opened is a
+    // failed walk, with its report before): the output is whole (valid)
+    // after it.
     virtual void end(const WalkEnd& end, std::string& out) = 0;
 };
 

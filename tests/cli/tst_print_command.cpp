@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -96,6 +98,24 @@ bool writesIntoFolder(qint64 pid, const QString& folder)
     return false;
 }
 
+// Waits (20 s at most) until the process's main thread has ended: it is a
+// zombie, or the process has gone.
+bool mainThreadEnds(pid_t pid)
+{
+    const QString stat = QStringLiteral("/proc/%1/task/%1/stat").arg(pid);
+    for (int i = 0; i < 2000; ++i) {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = file.readAll();
+        const qsizetype after = text.lastIndexOf(')');
+        if (after < 0 || text.mid(after + 2, 1) == "Z" || text.mid(after + 2, 1) == "X")
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
 } // namespace
 
 class PrintCommandTest : public QObject {
@@ -111,6 +131,7 @@ private slots:
     void badRoot();
     void helpAndVersion_data();
     void helpAndVersion();
+    void unreadableRoot_data();
     void unreadableRoot();
     void unreadableFolderGivesOne();
     void loopGivesOne();
@@ -120,6 +141,8 @@ private slots:
     void terminatedWhileBlockedOnOutput();
     void signalsTheParentIgnoresStayIgnored_data();
     void signalsTheParentIgnoresStayIgnored();
+    void stopFinishesTheDocument_data();
+    void stopFinishesTheDocument();
     void linesShowWhileAFolderReadHangs_data();
     void linesShowWhileAFolderReadHangs();
     void windowProgramForwardsWithoutDisplay();
@@ -306,17 +329,62 @@ void PrintCommandTest::helpAndVersion()
     QVERIFY(QString::fromUtf8(run.out).startsWith(starts));
 }
 
-// A root that exists but cannot be read: its line, the reason, status 1.
+void PrintCommandTest::unreadableRoot_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("format"); // which reading of standard output
+    QTest::newRow("text") << QStringList{} << "text";
+    QTest::newRow("text with --summary") << QStringList{"--summary"} << "text";
+    QTest::newRow("json") << QStringList{"--format=json"} << "json";
+    QTest::newRow("csv") << QStringList{"--format=csv"} << "csv";
+    QTest::newRow("markdown with --summary") << QStringList{"--format=markdown", "--summary"} << "markdown";
+    QTest::newRow("html") << QStringList{"--format=html"} << "html";
+}
+
+// A root that exists but cannot be read is a failed listing, not an empty
+// one: the reason on standard error, status 1 (as find), no summary, each
+// format's own account of it, and no -o file.
 void PrintCommandTest::unreadableRoot()
 {
+    QFETCH(QStringList, args);
+    QFETCH(QString, format);
     const QString root = dir_.path() + "/locked-root";
     QVERIFY(makeDir(root + "/inside"));
     QVERIFY(::chmod(QFile::encodeName(root).constData(), 0) == 0);
-    const PrintRun run = runProgram(printProgram(), {root}, {}, asUnprivilegedUser);
+    const QString writable = dir_.path() + "/writable";
+    QVERIFY(makeDir(writable));
+    QVERIFY(::chmod(QFile::encodeName(writable).constData(), 0777) == 0);
+    const QString never = writable + "/never-" + format;
+    const PrintRun run = runProgram(printProgram(), args + QStringList{root}, {}, asUnprivilegedUser);
+    const PrintRun toFile = runProgram(printProgram(), args + QStringList{"-o", never, root}, {}, asUnprivilegedUser);
     ::chmod(QFile::encodeName(root).constData(), 0755);
-    QCOMPARE(QString::fromUtf8(run.err), "ramulet: " + root + ": アクセスが拒否されました\n");
-    QCOMPARE(QString::fromUtf8(run.out), root + '\n');
+    const QString reason = QStringLiteral("アクセスが拒否されました");
+    const QString message = "ramulet: " + root + ": " + reason + "\n";
+    QCOMPARE(QString::fromUtf8(run.err), message);
     QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(toFile.err), message);
+    QCOMPARE(toFile.exitCode, 1);
+    QVERIFY(!QFile::exists(never));
+
+    const QString out = QString::fromUtf8(run.out);
+    QVERIFY2(!out.contains(QStringLiteral("合計")) && !out.contains(QStringLiteral("フォルダー 0")), qPrintable(out));
+    if (format == "text") {
+        QCOMPARE(out, root + '\n');
+    } else if (format == "json") {
+        QJsonParseError error;
+        const QJsonObject top = QJsonDocument::fromJson(run.out, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(top.value("complete").toBool(true), false);
+        QCOMPARE(top.value("failure").toString(), reason);
+    } else if (format == "csv") {
+        QCOMPARE(out, "path,name,kind,depth,size,modified,skipped\r\n" + root + ',' + root + ",folder,0,,," + reason
+                          + "\r\n");
+    } else if (format == "markdown") {
+        QVERIFY2(out.endsWith("\n\n`" + reason + "`\n"), qPrintable(out));
+    } else {
+        QVERIFY2(out.contains("{\"complete\":false,\"failure\":\"" + reason + "\""), qPrintable(out.right(300)));
+        QVERIFY(out.endsWith("</html>\n"));
+    }
 }
 
 void PrintCommandTest::unreadableFolderGivesOne()
@@ -386,7 +454,8 @@ void PrintCommandTest::closedPipeEndsQuietly()
 }
 
 // A reader that stops reading without closing the pipe holds the command in
-// a write; SIGTERM still ends it at once, by that signal.
+// a write; SIGTERM still ends it, by that signal, and the write it cut goes
+// on once the reader reads again: the output ends on a whole line.
 void PrintCommandTest::terminatedWhileBlockedOnOutput()
 {
     const QString root = manyFiles();
@@ -401,7 +470,16 @@ void PrintCommandTest::terminatedWhileBlockedOnOutput()
     process.terminate();
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), int(SIGTERM));
     QCOMPARE(process.readAllStandardError(), QByteArray());
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY(out.endsWith('\n'));
+    const QList<QByteArray> lines = out.chopped(1).split('\n');
+    QVERIFY(lines.size() > 2);
+    QCOMPARE(lines.first(), QFile::encodeName(root));
+    static const QRegularExpression line(QStringLiteral("^\tn{150}\\d+$"));
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        QVERIFY2(line.match(QString::fromUtf8(lines[i])).hasMatch(), lines[i].constData());
 }
 
 void PrintCommandTest::signalsTheParentIgnoresStayIgnored_data()
@@ -439,6 +517,81 @@ void PrintCommandTest::signalsTheParentIgnoresStayIgnored()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(readFile(output), savedFormOf((QFile::encodeName(root) + "\n\tstuck\n\t\tlate\n")));
+}
+
+void PrintCommandTest::stopFinishesTheDocument_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("signalNumber");
+    for (const char* format : {"json", "html", "csv", "text"}) {
+        QTest::addRow("%s, SIGINT", format) << QString::fromLatin1(format) << int(SIGINT);
+        QTest::addRow("%s, SIGTERM", format) << QString::fromLatin1(format) << int(SIGTERM);
+    }
+}
+
+// A stop while a share's read hangs: standard output (a pipe) gets the
+// lines in flight and the format's end, so that what a script reads is a
+// whole document that says it was stopped, and the process still ends by
+// the signal.
+void PrintCommandTest::stopFinishesTheDocument()
+{
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QFETCH(QString, format);
+    QFETCH(int, signalNumber);
+    const QString source = dir_.path() + "/stop-" + format + QString::number(signalNumber);
+    QVERIFY(makeDir(source + "/stuck"));
+    QVERIFY(makeFile(source + "/stuck/late.txt"));
+    QVERIFY(makeFile(source + "/early \"quoted\".txt"));
+    HungShare share(nativeBytes(source), /*ownRead=*/false);
+    QVERIFY2(share.ok(), share.error().c_str());
+    const QString root = QFile::decodeName(QByteArray::fromStdString(share.root()));
+
+    QProcess process;
+    // The stop signals as a shell leaves them, whatever the test runner's.
+    process.setChildProcessModifier([] {
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+    });
+    process.start(printProgram(), {"--format=" + format, "--sort=name", "--keep-extensions", root});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(share.waitUntilHeld(1));
+    // The page holds its entries back for a chunk: its start is enough.
+    const QByteArray started = format == "html" ? "ramulet.begin()" : "early";
+    QByteArray out;
+    while (!out.contains(started) && process.waitForReadyRead(20000))
+        out += process.readAllStandardOutput();
+    QVERIFY2(out.contains(started), out.constData());
+    const pid_t pid = pid_t(process.processId());
+    QCOMPARE(::kill(pid, signalNumber), 0);
+    // The process cannot finish dying while a reader thread waits in the
+    // held read, so the share is let go once its main thread (which writes
+    // the output) has ended: what is on the pipe then is all there is.
+    QVERIFY(mainThreadEnds(pid));
+    share.release();
+    QVERIFY(process.waitForFinished(30000));
+    out += process.readAllStandardOutput();
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signalNumber);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+
+    if (format == "json") {
+        QJsonParseError error;
+        const QJsonObject top = QJsonDocument::fromJson(out, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + ": " + out));
+        QCOMPARE(top.value("complete").toBool(true), false);
+        QCOMPARE(top.value("stopped").toBool(), true);
+        QCOMPARE(top.value("children").toArray().first().toObject().value("name").toString(),
+                 QStringLiteral("early \"quoted\".txt"));
+    } else if (format == "html") {
+        QVERIFY2(out.endsWith("</html>\n"), out.right(200).constData());
+        QVERIFY(out.contains("<script id=\"end\" type=\"application/json\">{\"complete\":false,\"stopped\":true"));
+    } else if (format == "csv") {
+        QVERIFY(out.endsWith("\r\n"));
+        QVERIFY(out.contains(",early \"\"quoted\"\".txt,") || out.contains(",\"early \"\"quoted\"\".txt\","));
+    } else {
+        QCOMPARE(QString::fromUtf8(out), root + "\n\tearly \"quoted\".txt\n\tstuck\n");
+    }
 }
 
 void PrintCommandTest::linesShowWhileAFolderReadHangs_data()

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
@@ -100,6 +101,7 @@ class ListingStatusTest : public QObject {
 private slots:
     void finishedWithCounts();
     void skippedFoldersAndReasons();
+    void unreadableRootFails();
     void skippedListCopiesRows();
     void escapeCancels();
     void escapeWithoutListingDoesNothing();
@@ -185,6 +187,40 @@ void ListingStatusTest::skippedFoldersAndReasons()
     QVERIFY(listAndWait(form, plain.path()));
     QVERIFY(!form.statusText().contains(QStringLiteral("開けなかった")));
     QVERIFY(!dialog->isVisible());
+}
+
+// A folder the user may not open is a failed listing, not an empty one:
+// "失敗: <reason>" and the error report, as for any failure; it is not
+// counted as a folder skipped.
+void ListingStatusTest::unreadableRootFails()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    const QString root = dir.path() + "/closed";
+    QVERIFY(makeDir(root));
+    QVERIFY(makeFile(root + "/secret.txt"));
+    QVERIFY(::chmod(QFile::encodeName(root).constData(), 0) == 0);
+
+    TestForm form;
+    showActive(form);
+    bool listed = false;
+    ShownBox box;
+    {
+        Unprivileged user;
+        box = answerMessageBox([&] {
+            listed = listAndWait(form, root);
+            QTest::qWait(200);
+        });
+    }
+    (void)::chmod(QFile::encodeName(root).constData(), 0700);
+    QVERIFY(listed);
+    QCOMPARE(feedOf(form)->state(), ListingFeed::State::Failed);
+    QCOMPARE(form.statusText(), QStringLiteral("失敗: アクセスが拒否されました"));
+    QVERIFY(box.shown);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.text, QStringLiteral("アクセスが拒否されました."));
+    QCOMPARE(bodyLines(form), 0);
 }
 
 // The list's rows go to the clipboard as "path<TAB>reason" lines, for a

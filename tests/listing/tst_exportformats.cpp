@@ -19,7 +19,11 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+
+#include <sys/stat.h>
 
 using listing::ListingFormat;
 
@@ -248,6 +252,8 @@ private slots:
     void csvCellsAreNoFormulas_data();
     void csvCellsAreNoFormulas();
     void jsonStaysValidWhenStopped();
+    void unreadableRootFails_data();
+    void unreadableRootFails();
 };
 
 struct Node {
@@ -358,7 +364,12 @@ void TestExportFormats::formats()
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
         const QJsonObject top = doc.object();
         QCOMPARE(top.value("name").toString(), QString::fromStdString(root));
-        QCOMPARE(top.value("complete").toBool(), true);
+        // Complete only when every folder was read.
+        const bool anySkipped = std::any_of(fixture.expected.begin(), fixture.expected.end(),
+                                            [](const QByteArray& line) { return line.endsWith("\tskipped"); });
+        QCOMPARE(top.value("complete").toBool(), !anySkipped);
+        QVERIFY(!top.contains("stopped"));
+        QVERIFY(!top.contains("failure"));
         bool lossless = true;
         readJson(top, {}, found, lossless);
         QVERIFY(lossless);
@@ -528,6 +539,113 @@ void TestExportFormats::jsonStaysValidWhenStopped()
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
     QCOMPARE(doc.object().value("complete").toBool(true), false);
+    QCOMPARE(doc.object().value("stopped").toBool(), true);
+    QVERIFY(!doc.object().contains("failure"));
+}
+
+void TestExportFormats::unreadableRootFails_data()
+{
+    QTest::addColumn<ListingFormat>("format");
+    QTest::addColumn<QString>("why");      // how the root is made unreadable
+    QTest::addColumn<QString>("reason");   // what the listing says of it
+    const QList<std::pair<const char*, ListingFormat>> formats = {
+        {"text", ListingFormat::Lines}, {"json", ListingFormat::Json}, {"csv", ListingFormat::Csv},
+        {"markdown", ListingFormat::Markdown}, {"html", ListingFormat::Html}};
+    const QList<std::array<QString, 3>> roots = {
+        {"mode 000", "closed", QStringLiteral("アクセスが拒否されました")},
+        {"missing", "missing", QStringLiteral("見つかりません")},
+        {"a file", "file", QStringLiteral("フォルダーではなくなりました")},
+        {"a link loop", "loop", QStringLiteral("ループのため開きません")},
+    };
+    for (const auto& [formatName, format] : formats)
+        for (const auto& [name, why, reason] : roots)
+            QTest::addRow("%s: %s", formatName, qPrintable(name)) << format << why << reason;
+}
+
+// A root that cannot be opened is a failed listing, never an empty one: the
+// job fails with the reason, no summary is written, and each format says so
+// where it has a place for it.
+void TestExportFormats::unreadableRootFails()
+{
+    QFETCH(ListingFormat, format);
+    QFETCH(QString, why);
+    QFETCH(QString, reason);
+    TempTree tree;
+    QVERIFY(::chmod(tree.path.c_str(), 0755) == 0);
+    const std::string root = tree.path + "/root";
+    if (why == "closed") {
+        QVERIFY(makeDir(root));
+        QVERIFY(makeFile(root + "/inside"));
+        QVERIFY(::chmod(root.c_str(), 0) == 0);
+    } else if (why == "file") {
+        QVERIFY(makeFile(root));
+    } else if (why == "loop") {
+        QVERIFY(makeLink("root", root));
+    }
+    listing::ListingOptions options;
+    options.summary = true;
+    listing::ListingOutcome outcome = listing::ListingOutcome::Running;
+    listing::ListingFailure failure;
+    std::uint64_t skipped = 99;
+    std::string text;
+    const ChildRun run = runUnprivileged(tree.path, [&] {
+        listing::ListingJob job(listing::ListingRequest{root, options, format});
+        std::string out;
+        listing::Batch batch;
+        while (!job.done()) {
+            if (job.waitForBatch(batch, std::chrono::milliseconds(50)))
+                out += batch.text;
+        }
+        outcome = job.outcome();
+        failure = job.failure();
+        skipped = job.progress().skipped;
+        return out;
+    }, text);
+    (void)::chmod(root.c_str(), 0755);
+    if (run == ChildRun::Unreachable)
+        QSKIP("the temporary folder cannot be reached without privileges");
+    QCOMPARE(run, ChildRun::Done);
+
+    QCOMPARE(outcome, listing::ListingOutcome::Failed);
+    QCOMPARE(int(failure.kind), int(listing::ListingFailure::Kind::RootUnreadable));
+    QCOMPARE(QString::fromStdString(failure.text), reason);
+    QCOMPARE(skipped, std::uint64_t(0)); // the failure, not a folder skipped
+    const QString all = QString::fromUtf8(text);
+    QVERIFY2(!all.contains(QStringLiteral("合計")) && !all.contains(QStringLiteral("フォルダー 0")), qPrintable(all));
+    switch (format) {
+    case ListingFormat::Lines:
+        QCOMPARE(text, std::string()); // the taker writes the root line; nothing below it
+        break;
+    case ListingFormat::Json: {
+        QJsonParseError error;
+        const QJsonObject top = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(top.value("complete").toBool(true), false);
+        QCOMPARE(top.value("failure").toString(), reason);
+        QCOMPARE(top.value("skipped").toObject().value("message").toString(), reason);
+        QVERIFY(!top.contains("children"));
+        break;
+    }
+    case ListingFormat::Csv: {
+        bool wellFormed = false;
+        const QList<QStringList> rows = readCsv(all, &wellFormed);
+        QVERIFY(wellFormed);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].value(0), QString::fromStdString(root));
+        QCOMPARE(rows[1].value(6), reason);
+        break;
+    }
+    case ListingFormat::Markdown:
+        // The root's paragraph, then its reason's.
+        QCOMPARE(all.count('\n'), 3);
+        QVERIFY2(all.endsWith("\n\n`" + reason + "`\n"), qPrintable(all));
+        break;
+    case ListingFormat::Html:
+        QVERIFY2(all.contains("<script id=\"end\" type=\"application/json\">{\"complete\":false,\"failure\":\""
+                              + reason + "\""),
+                 qPrintable(all.right(400)));
+        break;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExportFormats)

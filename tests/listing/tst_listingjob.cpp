@@ -169,6 +169,8 @@ void TestListingJob::reportsFollowTheirFolderLine()
     QCOMPARE(text, "\ta\n\t\tf\n\t\tup\n! " + root + "/a/up\n\t\tz\n\t\t\tg\n");
 }
 
+// A root that cannot be opened fails the listing with the reason a
+// skipped folder's report would give; it is no skipped folder.
 void TestListingJob::rootThatCannotBeOpened()
 {
     TempTree tmp;
@@ -176,12 +178,12 @@ void TestListingJob::rootThatCannotBeOpened()
     std::string text;
     QVERIFY(drain(job, text));
     QVERIFY(text.empty());
-    QVERIFY(!job.failed());
-    const auto skipped = job.skippedFolders();
-    QCOMPARE(skipped.size(), std::size_t(1));
-    QCOMPARE(skipped[0].path, tmp.path + "/gone");
-    QCOMPARE(int(skipped[0].reason), int(listing::SkipReason::NotFound));
-    QCOMPARE(skipped[0].error, ENOENT);
+    QCOMPARE(job.outcome(), listing::ListingOutcome::Failed);
+    QCOMPARE(int(job.failure().kind), int(listing::ListingFailure::Kind::RootUnreadable));
+    QCOMPARE(job.failure().error, ENOENT);
+    QCOMPARE(job.failure().text, std::string("見つかりません"));
+    QVERIFY(job.skippedFolders().empty());
+    QCOMPARE(job.progress().skipped, std::uint64_t(0));
 }
 
 // A root whose path is longer than PATH_MAX is opened a piece at a time, as

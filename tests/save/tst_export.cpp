@@ -12,10 +12,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +63,7 @@ private slots:
     void cancelKeepsExistingFile_data();
     void cancelKeepsExistingFile();
     void noListedFolderDisablesExport();
+    void unreadableRootFailsTheExport();
     void dialogOffersTheFileTypes();
 };
 
@@ -130,6 +136,53 @@ void TestExport::cancelKeepsExistingFile()
     QCOMPARE(readFile(target), before);
     // No temporary file left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.out")});
+}
+
+// An export of a folder that can no longer be opened fails: the file keeps
+// its bytes and the status line says why, as for any failed export.
+void TestExport::unreadableRootFailsTheExport()
+{
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const QString root = dir.filePath(QStringLiteral("tree"));
+    QVERIFY(makeDir(root));
+    QVERIFY(makeFile(root + "/a.txt"));
+    const QString target = dir.filePath(QStringLiteral("kept.json"));
+    QVERIFY(makeFile(target, "earlier"));
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0666) == 0);
+
+    TestForm form;
+    form.show();
+    listAndWait(form, root);
+    QVERIFY(::chmod(QFile::encodeName(root).constData(), 0) == 0);
+    form.exportAnswer = target;
+    form.exportFormatAnswer = listing::ListingFormat::Json;
+    QSignalSpy ended(form.listingExport(), &ListingExport::ended);
+    const bool privileged = ::geteuid() == 0;
+    if (privileged)
+        QVERIFY(::seteuid(65534) == 0);
+    QString shownReport;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&shownReport] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shownReport = box->text();
+            box->done(0);
+        }
+    });
+    boxes.start(20);
+    form.exportListing();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownReport.isEmpty(), 5000);
+    boxes.stop();
+    if (privileged)
+        QVERIFY(::seteuid(0) == 0);
+    (void)::chmod(QFile::encodeName(root).constData(), 0755);
+
+    QCOMPARE(form.listingExport()->state(), ListingExport::State::Failed);
+    QCOMPARE(readFile(target), QByteArray("earlier"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.json")});
+    QVERIFY2(form.statusText().endsWith(QStringLiteral("失敗: アクセスが拒否されました")), qPrintable(form.statusText()));
+    QCOMPARE(shownReport, QStringLiteral("アクセスが拒否されました."));
 }
 
 void TestExport::noListedFolderDisablesExport()

@@ -94,6 +94,7 @@ QString failureReason(const listing::ListingFailure& failure)
     case listing::ListingFailure::Kind::System:
         return QString::fromStdString(platform::errorText(failure.error));
     case listing::ListingFailure::Kind::Other:
+    case listing::ListingFailure::Kind::RootUnreadable: // the reason its report gave
         break;
     }
     return QString::fromStdString(failure.text);

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# How the page ends, in a real browser (Debian's chromium, headless): a
+# listing whose root cannot be opened shows the reason above the tree; one
+# with folders it could not open lists them with their reasons; one stopped
+# by a signal while a share's read hangs (tools/slowfs) still opens and
+# says 中止. The page's self-test (#selftest=...) writes what its status line
+# and its notice say into the DOM, which --dump-dom prints.
+# Usage: check-html-ends.sh RAMULET_PRINT SLOWFS
+set -uo pipefail
+print=$1
+slowfs=$2
+browser=$(command -v chromium || command -v chromium-browser) || { echo "chromium is not installed"; exit 77; }
+dir=$(mktemp -d)
+chmod 755 "$dir"
+slowfs_pid=
+cleanup() {
+  if [ -n "$slowfs_pid" ]; then
+    touch "$dir/release"
+    fusermount3 -u -z "$dir/mnt" 2>/dev/null || umount -l "$dir/mnt" 2>/dev/null
+    kill "$slowfs_pid" 2>/dev/null
+    wait "$slowfs_pid" 2>/dev/null
+  fi
+  chmod -R u+rwx "$dir" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+# Root reads every folder: the listings of closed folders run as nobody.
+as_user() {
+  if [ "$(id -u)" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi
+}
+selftest() {
+  local dom profile
+  profile=$(mktemp -d "$dir/profile.XXXXXX")
+  dom=$(timeout 120 "$browser" --headless --no-sandbox --disable-gpu --user-data-dir="$profile" \
+        --dump-dom "file://$1#selftest=none" 2>"$dir/browser.err")
+  grep -o '<pre id="selftest">.*</pre>' <<<"$dom" | sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g'
+  grep -q '<pre id="selftest">' <<<"$dom" || { echo "no self-test result for $1; the end of its DOM: ${dom: -600}" >&2; }
+}
+status=0
+check() { grep -qF -- "$2" <<<"$1" || { echo "missing: $2"; status=1; }; }
+
+# A root that cannot be opened.
+mkdir -p "$dir/locked/inside"
+chmod 000 "$dir/locked"
+as_user "$print" --format=html "$dir/locked" >"$dir/locked.html" 2>"$dir/locked.err"
+code=$?
+[ "$code" = 1 ] || { echo "an unreadable root gave status $code"; status=1; }
+result=$(selftest "$dir/locked.html")
+echo "$result"
+check "$result" '"info":"失敗: アクセスが拒否されました"'
+check "$result" "\"notice\":\"$dir/locked: アクセスが拒否されました\""
+
+# Folders that could not be opened, below a readable root.
+mkdir -p "$dir/tree/closed/x" "$dir/tree/open"
+touch "$dir/tree/open/f.txt"
+ln -s .. "$dir/tree/open/up"
+chmod 000 "$dir/tree/closed"
+as_user "$print" --format=html --sort=name "$dir/tree" >"$dir/tree.html" 2>/dev/null
+result=$(selftest "$dir/tree.html")
+echo "$result"
+check "$result" '"info":"フォルダー 3、ファイル 1"'
+check "$result" "開けなかったフォルダー 2 件$dir/tree/closed: アクセスが拒否されました$dir/tree/open/up: ループのため開きません"
+
+# A walk stopped while a share's read hangs.
+mkdir -p "$dir/share/stuck" "$dir/mnt"
+touch "$dir/share/early.txt" "$dir/share/stuck/late.txt"
+"$slowfs" --delay-ms 0 --hold stuck --release-file "$dir/release" -- "$dir/share" "$dir/mnt" >"$dir/slowfs.log" 2>&1 &
+slowfs_pid=$!
+for _ in $(seq 1 3000); do
+  [ "$(stat -f -c %t "$dir/mnt" 2>/dev/null)" = 65735546 ] && break
+  kill -0 "$slowfs_pid" 2>/dev/null || { echo "slowfs cannot mount here: $(cat "$dir/slowfs.log")"; exit 77; }
+  sleep 0.01
+done
+[ "$(stat -f -c %t "$dir/mnt")" = 65735546 ] || { echo "slowfs did not mount"; exit 77; }
+# In a shell without job control a background job ignores SIGINT: SIGTERM.
+(trap - TERM; exec "$print" --format=html --sort=name --keep-extensions "$dir/mnt" >"$dir/stopped.html") &
+pid=$!
+for _ in $(seq 1 2000); do grep -q 'ramulet.begin()' "$dir/stopped.html" 2>/dev/null && break; sleep 0.01; done
+kill -TERM "$pid"
+# The main thread writes the page; the process ends once the held read is let go.
+for _ in $(seq 1 2000); do
+  state=$(sed -e 's/.*) //' "/proc/$pid/task/$pid/stat" 2>/dev/null | cut -c1)
+  [ -z "$state" ] || [ "$state" = Z ] && break
+  sleep 0.01
+done
+touch "$dir/release"
+wait "$pid"
+code=$?
+[ "$code" = 143 ] || { echo "the stopped listing ended with status $code, not by SIGTERM"; status=1; }
+result=$(selftest "$dir/stopped.html")
+echo "$result"
+check "$result" '"entries":1'
+check "$result" '"info":"中止: フォルダー 0、ファイル 1（一覧は最後まで作成されていません）"'
+exit $status
