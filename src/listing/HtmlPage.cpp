@@ -319,7 +319,7 @@ function notice() {
     const list = document.createElement('ul');
     for (const [i, why] of listed.slice(0, kNoticeMax)) {
       const li = document.createElement('li');
-      li.appendChild(cell('', (i === 0 ? meta.root : pathOf(i) + meta.separator + name(i)) + ': '));
+      li.appendChild(cell('', (i === 0 ? meta.root : pathOf(i)) + ': '));
       li.appendChild(document.createTextNode(why));
       list.appendChild(li);
     }

@@ -377,8 +377,8 @@ void PrintCommandTest::unreadableRoot()
         QCOMPARE(top.value("complete").toBool(true), false);
         QCOMPARE(top.value("failure").toString(), reason);
     } else if (format == "csv") {
-        QCOMPARE(out, "path,name,kind,depth,size,modified,skipped\r\n" + root + ',' + root + ",folder,0,,," + reason
-                          + "\r\n");
+        QCOMPARE(out, "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped\r\n" + root + ',' + root
+                          + ",,,folder,0,,," + reason + "\r\n");
     } else if (format == "markdown") {
         QVERIFY2(out.endsWith("\n\n`" + reason + "`\n"), qPrintable(out));
     } else {

@@ -632,7 +632,7 @@ void TestExportFormats::unreadableRootFails()
         QVERIFY(wellFormed);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1].value(0), QString::fromStdString(root));
-        QCOMPARE(rows[1].value(6), reason);
+        QCOMPARE(rows[1].value(rows[0].indexOf(QStringLiteral("skipped"))), reason);
         break;
     }
     case ListingFormat::Markdown:
