@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <string>
 #include <string_view>
@@ -15,3 +16,9 @@
 QByteArray nativePath(const QString& path);
 std::string nativePathString(const QString& path);
 QString fromNativePath(std::string_view bytes);
+
+// Whether bytes (a native path) name a folder, and its file: URL, both from
+// the bytes themselves: a name that is not valid in the locale's encoding
+// has no text form that finds it.
+bool isNativeFolder(const QByteArray& bytes);
+QUrl nativeFolderUrl(const QByteArray& bytes);

@@ -189,6 +189,9 @@ private:
         EntryKind kind;
         bool last; // of its folder: files first, then sub-folders
         const EntryStat* stat;
+        // What was left out of rawName at its end (a file's extension);
+        // it follows rawName in memory.
+        std::string_view extension{};
     };
 
     bool stopRequested() const noexcept
@@ -218,6 +221,8 @@ private:
             writeEntry(level, entry, shown, counted, entered);
             return true;
         }
+        if (settings_.realNames)
+            reportRealName(entry, shown);
         if (!decorated_) {
             sink_.line(indent(level, entry.last), shown, entry.kind);
             return true;
@@ -247,6 +252,18 @@ private:
             fileBytes_ += std::uint64_t(entry.stat->size);
         sink_.line(indent(level, entry.last), text_, entry.kind);
         return true;
+    }
+
+    // Only where the line's name is not the entry's: the extension left
+    // out, or the whole name where the line made it safe.
+    void reportRealName(const Entry& entry, std::string_view shown)
+    {
+        if (shown.data() != entry.rawName.data() && shown != entry.rawName) {
+            const std::string_view whole(entry.rawName.data(), entry.rawName.size() + entry.extension.size());
+            sink_.realName(whole, LineSink::RealNamePart::Whole);
+        } else if (!entry.extension.empty()) {
+            sink_.realName(entry.extension, LineSink::RealNamePart::Suffix);
+        }
     }
 
     void writeEntry(std::size_t level, const Entry& entry, std::string_view shown,
@@ -282,10 +299,14 @@ private:
         const bool folders = !entries.folders.empty();
         for (std::size_t k = 0; k < count; ++k) {
             std::string_view name = entries.name(entries.files[k]);
-            if (settings_.stripExtensions && settings_.stripExtensions->load(std::memory_order_relaxed))
-                name = withoutExtension(name);
+            std::string_view extension;
+            if (settings_.stripExtensions && settings_.stripExtensions->load(std::memory_order_relaxed)) {
+                const std::string_view stem = withoutExtension(name);
+                extension = name.substr(stem.size());
+                name = stem;
+            }
             const Entry entry{name, EntryKind::File, !folders && k + 1 == count,
-                              entries.fileStats.empty() ? nullptr : &entries.fileStats[k]};
+                              entries.fileStats.empty() ? nullptr : &entries.fileStats[k], extension};
             if (!writeLine(level, entry))
                 return false;
         }

@@ -49,8 +49,19 @@ public:
         batch_.text.append(indent);
         batch_.text.append(name);
         batch_.text.push_back('\n');
+        ++batch_.lines;
         if (batch_.text.size() >= tuning_.batchBytes || tooLong())
             flush();
+    }
+
+    // For the line that comes next, so in the same batch.
+    void realName(std::string_view bytes, RealNamePart part) override
+    {
+        if (parked_)
+            takeBack();
+        batch_.realNames.push_back(RealNameRecord{batch_.lines, static_cast<std::uint32_t>(bytes.size()),
+                                                  part == RealNamePart::Suffix});
+        batch_.realNameBytes.append(bytes);
     }
 
     // An entry for the format's writer (set with one): the same counting
@@ -80,6 +91,7 @@ public:
             takeBack();
         batch_.text.append(text);
         batch_.text.push_back('\n');
+        ++batch_.lines;
     }
 
     // Bytes of the writer's own (its start and its end).
@@ -328,6 +340,7 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         settings.stripExtensions = &state->strip;
         settings.stop = &state->stop;
         settings.readers = state->tuning.readers;
+        settings.realNames = state->request.realNames && state->request.format == ListingFormat::Lines;
         std::uint64_t fileBytes = 0;
         settings.fileBytes = &fileBytes;
         BatchingSink sink(state->channel, state->stop, state->tuning, state->report);

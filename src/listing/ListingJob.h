@@ -32,6 +32,10 @@ struct ListingRequest {
     // taker writes. Any other format: the batches hold the whole output,
     // root and end included, from that format's writer.
     ListingFormat format = ListingFormat::Lines;
+    // Lines: each batch also holds the real names of the lines whose entry
+    // is named otherwise on disk (Batch::realNames), so that the window can
+    // name the entry of a line exactly.
+    bool realNames = false;
 };
 
 // Counts of what the walk has written below the root so far.

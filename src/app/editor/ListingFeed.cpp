@@ -40,6 +40,8 @@ void ListingFeed::begin(const listing::ListingRequest& request)
     // The earlier walk ends here: none of its lines arrive later.
     stop();
     append_.clear();
+    if (names_)
+        names_->beginListing();
     following_ = true;
     followedTo_ = -1;
     appendRootLine(request.root);
@@ -59,7 +61,9 @@ void ListingFeed::appendRootLine(std::string_view nativeRoot)
     std::string line;
     listing::appendDisplayName(line, nativeRoot);
     line.push_back('\n');
-    appendLines(line);
+    // The root line's real path is the root itself.
+    const std::vector<listing::RealNameRecord> root{{0, static_cast<std::uint32_t>(nativeRoot.size()), false}};
+    appendLines(line, 1, root, nativeRoot);
 }
 
 void ListingFeed::start(const listing::ListingRequest& request)
@@ -73,7 +77,9 @@ void ListingFeed::start(const listing::ListingRequest& request)
     endedAfterMs_ = 0;
     clock_.start();
     state_ = State::Idle;
-    job_ = std::make_unique<listing::ListingJob>(request, tuning_.job);
+    listing::ListingRequest withNames = request;
+    withNames.realNames = names_ != nullptr;
+    job_ = std::make_unique<listing::ListingJob>(std::move(withNames), tuning_.job);
     state_ = State::Running;
     timer_.start();
 }
@@ -127,9 +133,12 @@ void ListingFeed::endJob()
     timer_.stop();
     job_.reset();
     joined_ = std::string();
+    joinedNames_ = {};
+    joinedNameBytes_ = std::string();
 }
 
-void ListingFeed::appendLines(std::string_view utf8)
+void ListingFeed::appendLines(std::string_view utf8, long lines,
+                              const std::vector<listing::RealNameRecord>& records, std::string_view nameBytes)
 {
     QsciScintilla* e = editor_;
     if (!e || utf8.empty())
@@ -141,7 +150,16 @@ void ListingFeed::appendLines(std::string_view utf8)
         if (caret != followedTo_ || anchor != followedTo_)
             following_ = false;
     }
+    if (names_)
+        names_->setAppending(true);
     append_.append(utf8, following_);
+    if (names_) {
+        names_->setAppending(false);
+        // The text ends with its line break: the lines end one before the
+        // box's last, empty line.
+        const long lineCount = e->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+        names_->addListed(lineCount - 1 - lines, records, nameBytes);
+    }
     if (following_)
         followedTo_ = e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
 }
@@ -159,7 +177,10 @@ void ListingFeed::drain(bool unlimited)
         : std::max<std::size_t>(tuning_.job.batchBytes,
                                 static_cast<std::size_t>(tuning_.budgetMs * bytesPerMs_));
     joined_.clear();
-    std::string batch;
+    joinedNames_.clear();
+    joinedNameBytes_.clear();
+    long lines = 0;
+    listing::Batch batch;
     for (;;) {
         const std::size_t next = job_->nextBatchSize();
         if (next == 0 || (!joined_.empty() && joined_.size() + next > allowance))
@@ -168,15 +189,21 @@ void ListingFeed::drain(bool unlimited)
         // while it read a folder (ListingJob::nextBatchSize).
         if (!job_->takeBatch(batch))
             break;
+        for (listing::RealNameRecord r : batch.realNames) {
+            r.line += static_cast<std::uint32_t>(lines);
+            joinedNames_.push_back(r);
+        }
+        joinedNameBytes_ += batch.realNameBytes;
+        lines += batch.lines;
         if (joined_.empty())
-            joined_.swap(batch);
+            joined_.swap(batch.text);
         else
-            joined_ += batch;
+            joined_ += batch.text;
     }
     if (joined_.empty())
         return;
 
-    appendLines(joined_);
+    appendLines(joined_, lines, joinedNames_, joinedNameBytes_);
     linesShown_ += static_cast<std::uint64_t>(std::count(joined_.begin(), joined_.end(), '\n'));
     const qint64 ns = clock.nsecsElapsed();
     // Only sizeable appends tell the editor's speed; small ones are
