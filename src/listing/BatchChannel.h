@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "FolderWalk.h"
+#include "RealNames.h"
 
 namespace listing {
 
@@ -45,24 +46,13 @@ struct SkippedRecord {
 // after the last of them, in walk order: a batch ends at each report, so a
 // consumer that shows reports beside the lines (the command line's standard
 // error) keeps them in place.
-// A line's entry named otherwise on disk than the line shows it (asked for
-// with ListingRequest::realNames): size bytes of Batch::realNameBytes, taken
-// in order, are what the line leaves out at its end (suffix) or its entry's
-// whole name.
-struct RealNameRecord {
-    std::uint32_t line; // in the batch, from 0
-    std::uint32_t size;
-    bool suffix;
-};
-
 struct Batch {
     std::string text;
     std::vector<SkippedRecord> skipped;
     // Lines in text (with ListingFormat::Lines).
     std::uint32_t lines = 0;
     // Only for the lines whose entry's name differs from the shown one.
-    std::vector<RealNameRecord> realNames;
-    std::string realNameBytes;
+    RealNames realNames;
 
     bool empty() const { return text.empty() && skipped.empty(); }
     // Never 0 for a batch that holds something.
@@ -73,7 +63,6 @@ struct Batch {
         skipped.clear();
         lines = 0;
         realNames.clear();
-        realNameBytes.clear();
     }
 };
 

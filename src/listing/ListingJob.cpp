@@ -50,7 +50,7 @@ public:
         batch_.text.append(name);
         batch_.text.push_back('\n');
         ++batch_.lines;
-        if (batch_.text.size() >= tuning_.batchBytes || tooLong())
+        if (batch_.text.size() >= tuning_.batchBytes || batch_.lines >= RealNames::kMaxLines || tooLong())
             flush();
     }
 
@@ -59,9 +59,15 @@ public:
     {
         if (parked_)
             takeBack();
-        batch_.realNames.push_back(RealNameRecord{batch_.lines, static_cast<std::uint32_t>(bytes.size()),
-                                                  part == RealNamePart::Suffix});
-        batch_.realNameBytes.append(bytes);
+        RealNames& names = batch_.realNames;
+        if (part == RealNamePart::Suffix) {
+            const std::uint32_t number = suffixes_.number(bytes, names);
+            if (number != SuffixNumbers::kNone) {
+                names.suffixed.push_back({static_cast<std::uint16_t>(batch_.lines), static_cast<std::uint16_t>(number)});
+                return;
+            }
+        }
+        names.addPooled(batch_.lines, bytes, part == RealNamePart::Whole);
     }
 
     // An entry for the format's writer (set with one): the same counting
@@ -82,6 +88,12 @@ public:
     }
 
     void setWriter(ListingWriter* writer) { writer_ = writer; }
+    // Before the first line: room for the records from the first batch on.
+    void keepRealNames()
+    {
+        realNames_ = true;
+        fresh();
+    }
     ListingWriter* writer() const { return writer_; }
 
     // A line that is no entry (the closing summary): not counted.
@@ -140,6 +152,9 @@ public:
             takeBack();
         if (batch_.empty())
             return;
+        // The window keeps the records as they come: no room to spare.
+        if (batch_.realNames.suffixed.capacity() > batch_.realNames.suffixed.size())
+            batch_.realNames.suffixed.shrink_to_fit();
         if (!channel_.push(std::move(batch_)))
             stop_.store(true, std::memory_order_relaxed);
         fresh();
@@ -173,6 +188,9 @@ private:
         // A little headroom so that the line crossing the limit rarely
         // makes the batch reallocate.
         batch_.text.reserve(tuning_.batchBytes + 1024);
+        // About a record for every line of the usual length.
+        if (realNames_)
+            batch_.realNames.suffixed.reserve(tuning_.batchBytes / 16);
     }
 
     BatchChannel& channel_;
@@ -181,6 +199,8 @@ private:
     WalkReport& report_;
     ListingWriter* writer_ = nullptr;
     Batch batch_;
+    bool realNames_ = false;
+    SuffixNumbers suffixes_;
     bool parked_ = false;
     Clock::time_point firstLineAt_{};
     unsigned linesSinceClock_ = 0;
@@ -344,6 +364,8 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         std::uint64_t fileBytes = 0;
         settings.fileBytes = &fileBytes;
         BatchingSink sink(state->channel, state->stop, state->tuning, state->report);
+        if (settings.realNames)
+            sink.keepRealNames();
         const ListingOptions& options = state->request.options;
         const std::unique_ptr<ListingWriter> writer = makeListingWriter(state->request.format, options);
         if (writer) {

@@ -229,6 +229,77 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), expected);
     }
 
+    // Ten thousand file lines, each with its extension kept beside the text,
+    // in small batches (the window keeps each batch's records as one block):
+    // after lines are inserted or removed across blocks, every file line
+    // still names its own file, and a line typed into gives its text.
+    void manyLinesFollowEdits_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::newRow("lines inserted at the top") << "insert" << 1 << 3;
+        QTest::newRow("lines inserted in the middle") << "insert" << 5000 << 2;
+        QTest::newRow("lines removed across a few blocks") << "remove" << 4000 << 801;
+        QTest::newRow("many blocks removed") << "remove" << 2000 << 6000;
+        QTest::newRow("lines removed up to the last") << "remove" << 9000 << 1000;
+        QTest::newRow("typed into lines") << "type" << 4096 << 2;
+    }
+
+    void manyLinesFollowEdits()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        static QTemporaryDir wide;
+        const int files = 10000;
+        if (!QFileInfo::exists(wide.filePath("f09999.txt"))) {
+            for (int i = 0; i < files; ++i)
+                QVERIFY(makeFile(wide.filePath(QStringLiteral("f%1.txt").arg(i, 5, 10, QChar(u'0')))));
+        }
+        ListingFeed::Tuning small;
+        small.job.batchBytes = 4096;
+        TestForm form(small);
+        form.show();
+        auto* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = wide.path();
+        form.Button1Click();
+        QVERIFY(finished.count() > 0 || finished.wait(20000));
+        QCOMPARE(form.Memo1->lines(), files + 2);
+
+        const auto position = [&](long line) { return long(form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, line)); };
+        if (edit == "insert") {
+            QByteArray added;
+            for (int i = 0; i < count; ++i)
+                added += "\tadded\n";
+            form.Memo1->SendScintilla(Sci::SCI_INSERTTEXT, position(first), added.constData());
+        } else if (edit == "remove") {
+            form.Memo1->SendScintilla(Sci::SCI_DELETERANGE, position(first), position(first + count) - position(first));
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const long end = form.Memo1->SendScintilla(Sci::SCI_GETLINEENDPOSITION, long(first + i));
+                form.Memo1->SendScintilla(Sci::SCI_INSERTTEXT, end, "X");
+            }
+        }
+
+        const QStringList lines = form.Memo1->text().split(u'\n');
+        int checked = 0;
+        for (qsizetype line = 1; line + 1 < lines.size(); ++line) {
+            const QString name = lines[line].mid(1);
+            const LinePath where = form.linePaths()->pathOf(long(line));
+            if (name == "added" || name.endsWith(u'X')) {
+                QVERIFY(where.fromEditedText);
+                QCOMPARE(where.path, wide.filePath(name));
+                continue;
+            }
+            QVERIFY2(!where.fromEditedText, qPrintable(name));
+            QCOMPARE(where.path, wide.filePath(name + ".txt"));
+            ++checked;
+        }
+        QVERIFY(checked >= files - count);
+    }
+
     // 拡張子を除く switched off while the listing runs: the lines before
     // show no extension, those after do, and every path is the file's own.
     void stripSwitchedDuringTheListing()

@@ -27,21 +27,12 @@ bool ListedNames::inListing() const
     return document_ && reinterpret_cast<void*>(memo_->SendScintilla(Sci::SCI_GETDOCPOINTER)) == document_;
 }
 
-void ListedNames::addListed(long firstLine, const std::vector<listing::RealNameRecord>& records,
-                            std::string_view bytes)
+void ListedNames::addListed(long firstLine, listing::RealNames&& names)
 {
     settle();
     if (!inListing())
         return;
-    std::size_t at = 0;
-    for (const listing::RealNameRecord& r : records) {
-        const std::string_view name = bytes.substr(at, r.size);
-        at += r.size;
-        if (r.suffix)
-            store_.addSuffix(firstLine + long(r.line), name);
-        else
-            store_.addWhole(firstLine + long(r.line), name);
-    }
+    store_.add(firstLine, std::move(names));
 }
 
 ListedNames::Origin ListedNames::realName(long line, std::string_view shown, std::string& name)

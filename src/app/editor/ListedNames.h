@@ -28,8 +28,8 @@ public:
     // The listing's own appends: the changes in between are no edits.
     void setAppending(bool on);
     // Lines the listing appended from firstLine on: the real names of those
-    // that differ, their lines counted from firstLine.
-    void addListed(long firstLine, const std::vector<listing::RealNameRecord>& records, std::string_view bytes);
+    // that differ, their lines counted from firstLine (taken whole).
+    void addListed(long firstLine, listing::RealNames&& names);
 
     enum class Origin : std::uint8_t {
         NoListing, // the document holds no listing: the text is all there is

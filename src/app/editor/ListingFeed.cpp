@@ -62,8 +62,10 @@ void ListingFeed::appendRootLine(std::string_view nativeRoot)
     listing::appendDisplayName(line, nativeRoot);
     line.push_back('\n');
     // The root line's real path is the root itself.
-    const std::vector<listing::RealNameRecord> root{{0, static_cast<std::uint32_t>(nativeRoot.size()), false}};
-    appendLines(line, 1, root, nativeRoot);
+    std::vector<LinesNames> root(1);
+    root[0] = {0, {}};
+    root[0].names.addPooled(0, nativeRoot, true);
+    appendLines(line, 1, root);
 }
 
 void ListingFeed::start(const listing::ListingRequest& request)
@@ -134,11 +136,9 @@ void ListingFeed::endJob()
     job_.reset();
     joined_ = std::string();
     joinedNames_ = {};
-    joinedNameBytes_ = std::string();
 }
 
-void ListingFeed::appendLines(std::string_view utf8, long lines,
-                              const std::vector<listing::RealNameRecord>& records, std::string_view nameBytes)
+void ListingFeed::appendLines(std::string_view utf8, long lines, std::vector<LinesNames>& names)
 {
     QsciScintilla* e = editor_;
     if (!e || utf8.empty())
@@ -157,8 +157,9 @@ void ListingFeed::appendLines(std::string_view utf8, long lines,
         names_->setAppending(false);
         // The text ends with its line break: the lines end one before the
         // box's last, empty line.
-        const long lineCount = e->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
-        names_->addListed(lineCount - 1 - lines, records, nameBytes);
+        const long first = e->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1 - lines;
+        for (LinesNames& part : names)
+            names_->addListed(first + part.firstLine, std::move(part.names));
     }
     if (following_)
         followedTo_ = e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
@@ -178,7 +179,6 @@ void ListingFeed::drain(bool unlimited)
                                 static_cast<std::size_t>(tuning_.budgetMs * bytesPerMs_));
     joined_.clear();
     joinedNames_.clear();
-    joinedNameBytes_.clear();
     long lines = 0;
     listing::Batch batch;
     for (;;) {
@@ -189,11 +189,8 @@ void ListingFeed::drain(bool unlimited)
         // while it read a folder (ListingJob::nextBatchSize).
         if (!job_->takeBatch(batch))
             break;
-        for (listing::RealNameRecord r : batch.realNames) {
-            r.line += static_cast<std::uint32_t>(lines);
-            joinedNames_.push_back(r);
-        }
-        joinedNameBytes_ += batch.realNameBytes;
+        if (!batch.realNames.empty())
+            joinedNames_.push_back({lines, std::move(batch.realNames)});
         lines += batch.lines;
         if (joined_.empty())
             joined_.swap(batch.text);
@@ -203,7 +200,7 @@ void ListingFeed::drain(bool unlimited)
     if (joined_.empty())
         return;
 
-    appendLines(joined_, lines, joinedNames_, joinedNameBytes_);
+    appendLines(joined_, lines, joinedNames_);
     linesShown_ += static_cast<std::uint64_t>(std::count(joined_.begin(), joined_.end(), '\n'));
     const qint64 ns = clock.nsecsElapsed();
     // Only sizeable appends tell the editor's speed; small ones are

@@ -102,10 +102,13 @@ private:
     void tick();
     // Takes what fits the budget (everything, with unlimited) and appends it.
     void drain(bool unlimited);
-    // lines: how many utf8 holds; the real names of its lines that differ
-    // go to names_ (line numbers from utf8's first line).
-    void appendLines(std::string_view utf8, long lines, const std::vector<listing::RealNameRecord>& records = {},
-                     std::string_view nameBytes = {});
+    // lines: how many utf8 holds; names: the real names of its lines that
+    // differ, each with the line in utf8 its records count from.
+    struct LinesNames {
+        long firstLine;
+        listing::RealNames names;
+    };
+    void appendLines(std::string_view utf8, long lines, std::vector<LinesNames>& names);
     void endJob();
 
     QPointer<QsciScintilla> editor_;
@@ -114,8 +117,7 @@ private:
     std::unique_ptr<listing::ListingJob> job_;
     QTimer timer_;
     std::string joined_;
-    std::vector<listing::RealNameRecord> joinedNames_;
-    std::string joinedNameBytes_;
+    std::vector<LinesNames> joinedNames_;
     QPointer<ListedNames> names_;
     // Bytes the editor takes per millisecond, learnt from earlier ticks, to
     // size each tick's append to the budget before making it. The first

@@ -1,97 +1,42 @@
 #include "RealNameStore.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 
 void RealNameStore::clear()
 {
     blocks_.clear();
-    suffixes_.clear();
-    suffixIds_.clear();
-    for (Recent& r : recent_)
-        r = {};
+    pooled_.clear();
     pool_.clear();
     pool_.shrink_to_fit();
+    suffixes_.clear();
     edited_.clear();
 }
 
-std::size_t RealNameStore::records() const
+long RealNameStore::lastLine() const
 {
-    std::size_t n = 0;
-    for (const Block& b : blocks_)
-        n += b.records.size();
-    return n;
+    long last = -1;
+    if (!blocks_.empty())
+        last = blocks_.back().lastLine();
+    if (!pooled_.empty())
+        last = std::max(last, pooled_.back().line);
+    return last;
 }
 
-bool RealNameStore::pool(std::string_view bytes, bool whole, std::uint32_t& ref)
+void RealNameStore::add(long firstLine, listing::RealNames&& names)
 {
-    // Past the offsets a reference can hold the line keeps no name: it is
-    // then taken for an edited one (more than a gigabyte of such names).
-    if (pool_.size() + 4 + bytes.size() > kOffsetMask)
-        return false;
-    ref = kPooled | (whole ? kWhole : 0) | std::uint32_t(pool_.size());
-    const auto size = std::uint32_t(bytes.size());
-    char prefix[4];
-    std::memcpy(prefix, &size, 4);
-    pool_.append(prefix, 4);
-    pool_.append(bytes);
-    return true;
-}
-
-std::uint32_t RealNameStore::suffixRef(std::string_view bytes)
-{
-    std::uint64_t key = 0;
-    std::memcpy(&key, bytes.data(), std::min<std::size_t>(bytes.size(), 8));
-    Recent& slot = recent_[(key * 0x9E3779B97F4A7C15ull) >> 58];
-    if (slot.size == bytes.size() && slot.key == key
-        && (bytes.size() <= 8 || suffixes_[slot.id] == bytes))
-        return slot.id;
-    auto it = suffixIds_.find(std::string(bytes));
-    if (it == suffixIds_.end()) {
-        if (suffixes_.size() >= kMaxSuffixes)
-            return kPooled; // caller pools it
-        it = suffixIds_.emplace(std::string(bytes), std::uint32_t(suffixes_.size())).first;
-        suffixes_.emplace_back(bytes);
-    }
-    slot = {key, std::uint32_t(bytes.size()), it->second};
-    return it->second;
-}
-
-void RealNameStore::add(long line, std::string_view bytes, bool whole)
-{
-    if (line < 0 || (!blocks_.empty() && line <= blocks_.back().lastLine()))
+    for (std::string& suffix : names.newSuffixes)
+        suffixes_.push_back(std::move(suffix));
+    if (firstLine < 0 || firstLine <= lastLine())
         return;
-    std::uint32_t ref = 0;
-    if (!whole)
-        ref = suffixRef(bytes);
-    if ((whole || ref == kPooled) && !pool(bytes, whole, ref)) {
-        markEdited(line, line);
+    if (!names.suffixed.empty())
+        blocks_.push_back(Block{firstLine, std::move(names.suffixed)});
+    if (names.pooled.empty())
         return;
-    }
-    if (blocks_.empty() || blocks_.back().records.size() >= kBlockRecords
-        || line - blocks_.back().base > long(UINT32_MAX)) {
-        blocks_.push_back(Block{line, {}});
-        blocks_.back().records.reserve(kBlockRecords);
-    }
-    Block& b = blocks_.back();
-    b.records.push_back(Record{std::uint32_t(line - b.base), ref});
-}
-
-const RealNameStore::Record* RealNameStore::find(long line) const
-{
-    auto block = std::upper_bound(blocks_.begin(), blocks_.end(), line,
-                                  [](long l, const Block& b) { return l < b.base; });
-    if (block == blocks_.begin())
-        return nullptr;
-    --block;
-    const long offset = line - block->base;
-    if (offset > long(UINT32_MAX))
-        return nullptr;
-    const auto at = std::lower_bound(block->records.begin(), block->records.end(), std::uint32_t(offset),
-                                     [](const Record& r, std::uint32_t l) { return r.line < l; });
-    if (at == block->records.end() || at->line != std::uint32_t(offset))
-        return nullptr;
-    return &*at;
+    const auto base = std::uint32_t(pool_.size());
+    for (const listing::PooledRecord& r : names.pooled)
+        pooled_.push_back(Pooled{firstLine + long(r.line), base + r.offset, r.size, r.whole});
+    pool_ += names.pool;
 }
 
 bool RealNameStore::isEdited(long line) const
@@ -106,21 +51,30 @@ RealNameStore::Origin RealNameStore::realName(long line, std::string_view shown,
     if (isEdited(line))
         return Origin::Edited;
     out.assign(shown);
-    const Record* r = find(line);
-    if (!r)
-        return Origin::Listed;
-    if (!(r->ref & kPooled)) {
-        out += suffixes_[r->ref];
-        return Origin::Listed;
+    auto block = std::upper_bound(blocks_.begin(), blocks_.end(), line,
+                                  [](long l, const Block& b) { return l < b.base; });
+    if (block != blocks_.begin()) {
+        --block;
+        const long offset = line - block->base;
+        if (offset <= long(listing::RealNames::kMaxLines)) {
+            const auto at = std::lower_bound(block->records.begin(), block->records.end(), std::uint16_t(offset),
+                                             [](const listing::SuffixRecord& r, std::uint16_t l) { return r.line < l; });
+            if (at != block->records.end() && at->line == offset) {
+                if (at->suffix < suffixes_.size())
+                    out += suffixes_[at->suffix];
+                return Origin::Listed;
+            }
+        }
     }
-    const std::size_t offset = r->ref & kOffsetMask;
-    std::uint32_t size = 0;
-    std::memcpy(&size, pool_.data() + offset, 4);
-    const std::string_view bytes(pool_.data() + offset + 4, size);
-    if (r->ref & kWhole)
-        out.assign(bytes);
-    else
-        out += bytes;
+    const auto pooled = std::lower_bound(pooled_.begin(), pooled_.end(), line,
+                                         [](const Pooled& p, long l) { return p.line < l; });
+    if (pooled != pooled_.end() && pooled->line == line) {
+        const std::string_view bytes(pool_.data() + pooled->offset, pooled->size);
+        if (pooled->whole)
+            out.assign(bytes);
+        else
+            out += bytes;
+    }
     return Origin::Listed;
 }
 
@@ -128,19 +82,34 @@ void RealNameStore::insertLines(long at, long n)
 {
     if (n <= 0)
         return;
-    // Records: the block holding line at (or the first after it) moves its
-    // later records; every block after it moves its base.
+    // The block holding line at splits there: its later records go into a
+    // block of their own after the new lines (so that no record's line from
+    // its base grows); every block after it moves its base.
     auto block = std::upper_bound(blocks_.begin(), blocks_.end(), at,
                                   [](long l, const Block& b) { return l < b.base; });
     if (block != blocks_.begin() && std::prev(block)->lastLine() >= at) {
         Block& b = *std::prev(block);
-        for (Record& r : b.records) {
-            if (b.base + long(r.line) >= at)
-                r.line += std::uint32_t(n);
+        const auto split = std::lower_bound(b.records.begin(), b.records.end(), at - b.base,
+                                            [](const listing::SuffixRecord& r, long l) { return long(r.line) < l; });
+        Block later{at + n, {}};
+        later.records.reserve(std::size_t(b.records.end() - split));
+        for (auto it = split; it != b.records.end(); ++it)
+            later.records.push_back({std::uint16_t(b.base + long(it->line) - at), it->suffix});
+        b.records.erase(split, b.records.end());
+        if (b.records.empty()) {
+            b = std::move(later);
+        } else {
+            block = blocks_.insert(block, std::move(later));
+            ++block;
         }
     }
     for (; block != blocks_.end(); ++block)
         block->base += n;
+
+    auto pooled = std::lower_bound(pooled_.begin(), pooled_.end(), at,
+                                   [](const Pooled& p, long l) { return p.line < l; });
+    for (; pooled != pooled_.end(); ++pooled)
+        pooled->line += n;
 
     std::vector<std::pair<long, long>> moved;
     moved.reserve(edited_.size() + 1);
@@ -166,7 +135,6 @@ void RealNameStore::removeLines(long first, long last)
                                   [](long l, const Block& b) { return l < b.base; });
     if (block != blocks_.begin() && std::prev(block)->lastLine() >= first)
         --block;
-    std::vector<long> lines;
     while (block != blocks_.end()) {
         if (block->base > last) {
             // Wholly after: the rest only move.
@@ -174,30 +142,35 @@ void RealNameStore::removeLines(long first, long last)
                 block->base -= n;
             break;
         }
-        // Overlapping: drop the removed records, move the later ones, and
-        // take the first one left as the base.
-        std::vector<Record> kept;
-        lines.clear();
-        for (const Record& r : block->records) {
+        // Overlapping: the removed records go, the later ones move. From a
+        // base at or after first, a record's line from the new base (first)
+        // is never more than from the old one.
+        const long base = std::min(block->base, first);
+        std::vector<listing::SuffixRecord> kept;
+        kept.reserve(block->records.size());
+        for (const listing::SuffixRecord& r : block->records) {
             const long line = block->base + long(r.line);
-            if (line < first) {
-                lines.push_back(line);
-                kept.push_back(r);
-            } else if (line > last) {
-                lines.push_back(line - n);
-                kept.push_back(r);
-            }
+            if (line < first)
+                kept.push_back({std::uint16_t(line - base), r.suffix});
+            else if (line > last)
+                kept.push_back({std::uint16_t(line - n - base), r.suffix});
         }
         if (kept.empty()) {
             block = blocks_.erase(block);
             continue;
         }
-        block->base = lines.front();
-        for (std::size_t i = 0; i < kept.size(); ++i)
-            kept[i].line = std::uint32_t(lines[i] - block->base);
+        block->base = base;
         block->records.swap(kept);
         ++block;
     }
+
+    const auto from = std::lower_bound(pooled_.begin(), pooled_.end(), first,
+                                       [](const Pooled& p, long l) { return p.line < l; });
+    auto to = from;
+    while (to != pooled_.end() && to->line <= last)
+        ++to;
+    for (auto it = pooled_.erase(from, to); it != pooled_.end(); ++it)
+        it->line -= n;
 
     std::vector<std::pair<long, long>> moved;
     moved.reserve(edited_.size());
