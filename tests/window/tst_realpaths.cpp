@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QDebug>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -65,9 +66,17 @@ void caretToLineEnd(TForm1& form, long line)
     form.Memo1->SendScintilla(Sci::SCI_GOTOPOS, form.Memo1->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line));
 }
 
-QString statusPath(const TForm1& form)
+// The status line's path shows whole, or shortened in the middle where the
+// line is short of room (its tooltip holds it whole); a mark after it stays.
+bool showsPath(const TForm1& form, const QString& path, const QString& mark = QString())
 {
-    return form.findChild<QLabel*>("StatusPath")->text();
+    const auto* label = form.findChild<QLabel*>("StatusPath");
+    const QString shown = label->text();
+    if (label->toolTip() != path + mark || !shown.endsWith(mark)) {
+        qWarning() << "shown" << shown << "tooltip" << label->toolTip();
+        return false;
+    }
+    return shown == path + mark || shown.contains(u'…');
 }
 
 // Stands in for the desktop's handler of file: URLs.
@@ -145,7 +154,7 @@ private slots:
         QVERIFY(::access(path.constData(), F_OK) == 0);
         QVERIFY(!form.wherePath().fromEditedText);
         QCOMPARE(form.wherePath().path, fromNativePath(path.toStdString()));
-        QCOMPARE(statusPath(form), form.wherePath().path);
+        QVERIFY(showsPath(form, form.wherePath().path));
 
         QVERIFY(form.MainMenu1->copyPathAction->isEnabled());
         form.MainMenu1->copyPathAction->trigger();
@@ -218,13 +227,13 @@ private slots:
             const QByteArray real = QByteArray(root_.data(), qsizetype(root_.size())) + "/docs/guide.pdf";
             QTRY_COMPARE(form.wherePath().nativePath, real);
             QVERIFY(!form.wherePath().fromEditedText);
-            QCOMPARE(statusPath(form), form.wherePath().path);
+            QVERIFY(showsPath(form, form.wherePath().path));
             return;
         }
         const QString expected = edit == "root" ? dir_.path() + path : dir_.path() + "/" + path;
         QTRY_COMPARE(form.wherePath().path, expected);
         QVERIFY(form.wherePath().fromEditedText);
-        QCOMPARE(statusPath(form), expected + status::fromEditedText());
+        QVERIFY(showsPath(form, expected, status::fromEditedText()));
         form.MainMenu1->copyPathAction->trigger();
         QCOMPARE(QApplication::clipboard()->text(), expected);
     }
