@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <string>
 #include <string_view>
@@ -21,3 +22,9 @@ QString fromNativePath(std::string_view bytes);
 // refuses those), a piece at a time.
 enum class PathKind { Missing, Folder, Other };
 PathKind pathKind(const QString& path);
+
+// Whether bytes (a native path) name a folder, and its file: URL, both from
+// the bytes themselves: a name that is not valid in the locale's encoding
+// has no text form that finds it.
+bool isNativeFolder(const QByteArray& bytes);
+QUrl nativeFolderUrl(const QByteArray& bytes);

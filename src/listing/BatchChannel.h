@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "FolderWalk.h"
+#include "RealNames.h"
 
 namespace listing {
 
@@ -47,6 +49,10 @@ struct SkippedRecord {
 struct Batch {
     std::string text;
     std::vector<SkippedRecord> skipped;
+    // Lines in text (with ListingFormat::Lines).
+    std::uint32_t lines = 0;
+    // Only for the lines whose entry's name differs from the shown one.
+    RealNames realNames;
 
     bool empty() const { return text.empty() && skipped.empty(); }
     // Never 0 for a batch that holds something.
@@ -55,6 +61,8 @@ struct Batch {
     {
         text.clear();
         skipped.clear();
+        lines = 0;
+        realNames.clear();
     }
 };
 

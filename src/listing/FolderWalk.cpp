@@ -222,6 +222,8 @@ private:
             writeEntry(level, entry, shown, counted, entered);
             return true;
         }
+        if (settings_.realNames)
+            reportRealName(entry, shown);
         if (!decorated_) {
             sink_.line(indent(level, entry.last), shown, entry.kind);
             return true;
@@ -251,6 +253,16 @@ private:
             fileBytes_.add(std::uint64_t(entry.stat->size));
         sink_.line(indent(level, entry.last), text_, entry.kind);
         return true;
+    }
+
+    // Only where the line's name is not the entry's: the extension left
+    // out, or the whole name where the line made it safe.
+    void reportRealName(const Entry& entry, std::string_view shown)
+    {
+        if (shown.data() != entry.lineName.data() && shown != entry.lineName)
+            sink_.realName(entry.rawName, LineSink::RealNamePart::Whole);
+        else if (entry.lineName.size() < entry.rawName.size())
+            sink_.realName(entry.rawName.substr(entry.lineName.size()), LineSink::RealNamePart::Suffix);
     }
 
     void writeEntry(std::size_t level, const Entry& entry, std::string_view shown,

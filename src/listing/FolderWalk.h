@@ -86,6 +86,12 @@ public:
     // The walk is about to wait for a folder read that may take long (a slow
     // or hung share): a sink that holds lines back should hand them on now.
     virtual void idle() {}
+    // With WalkSettings::realNames: comes right before the line() of an
+    // entry whose name on disk is not the name the line shows. Suffix: bytes
+    // are what the line leaves out at the end (the extension); Whole: bytes
+    // are the whole name (the line shows it made safe for one line).
+    enum class RealNamePart : std::uint8_t { Suffix, Whole };
+    virtual void realName(std::string_view bytes, RealNamePart part) { (void)bytes, (void)part; }
 };
 
 // How a size column shows sizes, if there is one.
@@ -158,6 +164,9 @@ struct WalkSettings {
     // When set, receives the sum of the sizes of the files listed whose size
     // could be read (with a size or date column only).
     ByteTotal* fileBytes = nullptr;
+    // Lines only: LineSink::realName before each line whose entry is named
+    // otherwise on disk, so that the window can find the entry again.
+    bool realNames = false;
 
     // Threads that read folders. 1: the walk's own thread reads each folder
     // when its turn comes. N > 1: the same until a read has to wait; then up

@@ -52,8 +52,25 @@ public:
         batch_.text.append(indent);
         batch_.text.append(name);
         batch_.text.push_back('\n');
-        if (batch_.text.size() >= tuning_.batchBytes || tooLong())
+        ++batch_.lines;
+        if (batch_.text.size() >= tuning_.batchBytes || batch_.lines >= RealNames::kMaxLines || tooLong())
             flush();
+    }
+
+    // For the line that comes next, so in the same batch.
+    void realName(std::string_view bytes, RealNamePart part) override
+    {
+        if (parked_)
+            takeBack();
+        RealNames& names = batch_.realNames;
+        if (part == RealNamePart::Suffix) {
+            const std::uint32_t number = suffixes_.number(bytes, names);
+            if (number != SuffixNumbers::kNone) {
+                names.suffixed.push_back({static_cast<std::uint16_t>(batch_.lines), static_cast<std::uint16_t>(number)});
+                return;
+            }
+        }
+        names.addPooled(batch_.lines, bytes, part == RealNamePart::Whole);
     }
 
     // An entry for the format's writer (set with one): the same counting
@@ -76,6 +93,12 @@ public:
 
     void setWriter(ListingWriter* writer) { writer_ = writer; }
     const std::optional<ListingFailure>& rootFailure() const { return rootFailure_; }
+    // Before the first line: room for the records from the first batch on.
+    void keepRealNames()
+    {
+        realNames_ = true;
+        fresh();
+    }
     ListingWriter* writer() const { return writer_; }
 
     // A line that is no entry (the closing summary): not counted.
@@ -85,6 +108,7 @@ public:
             takeBack();
         batch_.text.append(text);
         batch_.text.push_back('\n');
+        ++batch_.lines;
     }
 
     // Bytes of the writer's own (its start and its end).
@@ -149,6 +173,9 @@ public:
             takeBack();
         if (batch_.empty())
             return;
+        // The window keeps the records as they come: no room to spare.
+        if (batch_.realNames.suffixed.capacity() > batch_.realNames.suffixed.size())
+            batch_.realNames.suffixed.shrink_to_fit();
         if (!channel_.push(std::move(batch_)))
             stop_.store(true, std::memory_order_relaxed);
         fresh();
@@ -182,6 +209,9 @@ private:
         // A little headroom so that the line crossing the limit rarely
         // makes the batch reallocate.
         batch_.text.reserve(tuning_.batchBytes + 1024);
+        // About a record for every line of the usual length.
+        if (realNames_)
+            batch_.realNames.suffixed.reserve(tuning_.batchBytes / 16);
     }
 
     BatchChannel& channel_;
@@ -192,6 +222,8 @@ private:
     bool begun_ = false; // a line, an entry or a report has come
     std::optional<ListingFailure> rootFailure_;
     Batch batch_;
+    bool realNames_ = false;
+    SuffixNumbers suffixes_;
     bool parked_ = false;
     Clock::time_point firstLineAt_{};
     unsigned linesSinceClock_ = 0;
@@ -367,9 +399,12 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         settings.stop = &state->stop;
         settings.readers = state->tuning.readers;
         settings.rootOpenPath = state->request.rootOpenPath;
+        settings.realNames = state->request.realNames && state->request.format == ListingFormat::Lines;
         ByteTotal fileBytes;
         settings.fileBytes = &fileBytes;
         BatchingSink sink(state->channel, state->stop, state->tuning, state->report);
+        if (settings.realNames)
+            sink.keepRealNames();
         const ListingOptions& options = state->request.options;
         const std::unique_ptr<ListingWriter> writer = makeListingWriter(state->request.format, options);
         if (writer) {

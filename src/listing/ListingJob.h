@@ -35,6 +35,10 @@ struct ListingRequest {
     // What the root is opened by when root cannot name it (see
     // WalkSettings::rootOpenPath); empty: root itself.
     std::string rootOpenPath;
+    // Lines: each batch also holds the real names of the lines whose entry
+    // is named otherwise on disk (Batch::realNames), so that the window can
+    // name the entry of a line exactly.
+    bool realNames = false;
 };
 
 // Counts of what the walk has written below the root so far.

@@ -111,10 +111,18 @@ void ListSyntheticTree(std::uint64_t lines, const WalkSettings& settings, LineSi
                 return false;
             name.clear();
             makeName(random, i, true, name);
-            std::string_view shown = name;
+            std::string_view stem = name;
             if (settings.stripExtensions && settings.stripExtensions->load(std::memory_order_relaxed))
-                shown = withoutExtension(shown);
-            sink.line(indentFor(level), displayName(shown, scratch), EntryKind::File);
+                stem = withoutExtension(stem);
+            const std::string_view shown = displayName(stem, scratch);
+            // As the walk reports them (FolderWalk's reportRealName).
+            if (settings.realNames) {
+                if (shown.data() != stem.data() && shown != stem)
+                    sink.realName(name, LineSink::RealNamePart::Whole);
+                else if (stem.size() != name.size())
+                    sink.realName(std::string_view(name).substr(stem.size()), LineSink::RealNamePart::Suffix);
+            }
+            sink.line(indentFor(level), shown, EntryKind::File);
         }
         return true;
     };

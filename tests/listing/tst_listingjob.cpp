@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -84,6 +85,8 @@ private slots:
     void readerThreadsCapped();
     void readFailsPartway_data();
     void readFailsPartway();
+    void realNamesBesideTheLines_data();
+    void realNamesBesideTheLines();
 };
 
 void TestListingJob::countsAndSkipped_data()
@@ -478,6 +481,87 @@ void TestListingJob::readFailsPartway()
 #else
     QSKIP("the slow share stand-in (tests/support/SlowFs.h) is not in this tree");
 #endif
+}
+
+void TestListingJob::realNamesBesideTheLines_data()
+{
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<bool>("foldersOnly");
+    QTest::addColumn<int>("batchBytes");
+    QTest::newRow("extensions left out") << true << false << 64 * 1024;
+    QTest::newRow("names whole") << false << false << 64 * 1024;
+    QTest::newRow("folders only") << true << true << 64 * 1024;
+    // Suffixes numbered in one batch, named by number in later ones.
+    QTest::newRow("a line a batch") << true << false << 1;
+}
+
+// With real names asked for, each line's name on disk comes back from its
+// text and its batch's records: the shown name, with the suffix left out or
+// the whole name where the line shows it made safe.
+void TestListingJob::realNamesBesideTheLines()
+{
+    QFETCH(bool, strip);
+    QFETCH(bool, foldersOnly);
+    QFETCH(int, batchBytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string root = nativeBytes(dir.path());
+    std::multiset<std::string> expected;
+    for (const char* name : {"a.txt", "b.txt", "c.tar.gz", ".hidden", "plain", "ctl\x01.txt", "bad\xff.bin",
+                             "ext.\x02", "日本.md"}) {
+        QVERIFY(makeFile(root + "/" + name));
+        if (!foldersOnly)
+            expected.insert(name);
+    }
+    for (const char* folder : {"dir\x03", "sub.d"}) {
+        QVERIFY(makeDir(root + "/" + folder));
+        QVERIFY(makeFile(root + "/" + folder + "/in.txt"));
+        expected.insert(folder);
+        if (!foldersOnly)
+            expected.insert("in.txt");
+    }
+
+    ListingRequest r = request(root);
+    r.options.stripExtensions = strip;
+    r.options.foldersOnly = foldersOnly;
+    r.realNames = true;
+    ListingJob::Tuning tuning;
+    tuning.batchBytes = std::size_t(batchBytes);
+    ListingJob job(r, tuning);
+    std::vector<std::string> suffixes;
+    std::multiset<std::string> found;
+    int batches = 0;
+    listing::Batch batch;
+    while (job.waitForBatch(batch, 10s)) {
+        ++batches;
+        for (std::string& suffix : batch.realNames.newSuffixes)
+            suffixes.push_back(suffix);
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        for (std::size_t br; (br = batch.text.find('\n', at)) != std::string::npos; at = br + 1)
+            lines.push_back(batch.text.substr(at, br - at));
+        QCOMPARE(std::size_t(batch.lines), lines.size());
+        for (std::string& line : lines)
+            line.erase(0, line.find_first_not_of('\t'));
+        for (const listing::SuffixRecord& record : batch.realNames.suffixed) {
+            QVERIFY(record.line < lines.size());
+            QVERIFY(record.suffix < suffixes.size());
+            lines[record.line] += suffixes[record.suffix];
+        }
+        for (const listing::PooledRecord& record : batch.realNames.pooled) {
+            QVERIFY(record.line < lines.size());
+            const std::string bytes = batch.realNames.pool.substr(record.offset, record.size);
+            if (record.whole)
+                lines[record.line] = bytes;
+            else
+                lines[record.line] += bytes;
+        }
+        found.insert(lines.begin(), lines.end());
+    }
+    QVERIFY(job.done());
+    QCOMPARE(found, expected);
+    if (batchBytes == 1)
+        QCOMPARE(batches, int(expected.size()));
 }
 
 QTEST_GUILESS_MAIN(TestListingJob)

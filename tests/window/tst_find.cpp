@@ -461,7 +461,8 @@ private slots:
         const qsizetype deep = lines.indexOf(QRegularExpression("^\\W*deep\\.tar\\b.*"));
         QVERIFY2(deep > 0, qPrintable(form.Memo1->text()));
         setCaret(form, form.Memo1->SendScintilla(Sci::SCI_GETLINEENDPOSITION, long(deep)));
-        QTRY_COMPARE(form.wherePath().path, dir.filePath("a b/c/deep.tar"));
+        // The file's real name, its extension included.
+        QTRY_COMPARE(form.wherePath().path, dir.filePath("a b/c/deep.tar.gz"));
         QCOMPARE(form.wherePath().folder, dir.filePath("a b/c"));
         // The summary line stands in no tree.
         if (decorated) {

@@ -1,7 +1,9 @@
 #include "LinePaths.h"
 
 #include "LineIndent.h"
+#include "ListedNames.h"
 #include "ListingMemo.h"
+#include "NativePath.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -207,11 +209,35 @@ LinePath LinePaths::pathOf(long line)
     const long lines = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     if (line < 0 || line >= lines)
         return {};
-    const auto text = [this](long l) {
+    // A line's part of the path: the real name of its entry while the line
+    // is as the listing wrote it, otherwise its text.
+    bool fromEditedText = false;
+    std::string real;
+    const auto name = [&](long l) {
         std::size_t start = 0;
         const std::string_view all = lineText(l, start);
         const std::string_view own = entryName(all.substr(start));
-        return QString::fromUtf8(own.data(), static_cast<qsizetype>(own.size()));
+        if (names_) {
+            switch (names_->realName(l, own, real)) {
+            case ListedNames::Origin::Listed:
+                return real;
+            case ListedNames::Origin::Edited:
+                fromEditedText = true;
+                break;
+            case ListedNames::Origin::NoListing:
+                break;
+            }
+        }
+        return std::string(own);
+    };
+    const auto result = [&](const std::string& folder, const std::string& path) {
+        LinePath out;
+        out.nativeFolder = QByteArray(folder.data(), static_cast<qsizetype>(folder.size()));
+        out.nativePath = QByteArray(path.data(), static_cast<qsizetype>(path.size()));
+        out.folder = fromNativePath(folder);
+        out.path = fromNativePath(path);
+        out.fromEditedText = fromEditedText;
+        return out;
     };
     const unsigned own = level(line);
     if (own == 0) {
@@ -219,8 +245,10 @@ LinePath LinePaths::pathOf(long line)
         // without indent stands in no tree.
         if (line != 0)
             return {};
-        const QString root = text(0);
-        return {root, root};
+        const std::string root = name(0);
+        if (root.empty())
+            return {};
+        return result(root, root);
     }
 
     // Up through the lines with less indent; every line on the way has been
@@ -242,25 +270,25 @@ LinePath LinePaths::pathOf(long line)
     if (current != 0)
         return {}; // no root line above it
 
-    const QChar separator = QDir::separator();
-    QString folder = text(ancestors.back());
-    if (folder.isEmpty())
+    const char separator = static_cast<char>(QDir::separator().unicode());
+    std::string folder = name(ancestors.back());
+    if (folder.empty())
         return {};
     for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it) {
-        if (!folder.endsWith(separator))
+        if (folder.back() != separator)
             folder += separator;
-        folder += text(*it);
+        folder += name(*it);
     }
     // A marked folder name ends with the separator; the folder's path does
     // not (the root's own, "/", stays).
-    if (ancestors.size() > 1 && folder.size() > 1 && folder.endsWith(separator))
-        folder.chop(1);
-    const QString name = text(line);
-    if (name.isEmpty())
+    if (ancestors.size() > 1 && folder.size() > 1 && folder.back() == separator)
+        folder.pop_back();
+    const std::string entry = name(line);
+    if (entry.empty())
         return {};
-    QString path = folder;
-    if (!path.endsWith(separator))
+    std::string path = folder;
+    if (path.back() != separator)
         path += separator;
-    path += name;
-    return {folder, path};
+    path += entry;
+    return result(folder, path);
 }

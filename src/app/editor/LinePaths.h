@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+class ListedNames;
 class ListingMemo;
 
 struct LinePath {
@@ -26,7 +27,17 @@ struct LinePath {
     // root line both are the root.
     QString folder;
     QString path;
+    // The same as the file system's bytes (see NativePath.h): the real names
+    // of the lines as the listing wrote them, where path and folder are their
+    // text form.
+    QByteArray nativeFolder;
+    QByteArray nativePath;
+    // A line on the way (the line itself or one above it that names a folder
+    // of its path) has been edited since the listing wrote it: its text
+    // stands in for its entry's name.
+    bool fromEditedText = false;
     bool isEmpty() const { return path.isEmpty(); }
+    bool operator==(const LinePath&) const = default;
 };
 
 class LinePaths : public QObject {
@@ -37,6 +48,9 @@ public:
 
     // The listing's indent unit ("\t" by default); kept across listings.
     void setIndentUnit(std::string unit);
+    // Where the real names of the lines the listing wrote are kept; without,
+    // every path is read from the text.
+    void setListedNames(ListedNames* names) { names_ = names; }
 
     LinePath pathOf(long line);
     // The indent level of line, as the walk sees it.
@@ -60,6 +74,7 @@ private:
     void readSlice();
 
     ListingMemo* memo_;
+    ListedNames* names_ = nullptr;
     std::string unit_ = "\t";
     void* document_ = nullptr;
     // One entry per line from the first; kUnknown for lines to read again.

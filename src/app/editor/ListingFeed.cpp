@@ -40,6 +40,8 @@ void ListingFeed::begin(const listing::ListingRequest& request)
     // The earlier walk ends here: none of its lines arrive later.
     stop();
     append_.clear();
+    if (names_)
+        names_->beginListing();
     following_ = true;
     followedTo_ = -1;
     appendRootLine(request.root);
@@ -59,7 +61,11 @@ void ListingFeed::appendRootLine(std::string_view nativeRoot)
     std::string line;
     listing::appendDisplayName(line, nativeRoot);
     line.push_back('\n');
-    appendLines(line);
+    // The root line's real path is the root itself.
+    std::vector<LinesNames> root(1);
+    root[0] = {0, {}};
+    root[0].names.addPooled(0, nativeRoot, true);
+    appendLines(line, 1, root);
 }
 
 void ListingFeed::start(const listing::ListingRequest& request)
@@ -73,7 +79,9 @@ void ListingFeed::start(const listing::ListingRequest& request)
     endedAfterMs_ = 0;
     clock_.start();
     state_ = State::Idle;
-    job_ = std::make_unique<listing::ListingJob>(request, tuning_.job);
+    listing::ListingRequest withNames = request;
+    withNames.realNames = names_ != nullptr;
+    job_ = std::make_unique<listing::ListingJob>(std::move(withNames), tuning_.job);
     state_ = State::Running;
     timer_.start();
 }
@@ -127,9 +135,10 @@ void ListingFeed::endJob()
     timer_.stop();
     job_.reset();
     joined_ = std::string();
+    joinedNames_ = {};
 }
 
-void ListingFeed::appendLines(std::string_view utf8)
+void ListingFeed::appendLines(std::string_view utf8, long lines, std::vector<LinesNames>& names)
 {
     QsciScintilla* e = editor_;
     if (!e || utf8.empty())
@@ -141,7 +150,17 @@ void ListingFeed::appendLines(std::string_view utf8)
         if (caret != followedTo_ || anchor != followedTo_)
             following_ = false;
     }
+    if (names_)
+        names_->setAppending(true);
     append_.append(utf8, following_);
+    if (names_) {
+        names_->setAppending(false);
+        // The text ends with its line break: the lines end one before the
+        // box's last, empty line.
+        const long first = e->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1 - lines;
+        for (LinesNames& part : names)
+            names_->addListed(first + part.firstLine, std::move(part.names));
+    }
     if (following_)
         followedTo_ = e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
 }
@@ -159,7 +178,9 @@ void ListingFeed::drain(bool unlimited)
         : std::max<std::size_t>(tuning_.job.batchBytes,
                                 static_cast<std::size_t>(tuning_.budgetMs * bytesPerMs_));
     joined_.clear();
-    std::string batch;
+    joinedNames_.clear();
+    long lines = 0;
+    listing::Batch batch;
     for (;;) {
         const std::size_t next = job_->nextBatchSize();
         if (next == 0 || (!joined_.empty() && joined_.size() + next > allowance))
@@ -168,15 +189,18 @@ void ListingFeed::drain(bool unlimited)
         // while it read a folder (ListingJob::nextBatchSize).
         if (!job_->takeBatch(batch))
             break;
+        if (!batch.realNames.empty())
+            joinedNames_.push_back({lines, std::move(batch.realNames)});
+        lines += batch.lines;
         if (joined_.empty())
-            joined_.swap(batch);
+            joined_.swap(batch.text);
         else
-            joined_ += batch;
+            joined_ += batch.text;
     }
     if (joined_.empty())
         return;
 
-    appendLines(joined_);
+    appendLines(joined_, lines, joinedNames_);
     linesShown_ += static_cast<std::uint64_t>(std::count(joined_.begin(), joined_.end(), '\n'));
     const qint64 ns = clock.nsecsElapsed();
     // Only sizeable appends tell the editor's speed; small ones are

@@ -5,6 +5,7 @@
 // keeps answering while a large tree is listed.
 
 #include "EditorAppend.h"
+#include "ListedNames.h"
 #include "ListingJob.h"
 
 #include <QElapsedTimer>
@@ -63,6 +64,10 @@ public:
     // Stops the running walk and waits for its thread; lines not yet in the
     // editor are dropped and finished() is not emitted.
     void stop();
+
+    // Where the listing's real names go with its lines (the window's
+    // LinePaths reads them); none by default.
+    void setListedNames(ListedNames* names) { names_ = names; }
     // Stops the running walk at the user's word: the lines it has ready go
     // into the editor first, the state becomes Cancelled and cancelled() is
     // emitted. Does nothing when no walk runs.
@@ -97,7 +102,13 @@ private:
     void tick();
     // Takes what fits the budget (everything, with unlimited) and appends it.
     void drain(bool unlimited);
-    void appendLines(std::string_view utf8);
+    // lines: how many utf8 holds; names: the real names of its lines that
+    // differ, each with the line in utf8 its records count from.
+    struct LinesNames {
+        long firstLine;
+        listing::RealNames names;
+    };
+    void appendLines(std::string_view utf8, long lines, std::vector<LinesNames>& names);
     void endJob();
 
     QPointer<QsciScintilla> editor_;
@@ -106,6 +117,8 @@ private:
     std::unique_ptr<listing::ListingJob> job_;
     QTimer timer_;
     std::string joined_;
+    std::vector<LinesNames> joinedNames_;
+    QPointer<ListedNames> names_;
     // Bytes the editor takes per millisecond, learnt from earlier ticks, to
     // size each tick's append to the budget before making it. The first
     // guess is modest: the first appends also lay out the first screen.

@@ -105,4 +105,9 @@ QString skipReason(listing::SkipReason reason, int error)
     return QString::fromStdString(listing::skipReasonText(reason, error));
 }
 
+QString fromEditedText()
+{
+    return QStringLiteral("（編集された行: テキストから）");
+}
+
 } // namespace status

@@ -46,6 +46,10 @@ QString failureReason(const listing::ListingFailure& failure);
 // The reason a folder was not entered, in Japanese whatever the locale.
 QString skipReason(listing::SkipReason reason, int error);
 
+// After the caret line's path where a line on its way was edited since the
+// listing wrote it, so that the path comes from the text.
+QString fromEditedText();
+
 // 12345 -> "12,345"
 QString count(std::uint64_t n);
 // 3210 -> "3.2 秒"

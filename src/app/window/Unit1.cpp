@@ -194,6 +194,12 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     find_ = new ListingFind(Memo1, this);
     findBar_ = new FindBar(find_, Memo1, ClientArea);
     paths_ = new LinePaths(Memo1, this);
+    // What the listing wrote stays known beside the text, so that the path
+    // names the entry on disk (its extension, its bytes) until its line is
+    // edited.
+    listedNames_ = new ListedNames(Memo1, this);
+    paths_->setListedNames(listedNames_);
+    feed_->setListedNames(listedNames_);
     statusPath_ = new QLabel(statusLine_);
     statusPath_->setObjectName(QStringLiteral("StatusPath"));
     statusPath_->setTextFormat(Qt::PlainText);
@@ -482,8 +488,10 @@ void TForm1::fitStatusLine()
     // The caret line's path takes the right end: whole where both fit,
     // otherwise what the listing's part leaves, but never less than two
     // fifths of the line; a path that does not fit is shortened in the
-    // middle, so that its start and the entry's own name stay.
+    // middle, so that its start and the entry's own name stay. A path read
+    // from edited text says so after it, never shortened.
     const QString path = where_.path;
+    const QString mark = where_.fromEditedText ? status::fromEditedText() : QString();
     if (path.isEmpty()) {
         statusPath_->hide();
         statusPath_->clear();
@@ -492,17 +500,18 @@ void TForm1::fitStatusLine()
         const int margin = statusLine_->indent();
         // Room to spare: elidedText may measure a pixel wider than
         // horizontalAdvance and would shorten a path that fits.
-        const int pathNeed = metrics.horizontalAdvance(path) + 2 * kSlack;
+        const int markWidth = mark.isEmpty() ? 0 : metrics.horizontalAdvance(mark);
+        const int pathNeed = metrics.horizontalAdvance(path) + markWidth + 2 * kSlack;
         const int leftNeed = metrics.horizontalAdvance(statusText_);
         int pathRoom = pathNeed;
         if (leftNeed + gap + pathNeed > room)
             pathRoom = qMin(pathNeed, qMax(room - leftNeed - gap, room * 2 / 5));
-        const QString shown = metrics.elidedText(path, Qt::ElideMiddle, pathRoom - kSlack);
+        const QString shown = metrics.elidedText(path, Qt::ElideMiddle, pathRoom - markWidth - kSlack) + mark;
         const QRect line = statusLine_->contentsRect();
         statusPath_->setGeometry(line.right() + 1 - margin - pathRoom, line.top(), pathRoom, line.height());
         if (statusPath_->text() != shown)
             statusPath_->setText(shown);
-        statusPath_->setToolTip(path);
+        statusPath_->setToolTip(path + mark);
         statusPath_->show();
         room -= pathRoom + gap;
     }
@@ -577,7 +586,7 @@ void TForm1::updateWherePath()
     const long caret = Memo1->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
     const long line = Memo1->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, caret);
     LinePath where = paths_->pathOf(line);
-    if (where.path == where_.path && where.folder == where_.folder)
+    if (where == where_)
         return;
     where_ = std::move(where);
     MainMenu1->setHasPath(!where_.isEmpty());
@@ -630,11 +639,12 @@ void TForm1::openContainingFolder()
     if (where_.isEmpty())
         return;
     // Only the desktop's own handler runs; nothing is written.
-    const QString folder = where_.folder;
-    const QString shown = QDir::toNativeSeparators(folder);
-    if (!QFileInfo(folder).isDir())
+    // The folder's own bytes: a name that is not valid in the locale's
+    // encoding has no text form that would find it.
+    const QString shown = QDir::toNativeSeparators(where_.folder);
+    if (!isNativeFolder(where_.nativeFolder))
         throw UserError(QStringLiteral("フォルダー \"%1\" が見つかりません").arg(shown));
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+    if (!QDesktopServices::openUrl(nativeFolderUrl(where_.nativeFolder)))
         throw UserError(QStringLiteral("フォルダー \"%1\" を開けませんでした").arg(shown));
 }
 

@@ -3,6 +3,7 @@
 // text box that shows the listing.
 
 #include "LinePaths.h"
+#include "ListedNames.h"
 #include "ListingFeed.h"
 #include "SaveDialog.h"
 #include "WindowOptions.h"
@@ -226,6 +227,7 @@ private:
     ListingFind* find_ = nullptr;
     FindBar* findBar_ = nullptr;
     LinePaths* paths_ = nullptr;
+    ListedNames* listedNames_ = nullptr;
     LinePath where_;
     // At the right end of the status line, inside it.
     QLabel* statusPath_ = nullptr;

@@ -1,0 +1,112 @@
+#include "ListedNames.h"
+
+#include "ListingMemo.h"
+
+#include <algorithm>
+
+namespace {
+using Sci = QsciScintillaBase;
+}
+
+ListedNames::ListedNames(ListingMemo* memo, QObject* parent)
+    : QObject(parent),
+      memo_(memo)
+{
+    connect(memo_, &ListingMemo::textAboutToChange, this, &ListedNames::aboutToChange);
+}
+
+void ListedNames::beginListing()
+{
+    pending_ = {};
+    store_.clear();
+    document_ = reinterpret_cast<void*>(memo_->SendScintilla(Sci::SCI_GETDOCPOINTER));
+}
+
+bool ListedNames::inListing() const
+{
+    return document_ && reinterpret_cast<void*>(memo_->SendScintilla(Sci::SCI_GETDOCPOINTER)) == document_;
+}
+
+void ListedNames::addListed(long firstLine, listing::RealNames&& names)
+{
+    settle();
+    if (!inListing())
+        return;
+    store_.add(firstLine, std::move(names));
+}
+
+ListedNames::Origin ListedNames::realName(long line, std::string_view shown, std::string& name)
+{
+    settle();
+    if (!inListing())
+        return Origin::NoListing;
+    return store_.realName(line, shown, name) == RealNameStore::Origin::Listed ? Origin::Listed
+                                                                                : Origin::Edited;
+}
+
+void ListedNames::setAppending(bool on)
+{
+    settle();
+    appending_ = on;
+}
+
+void ListedNames::settle()
+{
+    if (pending_.position < 0)
+        return;
+    const PendingInsert in = pending_;
+    pending_ = {};
+    if (!inListing())
+        return;
+    const long breaks = long(memo_->SendScintilla(Sci::SCI_GETLINECOUNT)) - in.linesBefore;
+    if (breaks <= 0) {
+        store_.markEdited(in.line, in.line);
+        return;
+    }
+    const auto charAt = [this](long pos) { return char(memo_->SendScintilla(Sci::SCI_GETCHARAT, pos)); };
+    // Whole lines before the line, or a line break and lines after it, only
+    // move it; otherwise it is split, and both parts are edited.
+    if (in.atLineStart && charAt(in.position + in.length - 1) == '\n') {
+        store_.insertLines(in.line, breaks);
+        store_.markEdited(in.line, in.line + breaks - 1);
+    } else if (in.atLineEnd && charAt(in.position) == '\n') {
+        store_.insertLines(in.line + 1, breaks);
+        store_.markEdited(in.line + 1, in.line + breaks);
+    } else {
+        store_.insertLines(in.line + 1, breaks);
+        store_.markEdited(in.line, in.line + breaks);
+    }
+}
+
+void ListedNames::aboutToChange(long position, long removed, long inserted)
+{
+    settle();
+    if (appending_ || !inListing())
+        return;
+    const auto lineOf = [this](long pos) { return long(memo_->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos)); };
+    const auto startOf = [this](long line) { return long(memo_->SendScintilla(Sci::SCI_POSITIONFROMLINE, line)); };
+    const auto endOf = [this](long line) { return long(memo_->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line)); };
+    // Line numbers are those before the change. A line only moved (whole
+    // lines inserted or removed before it, a line break and lines added or
+    // removed at its end) keeps its name.
+    if (inserted > 0) {
+        const long line = lineOf(position);
+        pending_ = {position, inserted, line, position == startOf(line), position == endOf(line),
+                    long(memo_->SendScintilla(Sci::SCI_GETLINECOUNT))};
+        return;
+    }
+    if (removed <= 0)
+        return;
+    const long first = lineOf(position);
+    const long last = lineOf(position + removed);
+    if (first == last) {
+        store_.markEdited(first, first);
+    } else if (position == startOf(first) && position + removed == startOf(last)) {
+        store_.removeLines(first, last - 1);
+    } else if (position == endOf(first) && position + removed == endOf(last)) {
+        store_.removeLines(first + 1, last);
+    } else {
+        store_.removeLines(first + 1, last);
+        store_.markEdited(first, first);
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The listing's real names beside the text box, in step with its text: the
+// feed hands over, with each append, the real names of the lines whose entry
+// is named otherwise on disk than the line shows it; every other change to
+// the text is an edit, and the lines it touches count as edited from then
+// on (see RealNameStore). LinePaths asks here for the entry's real name of
+// a line that is as the listing wrote it.
+
+#include "BatchChannel.h"
+#include "RealNameStore.h"
+
+#include <QObject>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ListingMemo;
+
+class ListedNames : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ListedNames(ListingMemo* memo, QObject* parent = nullptr);
+
+    // A listing starts in the box's fresh document.
+    void beginListing();
+    // The listing's own appends: the changes in between are no edits.
+    void setAppending(bool on);
+    // Lines the listing appended from firstLine on: the real names of those
+    // that differ, their lines counted from firstLine (taken whole).
+    void addListed(long firstLine, listing::RealNames&& names);
+
+    enum class Origin : std::uint8_t {
+        NoListing, // the document holds no listing: the text is all there is
+        Listed,    // as the listing wrote it: name is the real one
+        Edited,    // edited since: name is left alone
+    };
+    // The real name (native bytes) of line's entry, given the name the line
+    // shows.
+    Origin realName(long line, std::string_view shown, std::string& name);
+
+private:
+    void aboutToChange(long position, long removed, long inserted);
+    bool inListing() const;
+    // Brings the store in line with the insertion reported last, which has
+    // been made by now: the box reports an insertion before it without the
+    // text, so what it was is read from the document afterwards.
+    void settle();
+
+    ListingMemo* memo_;
+    RealNameStore store_;
+    void* document_ = nullptr;
+    bool appending_ = false;
+    struct PendingInsert {
+        long position = -1;
+        long length = 0;
+        long line = 0;
+        bool atLineStart = false;
+        bool atLineEnd = false;
+        long linesBefore = 0;
+    } pending_;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// Beside the text of a listing, per line number: the real name of the lines
+// whose entry is named otherwise on disk than the line shows it (an
+// extension left out, a name made safe for one line), and which lines have
+// been edited since the listing wrote them. Plain C++; ListedNames keeps it
+// in step with the text box.
+//
+// Only lines that differ cost anything. A line that leaves out a numbered
+// extension costs 4 bytes, kept as the walk's thread built them
+// (listing::RealNames): one block per batch with the batch's first line as
+// its base, so that taking a batch costs the window's thread no work per
+// line, and lines inserted or removed near the top of ten million lines move
+// a few thousand bases, not every record. Each distinct extension is kept
+// once. The other names (rare) keep their lines and bytes. Edited lines are
+// kept as ranges.
+
+#include "RealNames.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class RealNameStore {
+public:
+    enum class Origin : std::uint8_t {
+        Listed, // as the listing wrote it
+        Edited, // changed, or inserted, since
+    };
+
+    void clear();
+
+    // A batch's lines appended from firstLine on, with their real names
+    // where they differ (records from 0 for firstLine). A batch whose lines
+    // do not come after those kept is ignored (but for its suffixes).
+    void add(long firstLine, listing::RealNames&& names);
+
+    // What the text's changes do to the lines (numbers as they are before
+    // the change): n lines come in before line at; lines first..last go.
+    void insertLines(long at, long n);
+    void removeLines(long first, long last);
+    void markEdited(long first, long last);
+
+    // The real name of line's entry, given the name the line shows: shown
+    // itself, shown with the left-out suffix, or the whole name kept.
+    // Origin::Edited leaves out untouched.
+    Origin realName(long line, std::string_view shown, std::string& out) const;
+
+    bool isEdited(long line) const;
+
+private:
+    // One batch's suffixed lines (or part of them, once lines are inserted
+    // among them), their lines from base.
+    struct Block {
+        long base;
+        std::vector<listing::SuffixRecord> records;
+        long lastLine() const { return base + long(records.back().line); }
+    };
+    struct Pooled {
+        long line;
+        std::uint32_t offset; // in pool_
+        std::uint32_t size;
+        bool whole;
+    };
+
+    long lastLine() const;
+
+    std::vector<Block> blocks_;
+    std::vector<Pooled> pooled_; // ascending lines
+    std::string pool_;
+    // By the numbers the listing gave them.
+    std::vector<std::string> suffixes_;
+    // Sorted, disjoint, not adjacent.
+    std::vector<std::pair<long, long>> edited_;
+};

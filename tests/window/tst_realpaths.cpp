@@ -1,0 +1,351 @@
+// The caret line's path names the entry on disk while the line is as the
+// listing wrote it: with extensions left out (the default) and for names
+// the line shows made safe (controls, bytes that are not UTF-8), the status
+// line, パスをコピー and フォルダーを開く take the real name; an edited line,
+// or an edited folder line above it, gives its text, and the status line
+// says so; lines only moved by an edit keep their real names.
+
+#include "WindowTest.h"
+
+#include "FixtureTree.h"
+#include "LinePaths.h"
+#include "ListingFeed.h"
+#include "ListingMemo.h"
+#include "ListingStatus.h"
+#include "MainMenu.h"
+#include "NativePath.h"
+#include "TestForm.h"
+#include "Unit1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QDebug>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The fixture: names with extensions, a double one, a dot-file, one without,
+// a control character and bytes that are not UTF-8, in files and folders.
+bool makeTree(const std::string& root)
+{
+    for (const char* name : {"notes.txt", "archive.tar.gz", ".profile", "README", "tab\tname.txt", "bad\xff.txt",
+                             "日本語.md"}) {
+        if (!makeFile(root + "/" + name))
+            return false;
+    }
+    return makeDir(root + "/docs") && makeFile(root + "/docs/guide.pdf") && makeDir(root + "/dir\x01x")
+        && makeFile(root + "/dir\x01x/inner.txt") && makeDir(root + "/raw\xfe") && makeFile(root + "/raw\xfe/deep.c");
+}
+
+// The line whose text after its indent is shown.
+long lineShowing(const TForm1& form, const QString& shown)
+{
+    const QStringList lines = form.Memo1->text().split(u'\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QString text = lines[i];
+        while (text.startsWith(u'\t'))
+            text.remove(0, 1);
+        if (text == shown)
+            return long(i);
+    }
+    return -1;
+}
+
+void caretToLineEnd(TForm1& form, long line)
+{
+    form.Memo1->SendScintilla(Sci::SCI_GOTOPOS, form.Memo1->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line));
+}
+
+// The status line's path shows whole, or shortened in the middle where the
+// line is short of room (its tooltip holds it whole); a mark after it stays.
+bool showsPath(const TForm1& form, const QString& path, const QString& mark = QString())
+{
+    const auto* label = form.findChild<QLabel*>("StatusPath");
+    const QString shown = label->text();
+    if (label->toolTip() != path + mark || !shown.endsWith(mark)) {
+        qWarning() << "shown" << shown << "tooltip" << label->toolTip();
+        return false;
+    }
+    return shown == path + mark || shown.contains(u'…');
+}
+
+// Stands in for the desktop's handler of file: URLs.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+class RealPathsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    std::string root_;
+
+    // Lists the fixture in a fresh window with the default options.
+    bool list(TestForm& form)
+    {
+        form.show();
+        auto* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = dir_.path();
+        form.Button1Click();
+        return finished.count() > 0 || finished.wait(20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        root_ = nativeBytes(dir_.path());
+        QVERIFY(makeTree(root_));
+    }
+
+    void caretLinesNameTheEntryOnDisk_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("real");
+        QTest::addColumn<QByteArray>("folder");
+        QTest::newRow("extension") << "notes" << QByteArray("notes.txt") << QByteArray();
+        QTest::newRow("double extension") << "archive.tar" << QByteArray("archive.tar.gz") << QByteArray();
+        QTest::newRow("dot-file") << ".profile" << QByteArray(".profile") << QByteArray();
+        QTest::newRow("no extension") << "README" << QByteArray("README") << QByteArray();
+        QTest::newRow("Japanese") << "日本語" << QByteArray("日本語.md") << QByteArray();
+        QTest::newRow("control character") << "tab\u2409name" << QByteArray("tab\tname.txt") << QByteArray();
+        QTest::newRow("not UTF-8") << "bad\uFFFD" << QByteArray("bad\xff.txt") << QByteArray();
+        QTest::newRow("in a folder") << "guide" << QByteArray("docs/guide.pdf") << QByteArray("docs");
+        QTest::newRow("folder with a control") << "dir\u2401x" << QByteArray("dir\x01x") << QByteArray();
+        QTest::newRow("in that folder") << "inner" << QByteArray("dir\x01x/inner.txt") << QByteArray("dir\x01x");
+        QTest::newRow("in a folder not UTF-8") << "deep" << QByteArray("raw\xfe/deep.c") << QByteArray("raw\xfe");
+    }
+
+    void caretLinesNameTheEntryOnDisk()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, real);
+        QFETCH(QByteArray, folder);
+        TestForm form;
+        QVERIFY(list(form));
+        const long line = lineShowing(form, shown);
+        QVERIFY2(line > 0, qPrintable(form.Memo1->text()));
+        caretToLineEnd(form, line);
+
+        const QByteArray root(root_.data(), qsizetype(root_.size()));
+        const QByteArray path = root + "/" + real;
+        QTRY_COMPARE(form.wherePath().nativePath, path);
+        QCOMPARE(form.wherePath().nativeFolder, folder.isEmpty() ? root : root + "/" + folder);
+        QVERIFY(::access(path.constData(), F_OK) == 0);
+        QVERIFY(!form.wherePath().fromEditedText);
+        QCOMPARE(form.wherePath().path, fromNativePath(path.toStdString()));
+        QVERIFY(showsPath(form, form.wherePath().path));
+
+        QVERIFY(form.MainMenu1->copyPathAction->isEnabled());
+        form.MainMenu1->copyPathAction->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), form.wherePath().path);
+        // Where the name has a text form, the copied path finds the entry.
+        if (QFile::encodeName(QFile::decodeName(path)) == path)
+            QVERIFY(QFileInfo::exists(QApplication::clipboard()->text()));
+
+        // The folder that opens is the entry's own, by its bytes.
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        form.MainMenu1->openFolderAction->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.urls.size(), 1);
+        const QByteArray opened = QByteArray::fromPercentEncoding(catcher.urls[0].toEncoded(QUrl::FullyEncoded));
+        QCOMPARE(opened, "file://" + form.wherePath().nativeFolder);
+    }
+
+    // What an edit does to the path of the line with "guide" (docs/guide.pdf).
+    void editsGiveTheText_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("path"); // below the root; empty: the real one
+        QTest::newRow("typed into the line") << "line" << "docs/guideX";
+        QTest::newRow("typed into its folder's line") << "folder" << "docsX/guide.pdf";
+        QTest::newRow("typed into the root line") << "root" << "X/docs/guide.pdf";
+        QTest::newRow("lines inserted above") << "insert above" << QString();
+        QTest::newRow("a line break typed at the end of a line above") << "break above" << QString();
+        QTest::newRow("a line above removed") << "remove above" << QString();
+        QTest::newRow("typed into a line above") << "other line" << QString();
+    }
+
+    void editsGiveTheText()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, path);
+        TestForm form;
+        QVERIFY(list(form));
+        QVERIFY(lineShowing(form, "guide") > 0);
+        const auto typeAtEndOf = [&](long line, const QString& keys) {
+            caretToLineEnd(form, line);
+            form.Memo1->setFocus();
+            QTest::keyClicks(form.Memo1, keys);
+        };
+        if (edit == "line") {
+            typeAtEndOf(lineShowing(form, "guide"), "X");
+        } else if (edit == "folder") {
+            typeAtEndOf(lineShowing(form, "docs"), "X");
+        } else if (edit == "root") {
+            typeAtEndOf(0, "X");
+        } else if (edit == "insert above") {
+            const long at = form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1L);
+            form.Memo1->SendScintilla(Sci::SCI_INSERTTEXT, at, "\tadded\n\tmore\n");
+        } else if (edit == "break above") {
+            caretToLineEnd(form, 1);
+            form.Memo1->setFocus();
+            QTest::keyClick(form.Memo1, Qt::Key_Return);
+        } else if (edit == "remove above") {
+            const long from = form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1L);
+            const long to = form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, 2L);
+            form.Memo1->SendScintilla(Sci::SCI_DELETERANGE, from, to - from);
+        } else if (edit == "other line") {
+            typeAtEndOf(1, "X");
+        }
+        const long line = lineShowing(form, path.startsWith("docs/guideX") ? "guideX" : "guide");
+        QVERIFY2(line > 0, qPrintable(form.Memo1->text()));
+        caretToLineEnd(form, line);
+
+        if (path.isEmpty()) {
+            const QByteArray real = QByteArray(root_.data(), qsizetype(root_.size())) + "/docs/guide.pdf";
+            QTRY_COMPARE(form.wherePath().nativePath, real);
+            QVERIFY(!form.wherePath().fromEditedText);
+            QVERIFY(showsPath(form, form.wherePath().path));
+            return;
+        }
+        const QString expected = edit == "root" ? dir_.path() + path : dir_.path() + "/" + path;
+        QTRY_COMPARE(form.wherePath().path, expected);
+        QVERIFY(form.wherePath().fromEditedText);
+        QVERIFY(showsPath(form, expected, status::fromEditedText()));
+        form.MainMenu1->copyPathAction->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+    }
+
+    // Ten thousand file lines, each with its extension kept beside the text,
+    // in small batches (the window keeps each batch's records as one block):
+    // after lines are inserted or removed across blocks, every file line
+    // still names its own file, and a line typed into gives its text.
+    void manyLinesFollowEdits_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::newRow("lines inserted at the top") << "insert" << 1 << 3;
+        QTest::newRow("lines inserted in the middle") << "insert" << 5000 << 2;
+        QTest::newRow("lines removed across a few blocks") << "remove" << 4000 << 801;
+        QTest::newRow("many blocks removed") << "remove" << 2000 << 6000;
+        QTest::newRow("lines removed up to the last") << "remove" << 9000 << 1000;
+        QTest::newRow("typed into lines") << "type" << 4096 << 2;
+    }
+
+    void manyLinesFollowEdits()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        static QTemporaryDir wide;
+        const int files = 10000;
+        if (!QFileInfo::exists(wide.filePath("f09999.txt"))) {
+            for (int i = 0; i < files; ++i)
+                QVERIFY(makeFile(wide.filePath(QStringLiteral("f%1.txt").arg(i, 5, 10, QChar(u'0')))));
+        }
+        ListingFeed::Tuning small;
+        small.job.batchBytes = 4096;
+        TestForm form(small);
+        form.show();
+        auto* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = wide.path();
+        form.Button1Click();
+        QVERIFY(finished.count() > 0 || finished.wait(20000));
+        QCOMPARE(form.Memo1->lines(), files + 2);
+
+        const auto position = [&](long line) { return long(form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, line)); };
+        if (edit == "insert") {
+            QByteArray added;
+            for (int i = 0; i < count; ++i)
+                added += "\tadded\n";
+            form.Memo1->SendScintilla(Sci::SCI_INSERTTEXT, position(first), added.constData());
+        } else if (edit == "remove") {
+            form.Memo1->SendScintilla(Sci::SCI_DELETERANGE, position(first), position(first + count) - position(first));
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const long end = form.Memo1->SendScintilla(Sci::SCI_GETLINEENDPOSITION, long(first + i));
+                form.Memo1->SendScintilla(Sci::SCI_INSERTTEXT, end, "X");
+            }
+        }
+
+        const QStringList lines = form.Memo1->text().split(u'\n');
+        int checked = 0;
+        for (qsizetype line = 1; line + 1 < lines.size(); ++line) {
+            const QString name = lines[line].mid(1);
+            const LinePath where = form.linePaths()->pathOf(long(line));
+            if (name == "added" || name.endsWith(u'X')) {
+                QVERIFY(where.fromEditedText);
+                QCOMPARE(where.path, wide.filePath(name));
+                continue;
+            }
+            QVERIFY2(!where.fromEditedText, qPrintable(name));
+            QCOMPARE(where.path, wide.filePath(name + ".txt"));
+            ++checked;
+        }
+        QVERIFY(checked >= files - count);
+    }
+
+    // 拡張子を除く switched off while the listing runs: the lines before
+    // show no extension, those after do, and every path is the file's own.
+    void stripSwitchedDuringTheListing()
+    {
+        QTemporaryDir wide;
+        QVERIFY(wide.isValid());
+        const int files = 5000;
+        for (int i = 0; i < files; ++i)
+            QVERIFY(makeFile(wide.filePath(QStringLiteral("f%1.txt").arg(i))));
+        ListingFeed::Tuning narrow;
+        narrow.budgetMs = 0;
+        narrow.job.batchBytes = 1024;
+        narrow.job.maxBatches = 2;
+        TestForm form(narrow);
+        form.show();
+        auto* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = wide.path();
+        form.Button1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(form.Memo1->lines() > 3, 20000);
+        form.CheckBox1->setChecked(false);
+        QVERIFY(finished.count() > 0 || finished.wait(60000));
+
+        const QStringList lines = form.Memo1->text().split(u'\n');
+        QCOMPARE(lines.size(), files + 2);
+        QVERIFY2(!lines[1].endsWith(".txt"), "the switch came before the first line");
+        QVERIFY2(lines[files].endsWith(".txt"), "the switch never reached the walk");
+        for (const long line : {1L, long(files / 2), long(files)}) {
+            caretToLineEnd(form, line);
+            QString name = lines[line].mid(1);
+            if (!name.endsWith(".txt"))
+                name += ".txt";
+            QTRY_COMPARE(form.wherePath().path, wide.filePath(name));
+            QVERIFY(QFileInfo::exists(form.wherePath().path));
+        }
+    }
+};
+
+RAMULET_WINDOW_TEST_MAIN(RealPathsTest, noPreparation)
+#include "tst_realpaths.moc"
