@@ -1,3 +1,6 @@
+// The pool's reader threads and the hand-over of folders to the writer. The
+// state they share, and its parts, are in ReadAheadShared.h.
+
 #include "ReadAheadPool.h"
 
 #include "FolderRead.h"

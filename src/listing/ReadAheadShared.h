@@ -46,6 +46,8 @@ struct ReadAheadPool::Shared {
     EnteredFolders entered;
     unsigned readers = 0;
     unsigned idleReaders = 0; // waiting for work
+    // Reads that were slow (or waited), and their count when the writer last
+    // looked at it: more readers are added only while reads are slow.
     std::uint64_t slowReads = 0;
     std::uint64_t slowReadsAtGrowth = 0;
     bool writerWaiting = false;
