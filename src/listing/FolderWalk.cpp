@@ -123,9 +123,11 @@ public:
 
         if (stopRequested())
             return;
+        // Before a read that may take long, the lines so far are parked.
+        const ReadAheadPool::BeforeWait parkLines = [this] { sink_.idle(); };
         std::vector<std::shared_ptr<FolderNode>> stack;
         {
-            std::shared_ptr<FolderNode> top = pool.takeRoot(sink_);
+            std::shared_ptr<FolderNode> top = pool.takeRoot(parkLines);
             if (!top)
                 return;
             if (!top->entered || top->entries.readError) {
@@ -164,7 +166,7 @@ public:
             // shows while a slow read is under way.
             if (!lineAfterRead_ && !writeLine(level, entry))
                 return;
-            std::shared_ptr<FolderNode> child = pool.takeChild(top, sink_);
+            std::shared_ptr<FolderNode> child = pool.takeChild(top, parkLines);
             if (!child)
                 return;
             const bool whole = child->entered && !child->entries.readError;

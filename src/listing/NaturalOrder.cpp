@@ -115,33 +115,36 @@ bool NaturalOrder::less(std::string_view a, std::string_view b) const
     return c != 0 ? c < 0 : a < b;
 }
 
-void NaturalOrder::sort(std::vector<std::string_view>& names) const
+std::vector<std::uint32_t> NaturalOrder::sortedPositions(const std::vector<std::string_view>& names) const
 {
+    std::vector<std::uint32_t> positions(names.size());
+    std::iota(positions.begin(), positions.end(), std::uint32_t(0));
     if (names.size() < 2)
-        return;
+        return positions;
     struct Entry {
         std::size_t keyStart;
         std::size_t keyLength;
-        std::string_view name;
+        std::uint32_t position;
     };
     keys_.clear();
     std::vector<Entry> entries;
     entries.reserve(names.size());
-    for (std::string_view name : names) {
+    for (const std::uint32_t position : positions) {
         const std::size_t start = keys_.size();
-        appendKey(name, keys_);
-        entries.push_back({start, keys_.size() - start, name});
+        appendKey(names[position], keys_);
+        entries.push_back({start, keys_.size() - start, position});
     }
     const std::string_view keys = keys_;
-    std::sort(entries.begin(), entries.end(), [keys](const Entry& x, const Entry& y) {
+    std::sort(entries.begin(), entries.end(), [keys, &names](const Entry& x, const Entry& y) {
         const int c = compareBytes(keys.substr(x.keyStart, x.keyLength), keys.substr(y.keyStart, y.keyLength));
-        return c != 0 ? c < 0 : x.name < y.name;
+        return c != 0 ? c < 0 : names[x.position] < names[y.position];
     });
     for (std::size_t i = 0; i < entries.size(); ++i)
-        names[i] = entries[i].name;
+        positions[i] = entries[i].position;
     // A huge folder should not keep its keys' memory for the rest of the walk.
     if (keys_.capacity() > (std::size_t(1) << 20))
         std::string().swap(keys_);
+    return positions;
 }
 
 } // namespace listing

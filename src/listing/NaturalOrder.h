@@ -12,9 +12,11 @@
 // an instance keeps scratch buffers, so use it from one thread at a time;
 // separate instances may run on separate threads.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct UCollator;
@@ -35,7 +37,18 @@ public:
     bool less(std::string_view a, std::string_view b) const;
     // Sorts names into the order of less(). Each name's sort key is built
     // once, so a big folder costs one key per name plus byte comparisons.
-    void sort(std::vector<std::string_view>& names) const;
+    void sort(std::vector<std::string_view>& names) const
+    {
+        std::vector<std::string_view> sorted;
+        sorted.reserve(names.size());
+        for (const std::uint32_t position : sortedPositions(names))
+            sorted.push_back(names[position]);
+        names = std::move(sorted);
+    }
+    // The same order as positions: names[result[0]] comes first, so that
+    // what goes with each name (its reference, its size and date) follows
+    // it by position.
+    std::vector<std::uint32_t> sortedPositions(const std::vector<std::string_view>& names) const;
 
 private:
     struct CollatorClose {

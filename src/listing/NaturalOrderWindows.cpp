@@ -46,25 +46,21 @@ bool NaturalOrder::less(std::string_view a, std::string_view b) const
     return c != 0 ? c < 0 : a < b;
 }
 
-void NaturalOrder::sort(std::vector<std::string_view>& names) const
+std::vector<std::uint32_t> NaturalOrder::sortedPositions(const std::vector<std::string_view>& names) const
 {
+    std::vector<std::uint32_t> positions(names.size());
+    std::iota(positions.begin(), positions.end(), std::uint32_t(0));
     if (names.size() < 2)
-        return;
+        return positions;
     std::vector<std::wstring> wide;
     wide.reserve(names.size());
     for (const std::string_view name : names)
         wide.push_back(platform::widened(name));
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    std::sort(positions.begin(), positions.end(), [&](std::uint32_t x, std::uint32_t y) {
         const int c = compareNames(wide[x], wide[y]);
         return c != 0 ? c < 0 : names[x] < names[y];
     });
-    std::vector<std::string_view> sorted;
-    sorted.reserve(names.size());
-    for (const std::size_t i : order)
-        sorted.push_back(names[i]);
-    names = std::move(sorted);
+    return positions;
 }
 
 } // namespace listing

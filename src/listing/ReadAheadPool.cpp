@@ -1,17 +1,16 @@
+// The pool's reader threads and the hand-over of folders to the writer. The
+// state they share, and its parts, are in ReadAheadShared.h.
+
 #include "ReadAheadPool.h"
 
-#include "ExcludePatterns.h"
+#include "FolderRead.h"
 #include "NaturalOrder.h"
+#include "ReadAheadShared.h"
 #include "SignalFreeThread.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 namespace listing {
 
@@ -19,375 +18,6 @@ namespace {
 
 std::atomic<unsigned> liveReaders{0};
 std::atomic<unsigned> readerCap{ReadAheadPool::kMaxReaderThreads};
-
-// A folder's sub-folders still to be taken up: the next one is number `next`.
-struct Cursor {
-    FolderNode* folder;
-    std::uint32_t next;
-};
-
-// The listing's order (parents before children, siblings in their order)
-// between the next sub-folders of two folders.
-struct ListingOrder {
-    bool operator()(const Cursor& a, const Cursor& b) const noexcept
-    {
-        const FolderNode* p = a.folder;
-        const FolderNode* q = b.folder;
-        std::uint32_t i = a.next;
-        std::uint32_t j = b.next;
-        bool aRose = false;
-        bool bRose = false;
-        while (p->depth > q->depth) {
-            i = p->index;
-            p = p->parent.get();
-            aRose = true;
-        }
-        while (q->depth > p->depth) {
-            j = q->index;
-            q = q->parent.get();
-            bRose = true;
-        }
-        if (p == q && i == j)
-            return bRose && !aRose; // a lies above b
-        while (p != q) {
-            i = p->index;
-            p = p->parent.get();
-            j = q->index;
-            q = q->parent.get();
-        }
-        return i < j;
-    }
-};
-
-struct FolderIdHash {
-    std::size_t operator()(const FolderId& id) const noexcept
-    {
-        return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
-    }
-};
-
-using Clock = std::chrono::steady_clock;
-constexpr auto kSlowRead = std::chrono::milliseconds(1);
-
-} // namespace
-
-struct ReadAheadPool::Shared {
-    explicit Shared(PoolSettings s)
-        : settings(std::move(s)), excludes(settings.excludes),
-          heldCap(std::min(settings.heldDescriptors, FolderReader::descriptorsToKeep()))
-    {
-    }
-
-    const PoolSettings settings;
-    const ExcludePatterns excludes;
-    const unsigned heldCap;
-
-    std::mutex mutex;
-    std::condition_variable work; // readers wait here
-    std::condition_variable done; // the writer waits here
-    std::atomic<bool> closed{false};
-
-    std::shared_ptr<FolderNode> root;
-    std::vector<std::shared_ptr<FolderNode>> path; // the writer's
-    std::set<Cursor, ListingOrder> cursors;
-    std::deque<std::shared_ptr<FolderNode>> urgent; // wanted by the writer now
-    std::size_t aheadBytes = 0;
-    std::size_t aheadFolders = 0;
-    // The folders that keep a descriptor, shallowest first. Each has
-    // sub-folders still to be taken up, so its parent's claimed folders or
-    // the writer's path own it.
-    std::set<std::pair<std::uint32_t, FolderNode*>> held;
-    // The folders entered and not yet left by the writer, by identity: every
-    // ancestor of a folder being read is among them, so a link loop is
-    // found by its identity, not by a walk up a path as long as the depth.
-    std::unordered_multimap<FolderId, const FolderNode*, FolderIdHash> entered;
-    unsigned readers = 0;
-    unsigned idleReaders = 0;  // waiting for work
-    // Reads that took over kSlowRead: a sign that the folders come from a
-    // disk or a share rather than from memory, where more reads at once help.
-    std::uint64_t slowReads = 0;
-    std::uint64_t slowReadsAtGrowth = 0;
-    bool writerWaiting = false;
-    std::exception_ptr failure; // a reader's, outside any one folder
-    WalkStats stats;
-
-    // ---- under the lock
-
-    bool withinBudget() const
-    {
-        return aheadBytes < settings.budgetBytes && aheadFolders < settings.budgetFolders;
-    }
-
-    void release(FolderNode& node)
-    {
-        if (node.fd && node.claimedCount == node.readable)
-            drop(node);
-    }
-
-    void drop(FolderNode& node)
-    {
-        held.erase({node.depth, &node});
-        node.fd.reset();
-    }
-
-    // Lets node keep fd while it has sub-folders to be taken up, in place of
-    // a shallower folder's when the bound is reached.
-    void keep(FolderNode& node, const std::shared_ptr<UniqueFd>& fd)
-    {
-        if (node.fd || node.claimedCount >= node.readable || heldCap == 0
-            || closed.load(std::memory_order_relaxed))
-            return;
-        if (held.size() >= heldCap) {
-            FolderNode& shallowest = *held.begin()->second;
-            if (shallowest.depth >= node.depth)
-                return;
-            drop(shallowest);
-        }
-        node.fd = fd;
-        held.insert({node.depth, &node});
-        stats.peakHeldDescriptors = std::max(stats.peakHeldDescriptors, held.size());
-    }
-
-    // Whether a folder above node is the same folder (a link back up).
-    bool loops(const FolderNode& node) const
-    {
-        const auto [first, last] = entered.equal_range(node.id);
-        for (auto it = first; it != last; ++it) {
-            const FolderNode* same = it->second;
-            if (same->depth >= node.depth)
-                continue;
-            const FolderNode* up = node.parent.get();
-            while (up && up->depth > same->depth)
-                up = up->parent.get();
-            if (up == same)
-                return true;
-        }
-        return false;
-    }
-
-    void forget(const FolderNode& node)
-    {
-        const auto [first, last] = entered.equal_range(node.id);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == &node) {
-                entered.erase(it);
-                return;
-            }
-        }
-    }
-
-    void dropAll()
-    {
-        for (const auto& [depth, node] : held)
-            node->fd.reset();
-        held.clear();
-    }
-
-    std::shared_ptr<FolderNode> claimChild(FolderNode& parent)
-    {
-        const std::uint32_t i = parent.claimedCount;
-        auto node = std::make_shared<FolderNode>();
-        node->parent = parent.shared_from_this();
-        node->name = parent.entries.name(parent.entries.folders[i]);
-        node->depth = parent.depth + 1;
-        node->index = i;
-        node->parentFd = parent.fd;
-        parent.claimed.push_back(node);
-        cursors.erase(Cursor{&parent, i});
-        ++parent.claimedCount;
-        if (parent.claimedCount < parent.readable)
-            cursors.insert(Cursor{&parent, parent.claimedCount});
-        ++aheadFolders;
-        stats.peakReadAheadFolders = std::max(stats.peakReadAheadFolders, aheadFolders);
-        release(parent);
-        return node;
-    }
-
-    // The next folder for a reader thread: the writer's first, then the
-    // nearest in listing order while the budget allows.
-    std::shared_ptr<FolderNode> claimForReader()
-    {
-        if (!urgent.empty()) {
-            auto node = std::move(urgent.front());
-            urgent.pop_front();
-            return node;
-        }
-        if (cursors.empty() || !withinBudget())
-            return nullptr;
-        return claimChild(*cursors.begin()->folder);
-    }
-
-    void finish(FolderNode& node, UniqueFd fd)
-    {
-        node.read = true;
-        if (node.entered && !closed.load(std::memory_order_relaxed))
-            entered.emplace(node.id, &node);
-        if (node.entered) {
-            node.charged = node.entries.bytes();
-            aheadBytes += node.charged;
-            stats.peakReadAheadBytes = std::max(stats.peakReadAheadBytes, aheadBytes);
-            const bool deeper = settings.maxDepth == 0 || node.depth + 1 < settings.maxDepth;
-            node.readable = deeper ? std::uint32_t(node.entries.folders.size()) : 0;
-            if (node.readable && !closed.load(std::memory_order_relaxed)) {
-                keep(node, std::make_shared<UniqueFd>(std::move(fd)));
-                cursors.insert(Cursor{&node, 0});
-                wakeReader();
-            }
-        }
-        if (writerWaiting)
-            done.notify_all();
-    }
-
-    // Only when one sleeps: a wake costs a system call.
-    void wakeReader()
-    {
-        if (idleReaders)
-            work.notify_one();
-    }
-
-    // Empties the queue, drops every folder not on a reader's hands and
-    // closes every held descriptor. Parents and their taken-up sub-folders
-    // own each other until here.
-    void close()
-    {
-        closed.store(true, std::memory_order_relaxed);
-        dropAll();
-        entered.clear();
-        cursors.clear();
-        urgent.clear();
-        std::vector<std::shared_ptr<FolderNode>> open(path.begin(), path.end());
-        if (root)
-            open.push_back(root);
-        path.clear();
-        root.reset();
-        while (!open.empty()) {
-            auto node = std::move(open.back());
-            open.pop_back();
-            for (auto& child : node->claimed)
-                open.push_back(std::move(child));
-            node->claimed.clear();
-        }
-        work.notify_all();
-        done.notify_all();
-    }
-};
-
-namespace {
-
-// Reaches target again one level at a time from its nearest ancestor that
-// kept a descriptor (or from the root's path), each level checked to be the
-// folder read before; the levels that still have sub-folders to open keep
-// theirs. Null when a level is gone or is another folder now.
-std::shared_ptr<UniqueFd> reopen(ReadAheadPool::Shared& s, FolderNode& target)
-{
-    std::vector<FolderNode*> levels; // target first
-    std::shared_ptr<UniqueFd> at;
-    {
-        std::lock_guard lock(s.mutex);
-        FolderNode* level = &target;
-        while (level && !level->fd) {
-            levels.push_back(level);
-            level = level->parent.get();
-        }
-        if (level)
-            at = level->fd;
-    }
-    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
-        FolderNode& level = **it;
-        int error = 0;
-        UniqueFd fd = level.parent ? FolderReader::openChild(at->get(), level.name.data(), error)
-                                   : FolderReader::openPath(s.settings.rootOpenPath, error);
-        FolderId id;
-        if (!fd || !FolderReader::identify(fd.get(), id, error) || !(id == level.id))
-            return nullptr;
-        at = std::make_shared<UniqueFd>(std::move(fd));
-        std::lock_guard lock(s.mutex);
-        s.keep(level, at);
-    }
-    return at;
-}
-
-// Opens and reads one folder; the outcome goes into node. Returns the
-// folder's descriptor for the pool to keep.
-UniqueFd readFolder(ReadAheadPool::Shared& s, FolderNode& node, FolderReader& reader,
-                    const NaturalOrder* order)
-{
-    try {
-        int error = 0;
-        UniqueFd fd;
-        std::shared_ptr<UniqueFd> parentFd = std::move(node.parentFd);
-        if (!node.parent) {
-            fd = FolderReader::openPath(s.settings.rootOpenPath, error);
-        } else {
-            if (!parentFd || !*parentFd)
-                parentFd = reopen(s, *node.parent);
-            if (!parentFd) {
-                node.reason = SkipReason::Unreachable;
-                return {};
-            }
-            fd = FolderReader::openChild(parentFd->get(), node.name.data(), error);
-        }
-        parentFd.reset();
-        if (!fd || !FolderReader::identify(fd.get(), node.id, error)) {
-            node.reason = skipReasonFor(error);
-            node.error = error;
-            return {};
-        }
-        if (node.parent) {
-            std::lock_guard lock(s.mutex);
-            if (s.loops(node)) {
-                // A link back to a folder above it: listing it would never
-                // end.
-                node.reason = SkipReason::Loop;
-                return {};
-            }
-        }
-        const ExcludePatterns* excludes = s.excludes.empty() ? nullptr : &s.excludes;
-        if (!reader.read(fd.get(), s.settings.withFiles, s.settings.withStats, excludes, s.closed,
-                         node.entries))
-            return {};
-        if (order) {
-            auto sortList = [&](std::vector<NameRef>& list, std::vector<EntryStat>& stats) {
-                std::vector<std::string_view> names;
-                names.reserve(list.size());
-                for (const NameRef ref : list)
-                    names.push_back(node.entries.name(ref));
-                order->sort(names);
-                // Entries went into the names one after another, so the
-                // list as read is in offset order: each stat is found
-                // again by its name's offset.
-                std::vector<NameRef> asRead;
-                if (!stats.empty())
-                    asRead = list;
-                for (std::size_t k = 0; k < list.size(); ++k)
-                    list[k] = NameRef{std::uint32_t(names[k].data() - node.entries.names.data()),
-                                      std::uint32_t(names[k].size())};
-                if (stats.empty())
-                    return;
-                std::vector<EntryStat> sorted(stats.size());
-                for (std::size_t k = 0; k < list.size(); ++k) {
-                    const auto at = std::lower_bound(
-                        asRead.begin(), asRead.end(), list[k].offset,
-                        [](const NameRef& ref, std::uint32_t offset) { return ref.offset < offset; });
-                    sorted[k] = stats[std::size_t(at - asRead.begin())];
-                }
-                stats.swap(sorted);
-            };
-            sortList(node.entries.files, node.entries.fileStats);
-            sortList(node.entries.folders, node.entries.folderStats);
-        }
-        node.entered = true;
-        if (node.entries.readError) {
-            node.reason = SkipReason::Incomplete;
-            node.error = node.entries.readError;
-        }
-        return fd;
-    } catch (...) {
-        node.entered = false;
-        node.failure = std::current_exception();
-        return {};
-    }
-}
 
 void readerMain(std::shared_ptr<ReadAheadPool::Shared> s)
 {
@@ -406,9 +36,9 @@ void readerMain(std::shared_ptr<ReadAheadPool::Shared> s)
                 continue;
             }
             lock.unlock();
-            const auto started = Clock::now();
+            const auto started = PoolClock::now();
             UniqueFd fd = readFolder(*s, *node, reader, order.get());
-            const bool slow = Clock::now() - started > kSlowRead;
+            const bool slow = PoolClock::now() - started > kSlowRead;
             lock.lock();
             s->slowReads += slow;
             s->finish(*node, std::move(fd));
@@ -472,7 +102,6 @@ bool ReadAheadPool::addReader()
     }
     std::lock_guard lock(shared_->mutex);
     ++shared_->readers;
-    shared_->stats.readers = std::max(shared_->stats.readers, shared_->readers);
     return true;
 }
 
@@ -489,26 +118,25 @@ unsigned ReadAheadPool::liveReaderThreads()
 WalkStats ReadAheadPool::stats() const
 {
     std::lock_guard lock(shared_->mutex);
-    return shared_->stats;
+    return shared_->stats();
 }
 
-std::shared_ptr<FolderNode> ReadAheadPool::takeRoot(LineSink& sink)
+std::shared_ptr<FolderNode> ReadAheadPool::takeRoot(const BeforeWait& beforeWait)
 {
     auto node = std::make_shared<FolderNode>();
     node->name = shared_->settings.root;
     {
         std::lock_guard lock(shared_->mutex);
-        shared_->root = node;
-        ++shared_->aheadFolders;
+        shared_->budget.takenUp();
         if (shared_->readers) {
-            shared_->urgent.push_back(node);
+            shared_->queue.wanted(node);
             shared_->wakeReader();
         }
     }
-    return waitFor(std::move(node), sink, false);
+    return waitFor(std::move(node), beforeWait, false);
 }
 
-std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSink& sink)
+std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, const BeforeWait& beforeWait)
 {
     std::shared_ptr<FolderNode> node;
     bool here = false;
@@ -524,7 +152,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSin
             // lines over and to stop at once.
             here = !shared_->readers;
             if (!here) {
-                shared_->urgent.push_back(node);
+                shared_->queue.wanted(node);
                 shared_->wakeReader();
             }
         }
@@ -534,11 +162,11 @@ std::shared_ptr<FolderNode> ReadAheadPool::takeChild(FolderNode& parent, LineSin
         // claimed below it, which own it in turn).
         node = parent.claimed.front();
     }
-    return waitFor(std::move(node), sink, here);
+    return waitFor(std::move(node), beforeWait, here);
 }
 
-std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> node, LineSink& sink,
-                                                  bool here)
+std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> node,
+                                                  const BeforeWait& beforeWait, bool here)
 {
     Shared& s = *shared_;
     auto stopped = [this] { return stop_ && stop_->load(std::memory_order_relaxed); };
@@ -548,7 +176,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
         const bool alone = !s.readers;
         lock.unlock();
         if (alone)
-            sink.idle();
+            beforeWait();
         if (!reader_)
             reader_ = std::make_unique<FolderReader>();
         if (!order_ && s.settings.order == NameOrder::Natural)
@@ -573,7 +201,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
     }
     if (!node->read) {
         s.writerWaiting = true;
-        const auto waitedFrom = Clock::now();
+        const auto waitedFrom = PoolClock::now();
         s.done.wait_for(lock, std::chrono::milliseconds(1), [&] { return node->read || s.failure; });
         bool handedOver = false;
         while (!node->read && !s.failure) {
@@ -581,7 +209,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
                 s.writerWaiting = false;
                 return nullptr;
             }
-            if (!handedOver && Clock::now() - waitedFrom >= kSlowRead) {
+            if (!handedOver && PoolClock::now() - waitedFrom >= kSlowRead) {
                 // The read is slow: let the lines so far go, and, when reads
                 // have been slow lately, read more folders at once.
                 handedOver = true;
@@ -590,7 +218,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
                 lock.unlock();
                 if (grow)
                     addReader();
-                sink.idle();
+                beforeWait();
                 lock.lock();
                 continue;
             }
@@ -604,27 +232,14 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
         std::rethrow_exception(node->failure);
     if (stopped())
         return nullptr;
-    if (node->parent) {
-        std::deque<std::shared_ptr<FolderNode>>& siblings = node->parent->claimed;
-        if (!siblings.empty() && siblings.front() == node)
-            siblings.pop_front();
-    }
-    --s.aheadFolders;
-    s.aheadBytes -= node->charged;
-    node->charged = 0;
-    if (node->entered)
-        s.path.push_back(node);
-    if (!s.cursors.empty() && s.withinBudget())
-        s.wakeReader();
+    s.handOver(node);
     return node;
 }
 
 void ReadAheadPool::leave(FolderNode& node)
 {
     std::lock_guard lock(shared_->mutex);
-    shared_->forget(node);
-    if (!shared_->path.empty() && shared_->path.back().get() == &node)
-        shared_->path.pop_back();
+    shared_->entered.forget(node);
 }
 
 } // namespace listing

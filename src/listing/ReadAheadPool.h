@@ -33,67 +33,27 @@
 // queue is emptied, every held descriptor closed, and a reader still inside
 // a slow read finds the pool closed when it comes back, drops its result and
 // ends. Readers own a share of the pool's state and touch nothing else.
+//
+// The pool's parts, each in a file of its own: the order of reading
+// (ReadQueue), the bounds of what is read ahead (ReadAheadBudget), the
+// folders' descriptors and reopening (HeldDescriptors), link loops
+// (EnteredFolders), reading one folder with its order by name (FolderRead);
+// the state they make up, under one lock (ReadAheadShared). This file's
+// .cpp runs the reader threads and hands folders to the writer.
 
+#include "FolderNode.h"
 #include "FolderReader.h"
 #include "FolderWalk.h"
 
-#include <cstdint>
-#include <deque>
-#include <exception>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace listing {
 
 class NaturalOrder;
-
-// One folder of the walk, from the moment it is taken up for reading.
-struct FolderNode : std::enable_shared_from_this<FolderNode> {
-    FolderNode() = default;
-    // Lets go of the ancestors one by one: a deep chain whose last owner
-    // goes would otherwise be destroyed by one nested call per level.
-    ~FolderNode()
-    {
-        std::shared_ptr<FolderNode> up = std::move(parent);
-        while (up && up.use_count() == 1)
-            up = std::move(up->parent);
-    }
-    FolderNode(const FolderNode&) = delete;
-    FolderNode& operator=(const FolderNode&) = delete;
-
-    // Fixed when the folder is taken up.
-    std::shared_ptr<FolderNode> parent;
-    std::string_view name;   // NUL-terminated, in the parent's entries (the root: its path)
-    std::uint32_t depth = 0; // the root is 0; its entries' lines are on level 1
-    std::uint32_t index = 0; // among the parent's sub-folders
-
-    // The read's outcome, written by its reader before `read` is set under
-    // the pool's lock; fixed after that.
-    bool entered = false; // opened and read; otherwise see reason/error
-    SkipReason reason = SkipReason::Failed;
-    int error = 0;
-    std::exception_ptr failure;
-    FolderId id;
-    FolderEntries entries;
-    // Sub-folders to be read (0 at the depth limit).
-    std::uint32_t readable = 0;
-
-    // The writer's own: sub-folders written so far.
-    std::uint32_t written = 0;
-
-    // The pool's bookkeeping, under its lock.
-    bool read = false;
-    std::shared_ptr<UniqueFd> fd;
-    // The parent's descriptor as it was when this folder was taken up: its
-    // reader opens it from there, though the parent may let go of its own
-    // once its last sub-folder is taken up.
-    std::shared_ptr<UniqueFd> parentFd;
-    std::uint32_t claimedCount = 0; // sub-folders taken up for reading
-    std::deque<std::shared_ptr<FolderNode>> claimed; // ...and not yet given to the writer
-    std::size_t charged = 0;
-};
 
 struct PoolSettings {
     std::string root; // as the listing shows it
@@ -132,11 +92,16 @@ public:
     ReadAheadPool(const ReadAheadPool&) = delete;
     ReadAheadPool& operator=(const ReadAheadPool&) = delete;
 
+    // Called on the writer's thread right before it reads a folder itself
+    // or when it has waited a while for a reader: a read may take long (a
+    // slow or hung share), so a writer that holds lines back hands them on.
+    using BeforeWait = std::function<void()>;
+
     // The root, read. Null once a stop is requested.
-    std::shared_ptr<FolderNode> takeRoot(LineSink& sink);
+    std::shared_ptr<FolderNode> takeRoot(const BeforeWait& beforeWait);
     // The next sub-folder of parent (the deepest folder the writer is in),
     // read. Null once a stop is requested. Rethrows a reader's exception.
-    std::shared_ptr<FolderNode> takeChild(FolderNode& parent, LineSink& sink);
+    std::shared_ptr<FolderNode> takeChild(FolderNode& parent, const BeforeWait& beforeWait);
     // The writer has written everything below node.
     void leave(FolderNode& node);
 
@@ -144,11 +109,12 @@ public:
     // Reader threads alive in the process (see kMaxReaderThreads).
     static unsigned liveReaderThreads();
 
-    // The state readers share with the pool (defined in the .cpp).
+    // The state readers share with the pool (ReadAheadShared.h).
     struct Shared;
 
 private:
-    std::shared_ptr<FolderNode> waitFor(std::shared_ptr<FolderNode> node, LineSink& sink, bool here);
+    std::shared_ptr<FolderNode> waitFor(std::shared_ptr<FolderNode> node, const BeforeWait& beforeWait,
+                                        bool here);
     void startReaders();
     bool addReader();
 
