@@ -3,6 +3,7 @@
 // a walk, the extension option and typing while lines arrive.
 
 #include "CommandTest.h"
+#include "HeldBackFeed.h"
 #include "WindowTest.h"
 
 #include "SpinEdit.h"
@@ -421,11 +422,7 @@ void ListingCommandTest::typingDuringWalk()
 // stays one piece, and the lines go on arriving after it.
 void ListingCommandTest::typingInTwoGoesStaysTogether()
 {
-    ListingFeed::Tuning heldBack;
-    heldBack.budgetMs = 0;
-    heldBack.job.batchBytes = 4096;
-    heldBack.job.maxBatches = 2;
-    TestForm form(heldBack);
+    TestForm form(heldBackFeed());
     showActive(form);
     if (QTest::currentTestFailed())
         return;

@@ -3,6 +3,7 @@
 // wrote, and lines walked before a read that hangs shown while it hangs.
 
 #include "CommandTest.h"
+#include "HeldBackFeed.h"
 #include "Utf16Bytes.h"
 #include "WindowTest.h"
 
@@ -40,15 +41,6 @@ void showActive(TForm1& form)
     QVERIFY(QTest::qWaitForWindowActive(&form));
 }
 
-// The walk held back to a few batches ahead of the box, one batch per tick.
-ListingFeed::Tuning heldBack()
-{
-    ListingFeed::Tuning t;
-    t.budgetMs = 0;
-    t.job.batchBytes = 4096;
-    t.job.maxBatches = 2;
-    return t;
-}
 
 // The lines below the root line in the box.
 qint64 bodyLines(const TForm1& form)
@@ -285,7 +277,7 @@ void ListingStatusTest::escapeCancels()
     QVERIFY(makeWideTree(wide.path()));
     const std::string whole = rootLine(wide.path()) + engineBody(wide.path(), "\t", false, true);
 
-    TestForm form(heldBack());
+    TestForm form(heldBackFeed());
     showActive(form);
     if (QTest::currentTestFailed())
         return;
@@ -357,7 +349,7 @@ void ListingStatusTest::savedNotes()
     if (duringListing)
         QVERIFY(makeWideTree(wide.path()));
 
-    TestForm form(heldBack());
+    TestForm form(heldBackFeed());
     const QString path = out.filePath(QStringLiteral("list.txt"));
     saveToWhileOrAfterListing(form, path, duringListing ? wide.path() : small.path(), duringListing);
     if (QTest::currentTestFailed())
@@ -415,7 +407,7 @@ void ListingStatusTest::longSavedPathShortenedInTheMiddle()
     QVERIFY(makeDir(folder));
     const QString path = folder + QStringLiteral("/list.txt");
 
-    TestForm form(heldBack());
+    TestForm form(heldBackFeed());
     form.options().setExcludeLine(excludes);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "EditorAppend.h"
+#include "HeldBackFeed.h"
 #include "ListingText.h"
 #include "ListingFeed.h"
 #include "ListingJob.h"
@@ -31,17 +32,6 @@ ListingFeed::Tuning cramped()
     return t;
 }
 
-// One small batch per tick through a channel of two: the walk is never
-// more than three batches (a few hundred short lines) ahead of the editor,
-// and a listing of thousands of lines takes many ticks.
-ListingFeed::Tuning narrow()
-{
-    ListingFeed::Tuning t;
-    t.budgetMs = 0;
-    t.job.batchBytes = 4096;
-    t.job.maxBatches = 2;
-    return t;
-}
 
 // One listing as the window runs it: empty box, root line, walk.
 void listInto(ListingFeed& feed, const QString& root, const std::string& unit, bool foldersOnly,
@@ -271,7 +261,7 @@ void TestListingFeed::stripToggledDuringWalk()
     // The narrow hand-over holds the walk back to about a thousand lines
     // ahead of the editor, which takes one batch per tick: the toggle lands
     // early in the folder's 20000 files whatever the machine's speed.
-    ListingFeed feed(editor.get(), narrow());
+    ListingFeed feed(editor.get(), heldBackFeed());
     QSignalSpy finished(&feed, &ListingFeed::finished);
     listInto(feed, root, "\t", false, false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
@@ -316,7 +306,7 @@ void TestListingFeed::relistingDropsEarlierWalk()
     const std::string secondBody = engineBody(second.path(), "\t", false, false);
 
     auto editor = makeListingEditor();
-    ListingFeed feed(editor.get(), narrow());
+    ListingFeed feed(editor.get(), heldBackFeed());
     QSignalSpy finished(&feed, &ListingFeed::finished);
     listInto(feed, first.path(), "\t", false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
@@ -373,7 +363,7 @@ void TestListingFeed::destroyingDuringWalk()
     QVERIFY(!QTest::currentTestFailed());
 
     auto editor = makeListingEditor();
-    ListingFeed::Tuning tuning = narrow();
+    ListingFeed::Tuning tuning = heldBackFeed();
     tuning.job.joinWait = std::chrono::milliseconds(joinWaitMs);
     auto feed = std::make_unique<ListingFeed>(editor.get(), tuning);
     listInto(*feed, dir.path(), "\t", false);
@@ -419,7 +409,7 @@ void TestListingFeed::typingDuringWalk()
 
     auto editor = makeListingEditor();
     editor->setFocus();
-    ListingFeed feed(editor.get(), narrow());
+    ListingFeed feed(editor.get(), heldBackFeed());
     QSignalSpy finished(&feed, &ListingFeed::finished);
     listInto(feed, dir.path(), "\t", false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 3, 20000);

@@ -4,6 +4,7 @@
 
 #include "AddressSpace.h"
 #include "FixtureTree.h"
+#include "JobDrain.h"
 #include "ListingJob.h"
 #include "ReadAheadPool.h"
 
@@ -39,24 +40,6 @@ ListingRequest request(const std::string& root)
     r.root = root;
     r.options.stripExtensions = false;
     return r;
-}
-
-// Takes batches until the job is done; false on timeout.
-bool drain(ListingJob& job, std::string& text, std::chrono::milliseconds timeout = 60s)
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    std::string batch;
-    while (!job.done()) {
-        if (job.takeBatch(batch))
-            text += batch;
-        else if (std::chrono::steady_clock::now() > until)
-            return false;
-        else
-            std::this_thread::sleep_for(1ms);
-    }
-    while (job.takeBatch(batch))
-        text += batch;
-    return true;
 }
 
 int countLines(const std::string& text)
@@ -111,7 +94,7 @@ void TestListingJob::countsAndSkipped()
     tuning.readers = readers;
     ListingJob job(request(root), tuning);
     std::string text;
-    QVERIFY(drain(job, text));
+    QVERIFY(drainJob(job, text, 60s));
     QVERIFY(!job.failed());
     const ListingProgress p = job.progress();
     QCOMPARE(p.files, std::uint64_t(3));
@@ -136,7 +119,7 @@ void TestListingJob::skippedKeptUpToLimit()
         QVERIFY(makeLink(".", root + "/loop" + std::to_string(i)));
     ListingJob job(request(root));
     std::string text;
-    QVERIFY(drain(job, text));
+    QVERIFY(drainJob(job, text, 60s));
     QCOMPARE(job.progress().skipped, std::uint64_t(n));
     QCOMPARE(job.skippedFolders().size(), ListingJob::kSkippedKept);
 }
@@ -176,7 +159,7 @@ void TestListingJob::rootThatCannotBeOpened()
     TempTree tmp;
     ListingJob job(request(tmp.path + "/gone"));
     std::string text;
-    QVERIFY(drain(job, text));
+    QVERIFY(drainJob(job, text, 60s));
     QVERIFY(text.empty());
     QCOMPARE(job.outcome(), listing::ListingOutcome::Failed);
     QCOMPARE(int(job.failure().kind), int(listing::ListingFailure::Kind::RootUnreadable));
@@ -198,7 +181,7 @@ void TestListingJob::rootLongerThanPathMax()
     r.options.foldersOnly = false;
     ListingJob job(r);
     std::string text;
-    QVERIFY(drain(job, text));
+    QVERIFY(drainJob(job, text, 60s));
     QCOMPARE(job.outcome(), listing::ListingOutcome::Completed);
     QVERIFY(job.skippedFolders().empty());
     QCOMPARE(text, std::string("\tleaf.txt\n"));
@@ -257,7 +240,7 @@ void TestListingJob::failureKeepsLines()
     listing::ListingFailure failure;
     {
         ListingJob job(request(tmp.path), tuning);
-        drained = drain(job, text, 10s);
+        drained = drainJob(job, text, 10s);
         failed = job.failed();
         failure = job.failure();
     }
@@ -327,7 +310,7 @@ void TestListingJob::handOverBeforeHungRead()
         QCOMPARE(countLines(text), 11); // ten files and the folder's own line
     QVERIFY(!job->done());
     share.release();
-    QVERIFY(drain(*job, text));
+    QVERIFY(drainJob(*job, text, 60s));
     QVERIFY2(text.ends_with(lastAfter), text.c_str());
 }
 
@@ -364,7 +347,7 @@ void TestListingJob::stopWhileReadHangs()
 
             ListingJob next(request(tmp.path + "/local"));
             std::string text;
-            QVERIFY(drain(next, text, 5s));
+            QVERIFY(drainJob(next, text, 5s));
             QCOMPARE(text, std::string("\tx\n"));
         }
         QVERIFY(listing::ReadAheadPool::liveReaderThreads() <= listing::ReadAheadPool::kMaxReaderThreads);
@@ -412,7 +395,7 @@ void TestListingJob::readerThreadsCapped()
 
             ListingJob next(request(tmp.path + "/local"));
             std::string text;
-            QVERIFY(drain(next, text, 5s));
+            QVERIFY(drainJob(next, text, 5s));
             QCOMPARE(text, std::string("\tx\n"));
         }
         // Six hung listings would leave more: the cap was reached, and held.
@@ -465,7 +448,7 @@ void TestListingJob::readFailsPartway()
 
     ListingJob job(request(share.root()));
     std::string text;
-    QVERIFY(drain(job, text));
+    QVERIFY(drainJob(job, text, 60s));
     QVERIFY(!job.failed());
     QCOMPARE(job.progress().skipped, std::uint64_t(1));
     const std::vector<SkippedRecord> skipped = job.skippedFolders();

@@ -7,6 +7,7 @@
 
 #include "FindBar.h"
 #include "FixtureTree.h"
+#include "HeldBackFeed.h"
 #include "LinePaths.h"
 #include "ListingFeed.h"
 #include "ListingFind.h"
@@ -256,10 +257,7 @@ private slots:
         SlowFs share(QFile::encodeName(dir.path()).toStdString(), {.hold = {"sub19"}});
         QVERIFY2(share.ok(), share.error().c_str());
         // One small batch per tick: the listing takes many ticks.
-        ListingFeed::Tuning tuning;
-        tuning.budgetMs = 0;
-        tuning.job.batchBytes = 256;
-        TestForm form(tuning);
+        TestForm form(heldBackFeed(256));
         form.options().setOrder(listing::NameOrder::Natural);
         form.show();
         auto* feed = form.findChild<ListingFeed*>();
