@@ -8,6 +8,7 @@
 #include "WindowTest.h"
 
 #include "ListingStatus.h"
+#include "MainMenu.h"
 #include "SkippedFoldersDialog.h"
 
 #include <QAction>
@@ -95,6 +96,7 @@ private slots:
     void skippedFoldersAndReasons();
     void unreadableRootFails();
     void skippedListCopiesRows();
+    void escapeCancels_data();
     void escapeCancels();
     void escapeWithoutListingDoesNothing();
     void savedNotes_data();
@@ -268,10 +270,19 @@ void ListingStatusTest::skippedListCopiesRows()
     QCOMPARE(clipboard->text(), rows.at(1));
 }
 
-// Esc in the window stops the walk: the lines so far stay, the status says
-// how many, and the window goes on as before.
+void ListingStatusTest::escapeCancels_data()
+{
+    QTest::addColumn<bool>("focusInBox");
+    QTest::newRow("focus on the buttons") << false;
+    QTest::newRow("focus in the text box") << true;
+}
+
+// Esc in the window stops the walk, wherever the focus is: the lines so far
+// stay, in whole lines, the status says how many, 中止 is offered only while
+// a listing runs, and the window goes on as before.
 void ListingStatusTest::escapeCancels()
 {
+    QFETCH(bool, focusInBox);
     QTemporaryDir wide;
     QVERIFY(wide.isValid());
     QVERIFY(makeWideTree(wide.path()));
@@ -282,20 +293,26 @@ void ListingStatusTest::escapeCancels()
     if (QTest::currentTestFailed())
         return;
     ListingFeed* feed = feedOf(form);
+    QVERIFY(!form.MainMenu1->cancelAction->isEnabled());
     form.folderAnswer = wide.path();
     clickButton(form.Button1);
+    QVERIFY(form.isListing());
+    QVERIFY(form.MainMenu1->cancelAction->isEnabled());
     QVERIFY(pumpUntilFirstLines(form));
     QVERIFY(feed->isRunning());
     QVERIFY2(form.statusText().startsWith(QStringLiteral("一覧を作成中… ")), qPrintable(form.statusText()));
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
-    // From the text box, where the user's focus usually is.
-    form.Memo1->setFocus();
-    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    QWidget* target = focusInBox ? static_cast<QWidget*>(form.Memo1) : form.Button1;
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
     QVERIFY(!feed->isRunning());
+    QVERIFY(!form.isListing());
+    QVERIFY(!form.MainMenu1->cancelAction->isEnabled());
     QCOMPARE(feed->state(), ListingFeed::State::Cancelled);
 
     const std::string text = memoBytes(form);
+    QVERIFY(text.size() > rootLine(wide.path()).size());
     QVERIFY(text.size() < whole.size());
     QCOMPARE(text, whole.substr(0, text.size()));
     QVERIFY(text.back() == '\n');
