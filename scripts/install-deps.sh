@@ -13,7 +13,7 @@ packages=(
   xvfb xauth
   groff-base
   chromium
-  ccache
+  ccache mold
   pkg-config fuse3 libfuse3-dev
   libattr1-dev
 )

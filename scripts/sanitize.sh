@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The sanitizer run: every test under AddressSanitizer + UndefinedBehaviorSanitizer
 # (build-asan/), then the suites labelled "threads" under
-# ThreadSanitizer (build-tsan/). Installs what it needs, like ./test.sh.
-# Arguments go to both ctest runs.
+# ThreadSanitizer (build-tsan/). Tests labelled "unsanitized" (manual pages,
+# screenshots, the page in chromium: nothing a sanitizer sees) run only in
+# ./test.sh. tools/slowfs is built without sanitizers in both trees.
+# Installs what it needs, like ./test.sh. Arguments go to both ctest runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -28,7 +30,7 @@ cmake --build build-asan --parallel "$(nproc)"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1" \
 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" "$@"
+  ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" -LE '^unsanitized$' "$@"
 
 # The suites whose code runs on more than one thread carry the CTest label
 # "threads" where they are declared (tests/*/CMakeLists.txt); the target

@@ -1,8 +1,9 @@
 #include "PrintCommand.h"
 
 #include "DisplayName.h"
-#include "ExcludePatterns.h"
 #include "ErrorText.h"
+#include "ExcludePatterns.h"
+#include "FormatEncoding.h"
 #include "ListingJob.h"
 #include "PrintOptions.h"
 #include "ProcessIo.h"
@@ -177,21 +178,6 @@ listing::ListingFormat listingFormatOf(OutputFormat format)
     }
 }
 
-// A spreadsheet opened on a CSV file takes it for UTF-8 only with a BOM;
-// the other formats are UTF-8 as they are.
-savefile::FileEncoding encodingOf(OutputFormat format)
-{
-    switch (format) {
-    case OutputFormat::Default:
-    case OutputFormat::Saved:
-        return savefile::FileEncoding::SavedFormat;
-    case OutputFormat::Csv:
-        return savefile::FileEncoding::Utf8WithBom;
-    default:
-        return savefile::FileEncoding::Utf8;
-    }
-}
-
 } // namespace
 
 int runPrint(const std::vector<std::string>& args)
@@ -223,16 +209,18 @@ int runPrint(const std::vector<std::string>& args)
     const OutputFormat format = options.format != OutputFormat::Default ? options.format
         : options.output                                               ? OutputFormat::Saved
                                                                        : OutputFormat::Text;
+    const listing::ListingFormat listingFormat = listingFormatOf(format);
     std::optional<savefile::SavedFile> file;
     if (options.output) {
-        file.emplace(*options.output, encodingOf(format));
+        file.emplace(*options.output, format == OutputFormat::Saved ? savefile::FileEncoding::SavedFormat
+                                                                    : savefile::encodingOf(listingFormat));
         if (!file->ok()) {
             writeError(saveMessage(*file, *options.output));
             return kExitFailure;
         }
     }
     Destination destination(file ? &*file : nullptr);
-    listing::ListingRequest request{root, options.listing, listingFormatOf(format)};
+    listing::ListingRequest request{root, options.listing, listingFormat};
     request.rootOpenPath = where.openBy;
     // The root line shows at once; any other format writes its own start.
     if (request.format == listing::ListingFormat::Lines)
@@ -240,8 +228,8 @@ int runPrint(const std::vector<std::string>& args)
 
     // A named temporary file of -o may lie inside the tree; it is not part
     // of what is listed.
-    if (file && !file->temporaryPath().empty())
-        request.options.excludes.push_back(listing::escapedForGlob(lastComponent(file->temporaryPath())));
+    if (const std::string name = file ? file->temporaryFileName() : std::string(); !name.empty())
+        request.options.excludes.push_back(listing::escapedForGlob(name));
 
     std::uint64_t skipped = 0;
     std::optional<listing::ListingFailure> failure;

@@ -11,8 +11,10 @@
 
 namespace cli {
 
-// Set once a stop was asked for; the walk checks it before every line, and
-// a write that fails for good sets it too.
+// Set once a stop was asked for from outside (a signal, Ctrl+C). The main
+// thread looks at it while it waits for the job's batches and then cancels
+// the job; a write to standard output that the stop interrupted returns
+// EINTR (writeAll).
 extern std::atomic<bool> stopRequested;
 
 // Installs the handlers that set stopRequested, except for a signal the
@@ -47,8 +49,5 @@ int rootFolderError(const std::string& root);
 // True when path leads to what standard output is and that is no ordinary
 // file (`-o /dev/stdout` into a pipe); pipe is set when it is a pipe.
 bool isStandardOutputStream(const std::string& path, bool& pipe);
-
-// The last component of a path as the system separates them.
-std::string lastComponent(const std::string& path);
 
 } // namespace cli

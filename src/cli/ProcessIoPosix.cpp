@@ -1,6 +1,7 @@
 #include "ProcessIo.h"
 
 #include "LongPathOpen.h"
+#include "WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +10,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,18 +26,11 @@ std::atomic<int> stopSignals{0};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free count");
 
-// The thread that walks and writes; a signal that lands on one of the walk's
-// reader threads is passed on to it, so that a write blocked on a full pipe
-// returns at once.
-pthread_t mainThread;
-
+// Taken on the main thread, the one that writes: the walk's threads block
+// every signal (platform::signalFreeThread), so a write blocked on a full
+// pipe returns at once with EINTR.
 extern "C" void onStopSignal(int signal)
 {
-    if (!pthread_equal(pthread_self(), mainThread)) {
-        // Taken (and counted) there.
-        pthread_kill(mainThread, signal);
-        return;
-    }
     if (stopSignal == 0)
         stopSignal = signal;
     stopSignals.fetch_add(1, std::memory_order_relaxed);
@@ -50,7 +43,6 @@ void installStopHandlers()
 {
     // A reader that went away (`| head`) is seen as EPIPE from write().
     std::signal(SIGPIPE, SIG_IGN);
-    mainThread = pthread_self();
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
@@ -83,22 +75,29 @@ void endByStop()
     ::_exit(128 + signal);
 }
 
+namespace {
+
+int descriptorOf(StandardStream stream)
+{
+    return stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+} // namespace
+
 // Waits when the stream is non-blocking and full.
 int writeAll(StandardStream stream, const char* data, std::size_t size, std::size_t* done)
 {
-    const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
-    const char* const first = data;
-    if (done)
-        *done = 0;
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
+    const int fd = descriptorOf(stream);
+    const auto writeSome = [fd](const char* at, std::size_t left, std::size_t& written) {
+        for (;;) {
+            const ssize_t got = ::write(fd, at, left);
+            if (got >= 0) {
+                written = std::size_t(got);
+                return 0;
+            }
             if (errno == EINTR) {
-                if (stopRequested.load(std::memory_order_relaxed)) {
-                    if (done)
-                        *done = std::size_t(data - first);
+                if (stopRequested.load(std::memory_order_relaxed))
                     return EINTR;
-                }
                 continue;
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -108,49 +107,45 @@ int writeAll(StandardStream stream, const char* data, std::size_t size, std::siz
             }
             return errno;
         }
-        if (written == 0)
-            return EIO;
-        data += written;
-        size -= std::size_t(written);
-    }
-    return 0;
+    };
+    // A write that takes nothing is no pipe's or terminal's answer.
+    return platform::writeAll(data, size, writeSome, EIO, done);
 }
 
 int writeAllBefore(StandardStream stream, const char* data, std::size_t size,
                    std::chrono::steady_clock::time_point deadline)
 {
     using namespace std::chrono;
-    const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
-    while (size > 0) {
-        if (stopInsisted())
-            return EINTR;
-        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        if (left <= 0)
-            return ETIMEDOUT;
-        // Writable means a pipe has room for PIPE_BUF bytes: a piece no
-        // larger never blocks, so a reader that stopped reading cannot hold
-        // the process past the deadline.
-        pollfd p = {fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, int(std::min<long long>(left, INT_MAX)));
-        if (ready < 0) {
-            if (errno == EINTR)
+    const int fd = descriptorOf(stream);
+    const auto writeSome = [fd, deadline](const char* at, std::size_t left, std::size_t& written) {
+        for (;;) {
+            if (stopInsisted())
+                return EINTR;
+            const auto wait = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+            if (wait <= 0)
+                return ETIMEDOUT;
+            // Writable means a pipe has room for PIPE_BUF bytes: a piece no
+            // larger never blocks, so a reader that stopped reading cannot
+            // hold the process past the deadline.
+            pollfd p = {fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, int(std::min<long long>(wait, INT_MAX)));
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (ready == 0)
                 continue;
-            return errno;
+            const ssize_t got = ::write(fd, at, std::min<std::size_t>(left, PIPE_BUF));
+            if (got >= 0) {
+                written = std::size_t(got);
+                return 0;
+            }
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                return errno;
         }
-        if (ready == 0)
-            continue;
-        const ssize_t written = ::write(fd, data, std::min<std::size_t>(size, PIPE_BUF));
-        if (written < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue;
-            return errno;
-        }
-        if (written == 0)
-            return EIO;
-        data += written;
-        size -= std::size_t(written);
-    }
-    return 0;
+    };
+    return platform::writeAll(data, size, writeSome, EIO);
 }
 
 int rootFolderError(const std::string& root)
@@ -167,11 +162,6 @@ int rootFolderError(const std::string& root)
     if (error)
         return error;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-std::string lastComponent(const std::string& path)
-{
-    return path.substr(path.rfind('/') + 1);
 }
 
 bool isStandardOutputStream(const std::string& path, bool& pipe)

@@ -6,6 +6,7 @@
 
 #include "WindowsError.h"
 #include "WindowsText.h"
+#include "WriteAll.h"
 
 #include <windows.h>
 
@@ -25,7 +26,8 @@ BOOL WINAPI onConsoleControl(DWORD)
     consoleStops.fetch_add(1);
     stoppedByConsole.store(true);
     stopRequested.store(true, std::memory_order_relaxed);
-    // Handled: the walk stops at its next line and the run ends by itself.
+    // Handled: the main thread sees the flag while it waits for the job's
+    // batches, cancels the walk and ends the run itself.
     return TRUE;
 }
 
@@ -94,22 +96,14 @@ int writeAll(StandardStream stream, const char* data, std::size_t size, std::siz
         }
         return 0;
     }
-    bool tookNothingBefore = false;
-    while (size > 0) {
-        DWORD written = 0;
-        if (!::WriteFile(handle, data, DWORD(std::min<std::size_t>(size, 1u << 20)), &written, nullptr))
+    const auto writeSome = [handle](const char* at, std::size_t left, std::size_t& written) {
+        DWORD took = 0;
+        if (!::WriteFile(handle, at, DWORD(std::min<std::size_t>(left, 1u << 20)), &took, nullptr))
             return platform::errnoFromWindowsError(::GetLastError());
-        if (written == 0) {
-            if (tookNothingBefore)
-                return EIO;
-            tookNothingBefore = true;
-            continue;
-        }
-        tookNothingBefore = false;
-        data += written;
-        size -= written;
-    }
-    return 0;
+        written = took;
+        return 0;
+    };
+    return platform::writeAll(data, size, writeSome, EIO);
 }
 
 int writeAllBefore(StandardStream stream, const char* data, std::size_t size,
@@ -130,11 +124,6 @@ int rootFolderError(const std::string& root)
             return 0;
     }
     return error;
-}
-
-std::string lastComponent(const std::string& path)
-{
-    return path.substr(path.find_last_of("\\/") + 1);
 }
 
 bool isStandardOutputStream(const std::string&, bool& pipe)

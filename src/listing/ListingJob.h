@@ -132,9 +132,8 @@ public:
     // batches it handed over before can still be taken.
     void cancel();
 
-    // Takes the oldest ready batch; never blocks. The string form keeps the
-    // lines only (the window shows skipped folders from skippedFolders()).
-    bool takeBatch(Batch& out);
+    // Takes the oldest ready batch's lines; never blocks (the window shows
+    // skipped folders from skippedFolders()).
     bool takeBatch(std::string& out);
     // Waits up to maxWait for a batch; false when none came or the job is
     // done.

@@ -209,33 +209,25 @@ int createTemporary(const Target& target, std::string& temporary, int& fd)
             return errno;
     }
 #endif
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = temporaryName();
+    return withFreshTemporaryName([&](const std::string& name) {
         fd = ::openat(target.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0) {
-            temporary = joined(folderOf(target.path), name);
-            return 0;
-        }
-        if (errno != EEXIST)
+        if (fd < 0)
             return errno;
-    }
-    return EEXIST;
+        temporary = joined(folderOf(target.path), name);
+        return 0;
+    });
 }
 
 int nameTemporary(const Target& target, int fd, std::string& temporary)
 {
     if (!temporary.empty())
         return 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = temporaryName();
-        if (::linkat(AT_FDCWD, descriptorPath(fd).c_str(), target.folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            temporary = joined(folderOf(target.path), name);
-            return 0;
-        }
-        if (errno != EEXIST)
+    return withFreshTemporaryName([&](const std::string& name) {
+        if (::linkat(AT_FDCWD, descriptorPath(fd).c_str(), target.folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
             return errno;
-    }
-    return EEXIST;
+        temporary = joined(folderOf(target.path), name);
+        return 0;
+    });
 }
 
 void removeTemporary(const Target& target, const std::string& temporary)

@@ -161,17 +161,13 @@ int createUnnamedSpool(const std::string&, int& fd)
 int createTemporary(const Target& target, std::string& temporary, int& fd)
 {
     // Windows has no unnamed files: a fresh temporary name beside target.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = joined(folderOf(target.path), temporaryName());
-        const int error = createNew(temporary, NewFile::Temporary, fd);
-        if (error != EEXIST) {
-            if (error)
-                temporary.clear();
-            return error;
-        }
-    }
-    temporary.clear();
-    return EEXIST;
+    const int error = withFreshTemporaryName([&](const std::string& name) {
+        temporary = joined(folderOf(target.path), name);
+        return createNew(temporary, NewFile::Temporary, fd);
+    });
+    if (error)
+        temporary.clear();
+    return error;
 }
 
 int nameTemporary(const Target&, int, std::string&)

@@ -9,6 +9,7 @@
 #include "PathLimits.h"
 #include "SaveSystem.h"
 #include "TemporaryName.h"
+#include "WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,22 +25,10 @@ constexpr std::int64_t kWritebackStep = 4 * 1024 * 1024;
 // system took nothing twice in a row without naming an error).
 int writeAll(int fd, const char* data, std::size_t size)
 {
-    bool tookNothingBefore = false;
-    while (size > 0) {
-        std::size_t written = 0;
-        if (const int error = os::writeSome(fd, data, size, written))
-            return error;
-        if (written == 0) {
-            if (tookNothingBefore)
-                return -1;
-            tookNothingBefore = true;
-            continue;
-        }
-        tookNothingBefore = false;
-        data += written;
-        size -= written;
-    }
-    return 0;
+    return platform::writeAll(
+        data, size,
+        [fd](const char* at, std::size_t left, std::size_t& written) { return os::writeSome(fd, at, left, written); },
+        -1);
 }
 
 std::string writeDescription(int error) { return error > 0 ? platform::errorText(error) : std::string(); }
@@ -64,12 +53,8 @@ void closeQuietly(int& fd)
 // Makes a spool in folder under a name no file there has yet.
 int createSpoolInFolder(const std::string& folder, int& fd)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int error = os::createNew(os::joined(folder, temporaryName()), os::NewFile::Spool, fd);
-        if (error != EEXIST)
-            return error;
-    }
-    return EEXIST;
+    return withFreshTemporaryName(
+        [&](const std::string& name) { return os::createNew(os::joined(folder, name), os::NewFile::Spool, fd); });
 }
 
 // Why a target of this kind is not written; empty for a regular file.
@@ -259,6 +244,11 @@ bool SavedFile::append(std::string_view utf8)
             return false;
     }
     return true;
+}
+
+std::string SavedFile::temporaryFileName() const
+{
+    return temporaryPath_.empty() ? std::string() : os::nameOf(temporaryPath_);
 }
 
 bool SavedFile::writeEncoded(const char* data, std::size_t size)

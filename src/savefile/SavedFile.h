@@ -64,9 +64,11 @@ public:
     bool inPlace() const { return inPlace_; }
     // The temporary file next to the target while an atomic save writes it
     // under a name (where the system cannot write it unnamed); empty
-    // otherwise. (The command line leaves it out of a listing of the folder
-    // it lies in.)
+    // otherwise.
     const std::string& temporaryPath() const { return temporaryPath_; }
+    // Its name alone, empty when there is none: what a listing of the
+    // folder it lies in leaves out (the command line's -o, the export).
+    std::string temporaryFileName() const;
 
     // Adds the next piece of UTF-8 text. False (and result() set) on failure.
     bool append(std::string_view utf8);

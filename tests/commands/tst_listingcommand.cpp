@@ -3,6 +3,7 @@
 // a walk, the extension option and typing while lines arrive.
 
 #include "CommandTest.h"
+#include "HeldBackFeed.h"
 #include "WindowTest.h"
 
 #include "SpinEdit.h"
@@ -331,7 +332,10 @@ void ListingCommandTest::extensionOptionToggledDuringWalk()
     const std::vector<std::string> whole =
         splitLines(rootLine(wide_.path()) + engineBody(wide_.path(), "\t", false, false));
 
-    TestForm form;
+    // Held back to three batches (about a thousand lines) ahead of the
+    // box: the change lands early in the folder's files whatever the
+    // machine's speed.
+    TestForm form(heldBackFeed(64 * 1024));
     form.show();
     QVERIFY(form.CheckBox1->isChecked());
     ListingFeed* feed = feedOf(form);
@@ -363,6 +367,7 @@ void ListingCommandTest::extensionOptionToggledDuringWalk()
     QVERIFY2(firstWhole > 0, "the change never showed");
     QVERIFY2(firstWhole >= shownAtToggle,
              qPrintable(QStringLiteral("line %1 changed, %2 were shown").arg(firstWhole).arg(shownAtToggle)));
+    QVERIFY2(firstWhole < kWideFiles / 2, "the walk was not held back by the channel");
     // A folder's name is whole in either state; the file below it was
     // written after the change.
     QCOMPARE(lines[std::size_t(kWideFiles) + 1], std::string("\td.x"));
@@ -421,11 +426,7 @@ void ListingCommandTest::typingDuringWalk()
 // stays one piece, and the lines go on arriving after it.
 void ListingCommandTest::typingInTwoGoesStaysTogether()
 {
-    ListingFeed::Tuning heldBack;
-    heldBack.budgetMs = 0;
-    heldBack.job.batchBytes = 4096;
-    heldBack.job.maxBatches = 2;
-    TestForm form(heldBack);
+    TestForm form(heldBackFeed());
     showActive(form);
     if (QTest::currentTestFailed())
         return;

@@ -3,10 +3,12 @@
 // wrote, and lines walked before a read that hangs shown while it hangs.
 
 #include "CommandTest.h"
+#include "HeldBackFeed.h"
 #include "Utf16Bytes.h"
 #include "WindowTest.h"
 
 #include "ListingStatus.h"
+#include "MainMenu.h"
 #include "SkippedFoldersDialog.h"
 
 #include <QAction>
@@ -40,15 +42,6 @@ void showActive(TForm1& form)
     QVERIFY(QTest::qWaitForWindowActive(&form));
 }
 
-// The walk held back to a few batches ahead of the box, one batch per tick.
-ListingFeed::Tuning heldBack()
-{
-    ListingFeed::Tuning t;
-    t.budgetMs = 0;
-    t.job.batchBytes = 4096;
-    t.job.maxBatches = 2;
-    return t;
-}
 
 // The lines below the root line in the box.
 qint64 bodyLines(const TForm1& form)
@@ -103,6 +96,7 @@ private slots:
     void skippedFoldersAndReasons();
     void unreadableRootFails();
     void skippedListCopiesRows();
+    void escapeCancels_data();
     void escapeCancels();
     void escapeWithoutListingDoesNothing();
     void savedNotes_data();
@@ -276,34 +270,49 @@ void ListingStatusTest::skippedListCopiesRows()
     QCOMPARE(clipboard->text(), rows.at(1));
 }
 
-// Esc in the window stops the walk: the lines so far stay, the status says
-// how many, and the window goes on as before.
+void ListingStatusTest::escapeCancels_data()
+{
+    QTest::addColumn<bool>("focusInBox");
+    QTest::newRow("focus on the buttons") << false;
+    QTest::newRow("focus in the text box") << true;
+}
+
+// Esc in the window stops the walk, wherever the focus is: the lines so far
+// stay, in whole lines, the status says how many, 中止 is offered only while
+// a listing runs, and the window goes on as before.
 void ListingStatusTest::escapeCancels()
 {
+    QFETCH(bool, focusInBox);
     QTemporaryDir wide;
     QVERIFY(wide.isValid());
     QVERIFY(makeWideTree(wide.path()));
     const std::string whole = rootLine(wide.path()) + engineBody(wide.path(), "\t", false, true);
 
-    TestForm form(heldBack());
+    TestForm form(heldBackFeed());
     showActive(form);
     if (QTest::currentTestFailed())
         return;
     ListingFeed* feed = feedOf(form);
+    QVERIFY(!form.MainMenu1->cancelAction->isEnabled());
     form.folderAnswer = wide.path();
     clickButton(form.Button1);
+    QVERIFY(form.isListing());
+    QVERIFY(form.MainMenu1->cancelAction->isEnabled());
     QVERIFY(pumpUntilFirstLines(form));
     QVERIFY(feed->isRunning());
     QVERIFY2(form.statusText().startsWith(QStringLiteral("一覧を作成中… ")), qPrintable(form.statusText()));
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
-    // From the text box, where the user's focus usually is.
-    form.Memo1->setFocus();
-    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    QWidget* target = focusInBox ? static_cast<QWidget*>(form.Memo1) : form.Button1;
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
     QVERIFY(!feed->isRunning());
+    QVERIFY(!form.isListing());
+    QVERIFY(!form.MainMenu1->cancelAction->isEnabled());
     QCOMPARE(feed->state(), ListingFeed::State::Cancelled);
 
     const std::string text = memoBytes(form);
+    QVERIFY(text.size() > rootLine(wide.path()).size());
     QVERIFY(text.size() < whole.size());
     QCOMPARE(text, whole.substr(0, text.size()));
     QVERIFY(text.back() == '\n');
@@ -357,7 +366,7 @@ void ListingStatusTest::savedNotes()
     if (duringListing)
         QVERIFY(makeWideTree(wide.path()));
 
-    TestForm form(heldBack());
+    TestForm form(heldBackFeed());
     const QString path = out.filePath(QStringLiteral("list.txt"));
     saveToWhileOrAfterListing(form, path, duringListing ? wide.path() : small.path(), duringListing);
     if (QTest::currentTestFailed())
@@ -415,7 +424,7 @@ void ListingStatusTest::longSavedPathShortenedInTheMiddle()
     QVERIFY(makeDir(folder));
     const QString path = folder + QStringLiteral("/list.txt");
 
-    TestForm form(heldBack());
+    TestForm form(heldBackFeed());
     form.options().setExcludeLine(excludes);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

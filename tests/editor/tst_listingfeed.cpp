@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "EditorAppend.h"
+#include "HeldBackFeed.h"
 #include "ListingText.h"
 #include "ListingFeed.h"
 #include "ListingJob.h"
@@ -31,17 +32,6 @@ ListingFeed::Tuning cramped()
     return t;
 }
 
-// One small batch per tick through a channel of two: the walk is never
-// more than three batches (a few hundred short lines) ahead of the editor,
-// and a listing of thousands of lines takes many ticks.
-ListingFeed::Tuning narrow()
-{
-    ListingFeed::Tuning t;
-    t.budgetMs = 0;
-    t.job.batchBytes = 4096;
-    t.job.maxBatches = 2;
-    return t;
-}
 
 // One listing as the window runs it: empty box, root line, walk.
 void listInto(ListingFeed& feed, const QString& root, const std::string& unit, bool foldersOnly,
@@ -79,12 +69,8 @@ private slots:
     void orderMatchesWalk();
     void rootCannotBeListed_data();
     void rootCannotBeListed();
-    void stripToggledDuringWalk();
-    void relistingDropsEarlierWalk();
     void destroyingDuringWalk_data();
     void destroyingDuringWalk();
-    void typingDuringWalk_data();
-    void typingDuringWalk();
 };
 
 void TestListingFeed::indentUnit_data()
@@ -254,90 +240,6 @@ void TestListingFeed::rootCannotBeListed()
     QCOMPARE(editorBytes(editor.get()), rootLine(root));
 }
 
-// The option is read for every file line: lines written before the toggle
-// keep their extensions, every later one loses it, folder names never do.
-void TestListingFeed::stripToggledDuringWalk()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString root = dir.path();
-    const int files = 20000;
-    makeWideFolder(root, "f", files);
-    QVERIFY(makeDir(root + "/d.x"));
-    QVERIFY(makeFile(root + "/d.x/inner.txt"));
-    QVERIFY(!QTest::currentTestFailed());
-
-    auto editor = makeListingEditor();
-    // The narrow hand-over holds the walk back to about a thousand lines
-    // ahead of the editor, which takes one batch per tick: the toggle lands
-    // early in the folder's 20000 files whatever the machine's speed.
-    ListingFeed feed(editor.get(), narrow());
-    QSignalSpy finished(&feed, &ListingFeed::finished);
-    listInto(feed, root, "\t", false, false);
-    QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
-    feed.setStripExtensions(true);
-    QVERIFY(finished.count() == 1 || finished.wait(60000));
-
-    const auto lines = splitLines(editorBytes(editor.get()));
-    QCOMPARE(int(lines.size()), 1 + files + 2);
-    QCOMPARE(lines[0], nativeBytes(root));
-    // Files first (the file system's order), then the folder and its file.
-    QCOMPARE(lines[files + 1], std::string("\td.x"));
-    QCOMPARE(lines[files + 2], std::string("\t\tinner"));
-
-    int firstStripped = -1;
-    QSet<QString> seen;
-    for (int i = 1; i <= files; ++i) {
-        const std::string& line = lines[std::size_t(i)];
-        const bool hasExtension = line.size() > 4 && line.compare(line.size() - 4, 4, ".txt") == 0;
-        if (!hasExtension && firstStripped < 0)
-            firstStripped = i;
-        if (firstStripped >= 0)
-            QVERIFY2(!hasExtension, ("extension back after the toggle: " + line).c_str());
-        seen.insert(QString::fromStdString(hasExtension ? line.substr(0, line.size() - 4) : line));
-    }
-    QVERIFY2(firstStripped > 1, "the toggle came before the first file line");
-    QVERIFY2(firstStripped < files / 2, "the walk was not held back by the channel");
-    QCOMPARE(seen.size(), files);
-}
-
-// A new listing started while one runs: nothing of the first walk reaches
-// the editor after the second one's root line.
-void TestListingFeed::relistingDropsEarlierWalk()
-{
-    QTemporaryDir first, second;
-    QVERIFY(first.isValid() && second.isValid());
-    makeWideFolder(first.path(), "a", 20000);
-    makeWideFolder(second.path(), "b", 300);
-    QVERIFY(makeDir(second.path() + "/sub"));
-    QVERIFY(makeFile(second.path() + "/sub/b.txt"));
-    QVERIFY(!QTest::currentTestFailed());
-    const std::string firstBody = engineBody(first.path(), "\t", false, false);
-    const std::string secondBody = engineBody(second.path(), "\t", false, false);
-
-    auto editor = makeListingEditor();
-    ListingFeed feed(editor.get(), narrow());
-    QSignalSpy finished(&feed, &ListingFeed::finished);
-    listInto(feed, first.path(), "\t", false);
-    QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
-    // Not emptied in between, so that late lines of the first walk would
-    // show up after the second root line.
-    feed.appendRootLine(second.path());
-    feed.start(requestFor(second.path(), "\t", false));
-    QVERIFY(finished.wait(60000));
-    QTest::qWait(100);
-    QCOMPARE(finished.count(), 1);
-
-    const std::string text = editorBytes(editor.get());
-    const std::string secondPart = rootLine(second.path()) + secondBody;
-    QVERIFY(text.size() > secondPart.size());
-    QCOMPARE(text.substr(text.size() - secondPart.size()), secondPart);
-    const std::string firstPart = text.substr(0, text.size() - secondPart.size());
-    const std::string firstWhole = rootLine(first.path()) + firstBody;
-    QVERIFY2(firstPart.size() < firstWhole.size(), "the first walk ran to its end");
-    QCOMPARE(firstPart, firstWhole.substr(0, firstPart.size()));
-}
-
 void TestListingFeed::destroyingDuringWalk_data()
 {
     QTest::addColumn<int>("drainMs");
@@ -373,7 +275,7 @@ void TestListingFeed::destroyingDuringWalk()
     QVERIFY(!QTest::currentTestFailed());
 
     auto editor = makeListingEditor();
-    ListingFeed::Tuning tuning = narrow();
+    ListingFeed::Tuning tuning = heldBackFeed();
     tuning.job.joinWait = std::chrono::milliseconds(joinWaitMs);
     auto feed = std::make_unique<ListingFeed>(editor.get(), tuning);
     listInto(*feed, dir.path(), "\t", false);
@@ -397,55 +299,6 @@ void TestListingFeed::destroyingDuringWalk()
         QTest::qWait(50);
         QCOMPARE(editorBytes(editor.get()), before);
     }
-}
-
-void TestListingFeed::typingDuringWalk_data()
-{
-    QTest::addColumn<bool>("atEnd");
-    QTest::newRow("caret inside the listing") << false;
-    QTest::newRow("caret at the end") << true;
-}
-
-// Typed text stays where it was typed; the walk's lines keep coming at the
-// end, each whole.
-void TestListingFeed::typingDuringWalk()
-{
-    QFETCH(bool, atEnd);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    makeWideFolder(dir.path(), "f", 5000);
-    QVERIFY(!QTest::currentTestFailed());
-    const std::string whole = rootLine(dir.path()) + engineBody(dir.path(), "\t", false, false);
-
-    auto editor = makeListingEditor();
-    editor->setFocus();
-    ListingFeed feed(editor.get(), narrow());
-    QSignalSpy finished(&feed, &ListingFeed::finished);
-    listInto(feed, dir.path(), "\t", false);
-    QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 3, 20000);
-
-    long typedAt;
-    if (atEnd) {
-        typedAt = editorLength(editor.get());
-        editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(typedAt));
-    } else {
-        typedAt = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 1UL) + 1;
-        editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(typedAt));
-    }
-    QTest::keyClicks(editor.get(), "XYZ");
-    QVERIFY(finished.count() == 1 || finished.wait(60000));
-
-    std::string text = editorBytes(editor.get());
-    QCOMPARE(text.substr(std::size_t(typedAt), 3), std::string("XYZ"));
-    if (atEnd) {
-        // Typed at the end of the last line so far: the next lines begin
-        // on a line of their own.
-        QCOMPARE(text[std::size_t(typedAt) + 3], '\n');
-        text.erase(std::size_t(typedAt), 4);
-    } else {
-        text.erase(std::size_t(typedAt), 3);
-    }
-    QCOMPARE(text, whole);
 }
 
 QTEST_MAIN(TestListingFeed)

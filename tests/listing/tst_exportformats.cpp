@@ -4,6 +4,7 @@
 // depth, with its kind and, where a folder was not read, its reason.
 
 #include "FixtureTree.h"
+#include "JobDrain.h"
 #include "Unprivileged.h"
 
 #include "ListingJob.h"
@@ -35,11 +36,7 @@ std::string runExport(const std::string& root, ListingFormat format, const listi
 {
     listing::ListingJob job(listing::ListingRequest{root, options, format});
     std::string text;
-    listing::Batch batch;
-    while (!job.done()) {
-        if (job.waitForBatch(batch, std::chrono::milliseconds(50)))
-            text += batch.text;
-    }
+    drainJob(job, text);
     return text;
 }
 
@@ -532,9 +529,7 @@ void TestExportFormats::jsonStaysValidWhenStopped()
     QVERIFY(job.waitForBatch(batch, std::chrono::seconds(10)));
     text += batch.text;
     job.cancel();
-    while (!job.done())
-        if (job.waitForBatch(batch, std::chrono::milliseconds(50)))
-            text += batch.text;
+    drainJob(job, text);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
@@ -591,11 +586,7 @@ void TestExportFormats::unreadableRootFails()
     const ChildRun run = runUnprivileged(tree.path, [&] {
         listing::ListingJob job(listing::ListingRequest{root, options, format});
         std::string out;
-        listing::Batch batch;
-        while (!job.done()) {
-            if (job.waitForBatch(batch, std::chrono::milliseconds(50)))
-                out += batch.text;
-        }
+        drainJob(job, out);
         outcome = job.outcome();
         failure = job.failure();
         skipped = job.progress().skipped;

@@ -2,6 +2,7 @@
 #include "DisplayName.h"
 #include "FolderWalk.h"
 #include "FixtureTree.h"
+#include "Unprivileged.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +114,31 @@ Lines walk(const std::string& root, bool withFiles, const std::string& unit = "\
     return rec.lines;
 }
 
+// The walk with `readers` threads reading folders (1: the walk's own thread
+// only; more: read ahead from the start, as a share would make them), and a
+// read-ahead budget of `readAheadFolders` folders (0: readers, but each
+// folder read at the writer's pace).
+void walkInto(const std::string& root, bool withFiles, unsigned readers, Recorder& rec,
+              const std::atomic<bool>* stop = nullptr, std::size_t readAheadFolders = 4096)
+{
+    listing::WalkSettings settings;
+    settings.indentUnit = "\t";
+    settings.stop = stop;
+    settings.readers = readers;
+    settings.readAheadFromStart = readers > 1;
+    settings.readAheadFolders = readAheadFolders;
+    if (withFiles)
+        listing::ListFilesAndFolders(root, settings, rec);
+    else
+        listing::ListFoldersOnly(root, settings, rec);
+}
+
+// A report as the marked text shows it, after its folder's line.
+std::string report(const std::string& path, listing::SkipReason reason)
+{
+    return "! " + path + " " + std::to_string(int(reason)) + " ";
+}
+
 std::string joinLines(const Lines& lines)
 {
     std::string s;
@@ -138,6 +164,7 @@ private slots:
     void orderAndIndent_data();
     void orderAndIndent();
     void exampleListing();
+    void emptyOrMissingRoot_data();
     void emptyOrMissingRoot();
     void stripExtensions_data();
     void stripExtensions();
@@ -147,6 +174,7 @@ private slots:
     void linkCycles();
     void folderThatVanishes_data();
     void folderThatVanishes();
+    void folderWithoutPermission_data();
     void folderWithoutPermission();
     void descriptorsRunOut();
     void oddNames();
@@ -199,16 +227,35 @@ void TestFolderWalk::exampleListing()
     COMPARE_LINES(walk(root, false, "\t", &strip), Lines{"\tsub"});
 }
 
+void TestFolderWalk::emptyOrMissingRoot_data()
+{
+    QTest::addColumn<unsigned>("readers");
+    QTest::newRow("one reader") << 1u;
+    QTest::newRow("four readers") << 4u;
+}
+
+// An empty root gives no line; a root that is missing or no folder gives no
+// line either, only its report, with the system's reason.
 void TestFolderWalk::emptyOrMissingRoot()
 {
+    QFETCH(unsigned, readers);
     TempTree tmp;
     const std::string root = tmp.path;
-    QVERIFY(walk(root, true).empty());
-    QVERIFY(walk(root, false).empty());
-    QVERIFY(walk(root + "/missing", true).empty());
     QVERIFY(makeFile(root + "/plain"));
-    QVERIFY(walk(root + "/plain", true).empty());
-    QVERIFY(walk(root + "/plain", false).empty());
+    QVERIFY(makeDir(root + "/empty"));
+    for (const bool withFiles : {true, false}) {
+        Recorder empty(Recorder::Text::Marked);
+        walkInto(root + "/empty", withFiles, readers, empty);
+        QCOMPARE(empty.text, std::string());
+        Recorder missing(Recorder::Text::Marked);
+        walkInto(root + "/missing", withFiles, readers, missing);
+        QVERIFY(missing.lines.empty());
+        QCOMPARE(missing.text, report(root + "/missing", listing::SkipReason::NotFound) + std::to_string(ENOENT) + "\n");
+        Recorder plain(Recorder::Text::Marked);
+        walkInto(root + "/plain", withFiles, readers, plain);
+        QVERIFY(plain.lines.empty());
+        QCOMPARE(plain.text, report(root + "/plain", listing::SkipReason::NotAFolder) + std::to_string(ENOTDIR) + "\n");
+    }
 }
 
 void TestFolderWalk::stripExtensions_data()
@@ -399,19 +446,34 @@ void TestFolderWalk::linkCycles()
 
 void TestFolderWalk::folderThatVanishes_data()
 {
+    QTest::addColumn<unsigned>("readers");
+    // Folders the read-ahead may hold (0: readers, but each folder read at
+    // the writer's pace, as with one reader).
+    QTest::addColumn<int>("readAhead");
     QTest::addColumn<bool>("withFiles");
     QTest::addColumn<QString>("how");
-    for (const char* how : {"removed", "replaced by a file", "link target removed"}) {
-        QTest::newRow(qPrintable(QStringLiteral("files and folders, %1").arg(QLatin1String(how)))) << true << QString::fromLatin1(how);
-        QTest::newRow(qPrintable(QStringLiteral("folders only, %1").arg(QLatin1String(how)))) << false << QString::fromLatin1(how);
+    const struct {
+        unsigned readers;
+        int readAhead;
+        const char* name;
+    } walks[] = {{1, 0, "one reader"}, {4, 0, "four readers at the writer's pace"}, {4, 4096, "four readers reading ahead"}};
+    for (const auto& w : walks) {
+        for (const char* how : {"removed", "replaced by a file", "link target removed"}) {
+            QTest::addRow("%s, files and folders, %s", w.name, how) << w.readers << w.readAhead << true << QString::fromLatin1(how);
+            QTest::addRow("%s, folders only, %s", w.name, how) << w.readers << w.readAhead << false << QString::fromLatin1(how);
+        }
     }
 }
 
 // A folder that is there when its parent is read but gone (or no folder any
-// more) when its turn comes keeps its line, loses its contents, and the walk
-// carries on with everything else.
+// more) when its turn comes keeps its line, loses its contents, is reported
+// with the reason, and the walk carries on with everything else. Readers at
+// the writer's pace give exactly that; a folder read ahead before it
+// vanished is listed as it was read, and everything else is the same.
 void TestFolderWalk::folderThatVanishes()
 {
+    QFETCH(unsigned, readers);
+    QFETCH(int, readAhead);
     QFETCH(bool, withFiles);
     QFETCH(QString, how);
     TempTree tmp;
@@ -443,7 +505,7 @@ void TestFolderWalk::folderThatVanishes()
     QVERIFY(after - at > 1);
     expected.erase(at + 1, after);
 
-    Recorder rec;
+    Recorder rec(Recorder::Text::Marked);
     rec.onLine = [&](size_t i) {
         if (rec.names[i] != victim || rec.indents[i] != "\t")
             return;
@@ -455,15 +517,40 @@ void TestFolderWalk::folderThatVanishes()
                 QVERIFY(makeFile(root + "/doomed"));
         }
     };
-    walk(root, withFiles, "\t", nullptr, &rec);
+    walkInto(root, withFiles, readers, rec, nullptr, std::size_t(readAhead));
+    if (readers > 1 && readAhead > 0) {
+        // What was read ahead of the victim's removal may be listed below it.
+        Lines lines = rec.lines;
+        const auto line = std::find(lines.begin(), lines.end(), "\t" + victim);
+        QVERIFY(line != lines.end());
+        auto below = line + 1;
+        while (below != lines.end() && below->starts_with("\t\t"))
+            ++below;
+        lines.erase(line + 1, below);
+        COMPARE_LINES(lines, expected);
+        return;
+    }
     COMPARE_LINES(rec.lines, expected);
+    const listing::SkipReason reason = how == QLatin1String("replaced by a file") ? listing::SkipReason::NotAFolder
+                                                                                 : listing::SkipReason::NotFound;
+    QVERIFY2(rec.text.find("\t" + victim + "\n" + report(root + "/" + victim, reason)) != std::string::npos,
+             rec.text.c_str());
 }
 
-// Permission denied: the folder's line stays, nothing below it, the walk goes
-// on. Root reads everything, so as root the walk runs in a child process that
-// has given up its privileges.
+void TestFolderWalk::folderWithoutPermission_data()
+{
+    QTest::addColumn<unsigned>("readers");
+    QTest::newRow("one reader") << 1u;
+    QTest::newRow("three readers") << 3u;
+}
+
+// Permission denied: the folder's line stays, nothing below it, the folder
+// is reported with the reason right after its line, and the walk goes on;
+// readers ahead of the writer give the very same. Root reads everything, so
+// as root the walk runs on a thread that has given up its privileges.
 void TestFolderWalk::folderWithoutPermission()
 {
+    QFETCH(unsigned, readers);
     TempTree tmp;
     const std::string root = tmp.path;
     QVERIFY(::chmod(root.c_str(), 0755) == 0);
@@ -479,73 +566,40 @@ void TestFolderWalk::folderWithoutPermission()
     QVERIFY(::chmod((root + "/locked").c_str(), 0) == 0);
     QVERIFY(::chmod((root + "/unsearchable").c_str(), 0444) == 0);
 
-    auto run = [&](bool withFiles) -> Lines {
-        if (::geteuid() != 0)
-            return walk(root, withFiles);
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return {"pipe failed"};
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(2);
-            if (::access(root.c_str(), R_OK | X_OK) != 0)
-                ::_exit(4); // the temporary folder's parent is closed to others
-            std::string all;
-            for (const std::string& l : walk(root, withFiles))
-                all += l + '\n';
-            const char* p = all.data();
-            size_t left = all.size();
-            while (left) {
-                const ssize_t n = ::write(fds[1], p, left);
-                if (n <= 0)
-                    ::_exit(3);
-                p += n;
-                left -= size_t(n);
-            }
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        std::string all;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-            all.append(buf, size_t(n));
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
-            return {"unreachable"};
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return {"child failed"};
-        Lines lines;
-        size_t from = 0;
-        for (size_t nl; (nl = all.find('\n', from)) != std::string::npos; from = nl + 1)
-            lines.push_back(all.substr(from, nl - from));
-        return lines;
-    };
-
-    Lines withFiles = run(true);
-    if (withFiles == Lines{"unreachable"}) {
-        QVERIFY(::chmod((root + "/locked").c_str(), 0755) == 0);
-        QVERIFY(::chmod((root + "/unsearchable").c_str(), 0755) == 0);
-        QSKIP("the temporary folder cannot be reached without privileges");
-    }
+    Recorder files(Recorder::Text::Marked), folders(Recorder::Text::Marked), oneReader(Recorder::Text::Marked);
+    std::string unused;
+    const ChildRun run = runUnprivileged(root, [&] {
+        walkInto(root, true, readers, files);
+        walkInto(root, false, readers, folders);
+        walkInto(root, true, 1, oneReader);
+        return std::string();
+    }, unused);
     QVERIFY(::chmod((root + "/locked").c_str(), 0755) == 0);
     QVERIFY(::chmod((root + "/unsearchable").c_str(), 0755) == 0);
+    if (run == ChildRun::Unreachable)
+        QSKIP("the temporary folder cannot be reached without privileges");
+    QVERIFY(run == ChildRun::Done);
+
+    Lines withFiles = files.lines;
     std::sort(withFiles.begin(), withFiles.end());
     // The unsearchable folder can be read but not opened for its entries'
     // types; its sub-folder, known only by its entry type, cannot be entered.
     COMPARE_LINES(withFiles, (Lines{"\t\tinner", "\t\tvisible", "\tafter", "\tlocked", "\topen", "\tunsearchable"}));
-
-    QVERIFY(::chmod((root + "/locked").c_str(), 0) == 0);
-    QVERIFY(::chmod((root + "/unsearchable").c_str(), 0444) == 0);
-    Lines foldersOnly = run(false);
-    QVERIFY(::chmod((root + "/locked").c_str(), 0755) == 0);
-    QVERIFY(::chmod((root + "/unsearchable").c_str(), 0755) == 0);
+    Lines foldersOnly = folders.lines;
     std::sort(foldersOnly.begin(), foldersOnly.end());
     COMPARE_LINES(foldersOnly, (Lines{"\t\tinner", "\tlocked", "\topen", "\tunsearchable"}));
+
+    const std::string denied = std::to_string(EACCES) + "\n";
+    for (const Recorder* walked : {&files, &folders}) {
+        QVERIFY2(walked->text.find("\tlocked\n" + report(root + "/locked", listing::SkipReason::AccessDenied) +
+                                   denied) != std::string::npos,
+                 walked->text.c_str());
+        QVERIFY2(walked->text.find("\t\tinner\n" +
+                                   report(root + "/unsearchable/inner", listing::SkipReason::AccessDenied) +
+                                   denied) != std::string::npos,
+                 walked->text.c_str());
+    }
+    QCOMPARE(files.text, oneReader.text);
 }
 
 // Running out of descriptors is one more way for a folder not to open: its
@@ -707,17 +761,23 @@ void TestFolderWalk::deepChainBeyondPathMax()
 
 void TestFolderWalk::stopRequest_data()
 {
+    QTest::addColumn<unsigned>("readers");
     QTest::addColumn<bool>("withFiles");
     QTest::addColumn<int>("after");
-    for (const int n : {0, 1, 7, 30, 45}) {
-        QTest::newRow(qPrintable(QStringLiteral("files and folders, %1").arg(n))) << true << n;
-        QTest::newRow(qPrintable(QStringLiteral("folders only, %1").arg(n))) << false << n;
+    for (const unsigned readers : {1u, 6u}) {
+        for (const int n : {0, 1, 7, 25, 30, 45, 200}) {
+            QTest::addRow("%u readers, files and folders, %d", readers, n) << readers << true << n;
+            QTest::addRow("%u readers, folders only, %d", readers, n) << readers << false << n;
+        }
     }
 }
 
-// Once a stop is requested no further line arrives, wherever the walk is.
+// Once a stop is requested no further line arrives, wherever the walk is;
+// the lines and reports before it are those of the walk with one reader,
+// and the walk leaves no descriptor open.
 void TestFolderWalk::stopRequest()
 {
+    QFETCH(unsigned, readers);
     QFETCH(bool, withFiles);
     QFETCH(int, after);
     TempTree tmp;
@@ -729,25 +789,29 @@ void TestFolderWalk::stopRequest()
         for (int j = 0; j < 4; ++j)
             QVERIFY(makeDir(d + "/m" + std::to_string(j)));
     }
+    // A wide level, so that readers have folders to read ahead.
+    for (int i = 0; i < 200; ++i) {
+        QVERIFY(makeDir(root + "/wide/w" + std::to_string(i)));
+        QVERIFY(makeFile(root + "/wide/w" + std::to_string(i) + "/x"));
+    }
     const Lines full = expectedListing(root, "\t", withFiles);
     QVERIFY(full.size() > size_t(after) + 5);
+    Recorder whole(Recorder::Text::Marked);
+    walkInto(root, withFiles, 1, whole);
 
     std::atomic<bool> stop{after == 0};
-    Recorder rec;
+    Recorder rec(Recorder::Text::Marked);
     rec.onLine = [&](size_t i) {
         if (i + 1 == size_t(after))
             stop = true;
     };
-    listing::WalkSettings settings;
-    settings.indentUnit = "\t";
-    settings.stop = &stop;
     const int before = openDescriptors();
-    if (withFiles)
-        listing::ListFilesAndFolders(root, settings, rec);
-    else
-        listing::ListFoldersOnly(root, settings, rec);
+    walkInto(root, withFiles, readers, rec, &stop);
     COMPARE_LINES(rec.lines, Lines(full.begin(), full.begin() + after));
-    QCOMPARE(openDescriptors(), before);
+    QVERIFY(whole.text.starts_with(rec.text));
+    // Readers let their folders go as they end, which may be just after
+    // the walk returned.
+    QTRY_COMPARE(openDescriptors(), before);
 }
 
 QTEST_GUILESS_MAIN(TestFolderWalk)

@@ -4,6 +4,7 @@
 
 #include "AddressSpace.h"
 #include "FixtureTree.h"
+#include "JobDrain.h"
 #include "ListingJob.h"
 #include "ReadAheadPool.h"
 
@@ -40,24 +41,6 @@ ListingRequest request(const std::string& root)
     r.root = root;
     r.options.stripExtensions = false;
     return r;
-}
-
-// Takes batches until the job is done; false on timeout.
-bool drain(ListingJob& job, std::string& text, std::chrono::milliseconds timeout = 60s)
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    std::string batch;
-    while (!job.done()) {
-        if (job.takeBatch(batch))
-            text += batch;
-        else if (std::chrono::steady_clock::now() > until)
-            return false;
-        else
-            std::this_thread::sleep_for(1ms);
-    }
-    while (job.takeBatch(batch))
-        text += batch;
-    return true;
 }
 
 int countLines(const std::string& text)
@@ -114,7 +97,7 @@ void TestListingJob::countsAndSkipped()
     tuning.readers = readers;
     ListingJob job(request(root), tuning);
     std::string text;
-    QVERIFY(drain(job, text));
+    QVERIFY(drainJob(job, text, 60s));
     QVERIFY(!job.failed());
     const ListingProgress p = job.progress();
     QCOMPARE(p.files, std::uint64_t(3));
@@ -139,7 +122,7 @@ void TestListingJob::skippedKeptUpToLimit()
         QVERIFY(makeLink(".", root + "/loop" + std::to_string(i)));
     ListingJob job(request(root));
     std::string text;
-    QVERIFY(drain(job, text));
+    QVERIFY(drainJob(job, text, 60s));
     QCOMPARE(job.progress().skipped, std::uint64_t(n));
     QCOMPARE(job.skippedFolders().size(), ListingJob::kSkippedKept);
 }
@@ -179,7 +162,7 @@ void TestListingJob::rootThatCannotBeOpened()
     TempTree tmp;
     ListingJob job(request(tmp.path + "/gone"));
     std::string text;
-    QVERIFY(drain(job, text));
+    QVERIFY(drainJob(job, text, 60s));
     QVERIFY(text.empty());
     QCOMPARE(job.outcome(), listing::ListingOutcome::Failed);
     QCOMPARE(int(job.failure().kind), int(listing::ListingFailure::Kind::RootUnreadable));
@@ -201,7 +184,7 @@ void TestListingJob::rootLongerThanPathMax()
     r.options.foldersOnly = false;
     ListingJob job(r);
     std::string text;
-    QVERIFY(drain(job, text));
+    QVERIFY(drainJob(job, text, 60s));
     QCOMPARE(job.outcome(), listing::ListingOutcome::Completed);
     QVERIFY(job.skippedFolders().empty());
     QCOMPARE(text, std::string("\tleaf.txt\n"));
@@ -260,7 +243,7 @@ void TestListingJob::failureKeepsLines()
     listing::ListingFailure failure;
     {
         ListingJob job(request(tmp.path), tuning);
-        drained = drain(job, text, 10s);
+        drained = drainJob(job, text, 10s);
         failed = job.failed();
         failure = job.failure();
     }
@@ -330,7 +313,7 @@ void TestListingJob::handOverBeforeHungRead()
         QCOMPARE(countLines(text), 11); // ten files and the folder's own line
     QVERIFY(!job->done());
     share.release();
-    QVERIFY(drain(*job, text));
+    QVERIFY(drainJob(*job, text, 60s));
     QVERIFY2(text.ends_with(lastAfter), text.c_str());
 }
 
@@ -367,7 +350,7 @@ void TestListingJob::stopWhileReadHangs()
 
             ListingJob next(request(tmp.path + "/local"));
             std::string text;
-            QVERIFY(drain(next, text, 5s));
+            QVERIFY(drainJob(next, text, 5s));
             QCOMPARE(text, std::string("\tx\n"));
         }
         QVERIFY(listing::ReadAheadPool::liveReaderThreads() <= listing::ReadAheadPool::kMaxReaderThreads);
@@ -415,7 +398,7 @@ void TestListingJob::readerThreadsCapped()
 
             ListingJob next(request(tmp.path + "/local"));
             std::string text;
-            QVERIFY(drain(next, text, 5s));
+            QVERIFY(drainJob(next, text, 5s));
             QCOMPARE(text, std::string("\tx\n"));
         }
         // Six hung listings would leave more: the cap was reached, and held.
@@ -468,7 +451,7 @@ void TestListingJob::readFailsPartway()
 
     ListingJob job(request(share.root()));
     std::string text;
-    QVERIFY(drain(job, text));
+    QVERIFY(drainJob(job, text, 60s));
     QVERIFY(!job.failed());
     QCOMPARE(job.progress().skipped, std::uint64_t(1));
     const std::vector<SkippedRecord> skipped = job.skippedFolders();

@@ -6,6 +6,7 @@
 #include "CollectingSink.h"
 #include "ColumnText.h"
 #include "FixtureTree.h"
+#include "JobDrain.h"
 #include "ListingJob.h"
 
 #include <QTemporaryDir>
@@ -65,16 +66,7 @@ std::string runJob(const std::string& root, ListingOptions options, listing::Lis
 {
     listing::ListingJob job(listing::ListingRequest{root, std::move(options)});
     std::string text;
-    std::string batch;
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (!job.done() && std::chrono::steady_clock::now() < until) {
-        if (job.takeBatch(batch))
-            text += batch;
-        else
-            std::this_thread::sleep_for(1ms);
-    }
-    while (job.takeBatch(batch))
-        text += batch;
+    drainJob(job, text, 60s); // a job still running shows in outcome
     outcome = job.outcome();
     return text;
 }
@@ -291,13 +283,7 @@ void TestListingLines::summaryNotAfterCancel()
         std::this_thread::sleep_for(1ms);
     text += batch;
     job.cancel();
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (!job.done() && std::chrono::steady_clock::now() < until) {
-        if (job.takeBatch(batch))
-            text += batch;
-        else
-            std::this_thread::sleep_for(1ms);
-    }
+    QVERIFY(drainJob(job, text, 60s));
     QCOMPARE(int(job.outcome()), int(listing::ListingOutcome::Cancelled));
     QVERIFY(text.find("フォルダー ") == std::string::npos);
 }
@@ -460,12 +446,7 @@ void TestListingLines::totalBeyond64Bits()
     o.summary = true;
     listing::ListingJob job(listing::ListingRequest{root, o, listing::ListingFormat(format)});
     std::string text;
-    listing::Batch batch;
-    while (!job.done())
-        if (job.waitForBatch(batch, 50ms))
-            text += batch.text;
-    while (job.waitForBatch(batch, 0ms))
-        text += batch.text;
+    drainJob(job, text);
     QVERIFY2(QString::fromStdString(text).contains(expected), text.c_str());
 }
 

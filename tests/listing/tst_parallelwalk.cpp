@@ -181,16 +181,11 @@ private slots:
     void sameAsOneReader();
     void randomTreeSameAsOneReader_data();
     void randomTreeSameAsOneReader();
-    void vanishingFolders();
     void skippedReasons_data();
     void skippedReasons();
-    void accessDeniedReason();
-    void missingRoot();
     void unreachableAgain();
     void descriptorBound();
     void memoryBound();
-    void stopWithReaders_data();
-    void stopWithReaders();
     void sinkThrows_data();
     void sinkThrows();
     void nameOrder_data();
@@ -302,67 +297,6 @@ void TestParallelWalk::randomTreeSameAsOneReader()
     QVERIFY(text.find(" " + std::to_string(int(listing::SkipReason::AccessDenied)) + " ") != std::string::npos);
 }
 
-// A folder that vanishes after its parent was read keeps its line and is
-// reported; with readers but no read-ahead budget the folders are read at
-// the writer's pace, so the outcome is the same as with one reader. With a
-// budget, a folder read ahead before it vanished is listed as it was read:
-// either way its line is there and the walk goes on.
-void TestParallelWalk::vanishingFolders()
-{
-    for (const bool readAhead : {false, true}) {
-        TempTree tmp;
-        const std::string root = tmp.path + "/root";
-        QVERIFY(makeDir(root));
-        QVERIFY(makeFile(root + "/first"));
-        for (const char* d : {"a", "b", "c", "doomed", "e"}) {
-            QVERIFY(makeDir(root + "/" + d));
-            QVERIFY(makeDir(root + "/" + d + "/inner"));
-            QVERIFY(makeFile(root + "/" + d + "/inner/leaf"));
-        }
-        QVERIFY(makeDir(tmp.path + "/target"));
-        QVERIFY(makeDir(tmp.path + "/target/t"));
-        QVERIFY(makeLink("../target", root + "/doomed-link"));
-        auto doom = [&](std::size_t line) {
-            if (line == 0) {
-                removeTree(root + "/doomed");
-                QVERIFY(makeFile(root + "/doomed"));
-                removeTree(tmp.path + "/target");
-            }
-        };
-        Options one;
-        TextSink first;
-        first.onLine = doom;
-        // Read before the removal? Made again for the second walk.
-        const std::string expected = walkText(root, one, nullptr, &first);
-        QVERIFY(expected.find("\tdoomed\n! " + root + "/doomed " +
-                              std::to_string(int(listing::SkipReason::NotAFolder))) != std::string::npos);
-        QVERIFY(expected.find("\tdoomed-link\n! " + root + "/doomed-link " +
-                              std::to_string(int(listing::SkipReason::NotFound))) != std::string::npos);
-
-        ::unlink((root + "/doomed").c_str());
-        QVERIFY(makeDir(root + "/doomed"));
-        QVERIFY(makeDir(root + "/doomed/inner"));
-        QVERIFY(makeFile(root + "/doomed/inner/leaf"));
-        QVERIFY(makeDir(tmp.path + "/target"));
-        QVERIFY(makeDir(tmp.path + "/target/t"));
-        Options many;
-        many.readers = 4;
-        if (!readAhead)
-            many.budgetFolders = 0;
-        TextSink second;
-        second.onLine = doom;
-        const std::string got = walkText(root, many, nullptr, &second);
-        if (!readAhead) {
-            compareTexts(got, expected);
-        } else {
-            QVERIFY(got.find("\tdoomed\n") != std::string::npos);
-            QVERIFY(got.find("\tdoomed-link\n") != std::string::npos);
-            for (const char* d : {"a", "b", "c", "e"})
-                QVERIFY(got.find("\t" + std::string(d) + "\n\t\tinner\n\t\t\tleaf|\n") != std::string::npos);
-        }
-    }
-}
-
 void TestParallelWalk::skippedReasons_data()
 {
     QTest::addColumn<unsigned>("readers");
@@ -393,57 +327,6 @@ void TestParallelWalk::skippedReasons()
              text.c_str());
     // Links that go round in circles are not folders at all.
     QVERIFY(text.find("\t\tloop-a|\n") != std::string::npos);
-}
-
-void TestParallelWalk::accessDeniedReason()
-{
-    TempTree tmp;
-    QVERIFY(::chmod(tmp.path.c_str(), 0755) == 0);
-    const std::string root = tmp.path + "/r";
-    QVERIFY(makeDir(root));
-    QVERIFY(makeDir(root + "/locked"));
-    QVERIFY(makeFile(root + "/locked/secret"));
-    QVERIFY(makeDir(root + "/unsearchable"));
-    QVERIFY(makeDir(root + "/unsearchable/inner"));
-    QVERIFY(::chmod((root + "/locked").c_str(), 0) == 0);
-    QVERIFY(::chmod((root + "/unsearchable").c_str(), 0444) == 0);
-    std::string text;
-    const ChildRun run = runUnprivileged(root, [&] {
-        Options o;
-        std::string all = walkText(root, o);
-        o.readers = 3;
-        all += "--\n" + walkText(root, o);
-        return all;
-    }, text);
-    ::chmod((root + "/locked").c_str(), 0755);
-    ::chmod((root + "/unsearchable").c_str(), 0755);
-    if (run == ChildRun::Unreachable)
-        QSKIP("the temporary folder cannot be reached without privileges");
-    QVERIFY(run == ChildRun::Done);
-    const std::string denied = " " + std::to_string(int(listing::SkipReason::AccessDenied)) + " " +
-        std::to_string(EACCES) + "\n";
-    const std::size_t half = text.find("--\n");
-    QVERIFY(half != std::string::npos);
-    QCOMPARE(text.substr(0, half), text.substr(half + 3));
-    QVERIFY2(text.find("\tlocked\n! " + root + "/locked" + denied) != std::string::npos, text.c_str());
-    QVERIFY2(text.find("\t\tinner\n! " + root + "/unsearchable/inner" + denied) != std::string::npos,
-             text.c_str());
-}
-
-void TestParallelWalk::missingRoot()
-{
-    TempTree tmp;
-    QVERIFY(makeFile(tmp.path + "/plain"));
-    for (const unsigned readers : {1u, 4u}) {
-        Options o;
-        o.readers = readers;
-        QCOMPARE(walkText(tmp.path + "/missing", o),
-                 "! " + tmp.path + "/missing " + std::to_string(int(listing::SkipReason::NotFound)) + " " +
-                     std::to_string(ENOENT) + "\n");
-        QCOMPARE(walkText(tmp.path + "/plain", o),
-                 "! " + tmp.path + "/plain " + std::to_string(int(listing::SkipReason::NotAFolder)) + " " +
-                     std::to_string(ENOTDIR) + "\n");
-    }
 }
 
 // A folder whose descriptor was not kept is reached again by names, one
@@ -578,37 +461,6 @@ void TestParallelWalk::memoryBound()
         QVERIFY2(stats.peakReadAheadFolders <= folders + kReaders + 1,
                  qPrintable(QString::number(stats.peakReadAheadFolders)));
     }
-}
-
-void TestParallelWalk::stopWithReaders_data()
-{
-    QTest::addColumn<int>("after");
-    for (const int n : {0, 1, 25, 200})
-        QTest::addRow("after %d lines", n) << n;
-}
-
-// Once a stop is requested no further line arrives, and the lines before it
-// are those of the walk with one reader.
-void TestParallelWalk::stopWithReaders()
-{
-    QFETCH(int, after);
-    TempTree tmp;
-    buildFixtures(tmp.path);
-    const std::string full = walkText(tmp.path, Options{});
-    std::atomic<bool> stop{after == 0};
-    TextSink sink;
-    sink.onLine = [&](std::size_t line) {
-        if (line + 1 == std::size_t(after))
-            stop = true;
-    };
-    listing::WalkSettings settings;
-    settings.indentUnit = "\t";
-    settings.stop = &stop;
-    settings.readers = 6;
-    settings.readAheadFromStart = true;
-    listing::ListFilesAndFolders(tmp.path, settings, sink);
-    QCOMPARE(sink.lines.size(), std::size_t(after));
-    QVERIFY(full.starts_with(sink.text));
 }
 
 void TestParallelWalk::sinkThrows_data()

@@ -5,6 +5,7 @@
 // "拡張子を除く" honoured.
 
 #include "CollectingSink.h"
+#include "JobDrain.h"
 #include "ListingJob.h"
 #include "SyntheticTree.h"
 
@@ -145,11 +146,7 @@ private slots:
         tuning.syntheticLines = 120000;
         ListingJob job(request, tuning);
         std::string text;
-        Batch batch;
-        while (!job.done()) {
-            if (job.waitForBatch(batch, std::chrono::milliseconds(100)))
-                text += batch.text;
-        }
+        drainJob(job, text);
         QCOMPARE(job.outcome(), ListingOutcome::Completed);
         const ListingProgress progress = job.progress();
         QCOMPARE(progress.files + progress.folders, quint64(120000));

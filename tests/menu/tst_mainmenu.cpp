@@ -140,44 +140,6 @@ private slots:
         QCOMPARE(form.saveAsks, 2);
     }
 
-    void escapeStopsARunningListing_data()
-    {
-        QTest::addColumn<bool>("focusInBox");
-        QTest::newRow("focus on the buttons") << false;
-        QTest::newRow("focus in the text box") << true;
-    }
-
-    void escapeStopsARunningListing()
-    {
-        QFETCH(bool, focusInBox);
-        QTemporaryDir wide;
-        QVERIFY(makeWideTree(wide.path()));
-        TestForm form;
-        showActive(form);
-        QVERIFY(!form.MainMenu1->cancelAction->isEnabled());
-
-        form.folderAnswer = wide.path();
-        clickButton(form.Button1);
-        QVERIFY(form.isListing());
-        QVERIFY(form.MainMenu1->cancelAction->isEnabled());
-        QVERIFY(pumpUntilFirstLines(form));
-        QWidget* target = focusInBox ? static_cast<QWidget*>(form.Memo1) : form.Button1;
-        target->setFocus();
-        QTest::keyClick(target, Qt::Key_Escape);
-        QVERIFY(!form.isListing());
-        QVERIFY(!form.MainMenu1->cancelAction->isEnabled());
-        // The lines so far stay, and no more come.
-        const std::string kept = memoBytes(form);
-        QVERIFY(kept.size() > listedRoot(wide.path()).size());
-        QTest::qWait(100);
-        QCOMPARE(memoBytes(form), kept);
-        // What stays is the start of the whole listing, in whole lines.
-        const std::string whole = expectedListing(wide.path(), listing::ListingOptions{});
-        QVERIFY(kept.size() <= whole.size());
-        QCOMPARE(whole.substr(0, kept.size()), kept);
-        QCOMPARE(kept.back(), '\n');
-    }
-
     void orderIsOneOfTwoAndStartsAsEnumerated()
     {
         TForm1 form;

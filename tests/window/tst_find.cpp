@@ -7,6 +7,7 @@
 
 #include "FindBar.h"
 #include "FixtureTree.h"
+#include "HeldBackFeed.h"
 #include "LinePaths.h"
 #include "ListingFeed.h"
 #include "ListingFind.h"
@@ -14,6 +15,10 @@
 #include "MainMenu.h"
 #include "TestForm.h"
 #include "Unit1.h"
+#if __has_include("SlowFs.h") && defined(RAMULET_SLOWFS_PATH)
+#include "SlowFs.h"
+#define RAMULET_HAVE_SLOWFS 1
+#endif
 
 #include <QAction>
 #include <QClipboard>
@@ -235,6 +240,9 @@ private slots:
 
     void countsDuringAListing()
     {
+#if RAMULET_HAVE_SLOWFS
+        if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+            QSKIP(why.c_str());
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         for (int d = 0; d < 20; ++d) {
@@ -243,17 +251,21 @@ private slots:
             for (int f = 0; f < 30; ++f)
                 QVERIFY(makeFile(sub + QStringLiteral("/readme%1.txt").arg(f)));
         }
+        // Listed in name order through a share that holds the last folder's
+        // read until release(): the listing runs, for certain, while the
+        // count grows.
+        SlowFs share(QFile::encodeName(dir.path()).toStdString(), {.hold = {"sub19"}});
+        QVERIFY2(share.ok(), share.error().c_str());
         // One small batch per tick: the listing takes many ticks.
-        ListingFeed::Tuning tuning;
-        tuning.budgetMs = 0;
-        tuning.job.batchBytes = 256;
-        TestForm form(tuning);
+        TestForm form(heldBackFeed(256));
+        form.options().setOrder(listing::NameOrder::Natural);
         form.show();
         auto* feed = form.findChild<ListingFeed*>();
         QSignalSpy finished(feed, &ListingFeed::finished);
-        form.folderAnswer = dir.path();
+        form.folderAnswer = QFile::decodeName(share.mountPoint().c_str());
         form.Button1Click();
         form.findBar()->open("README");
+        QVERIFY(share.waitUntilHeld(1));
         QVERIFY(QTest::qWaitFor([&] { return form.finder()->hits().size() >= 10; }, 20000));
         QVERIFY(feed->isRunning());
         QVERIFY(form.finder()->isGrowing());
@@ -264,6 +276,7 @@ private slots:
         // to come.
         const long end = form.Memo1->SendScintilla(Sci::SCI_GETLENGTH);
         setCaret(form, end - 1);
+        share.release();
         QVERIFY(finished.count() > 0 || finished.wait(60000));
         QVERIFY(waitForCount(form));
         QCOMPARE(form.finder()->hits().size(), std::size_t(600));
@@ -272,6 +285,9 @@ private slots:
         form.findNext();
         QVERIFY(form.Memo1->SendScintilla(Sci::SCI_GETSELECTIONSTART) >= end);
         QCOMPARE(selected(form).toLower(), QStringLiteral("readme"));
+#else
+        QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");
+#endif
     }
 
     void aNewListingCountsItsOwnText()

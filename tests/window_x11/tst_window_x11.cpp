@@ -10,6 +10,10 @@
 #include "TestForm.h"
 #include "FixtureTree.h"
 #include "Unit1.h"
+#if __has_include("SlowFs.h") && defined(RAMULET_SLOWFS_PATH)
+#include "SlowFs.h"
+#define RAMULET_HAVE_SLOWFS 1
+#endif
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,13 +33,17 @@
 #include <QWindow>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 // 20 folders of 1,000 files, and a link back to the root in the first
-// (listed, not entered): a listing long enough to be seen running.
+// (listed, not entered; relative, so that it leads back into a share
+// mounted over the tree too): a listing long enough to be seen running.
 void makeStatusTree(const QTemporaryDir& dir)
 {
     for (int d = 0; d < 20; ++d) {
@@ -44,8 +52,36 @@ void makeStatusTree(const QTemporaryDir& dir)
         for (int f = 0; f < 1000; ++f)
             QVERIFY(makeFile(sub + QStringLiteral("/file%1.txt").arg(f)));
     }
-    QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("folder0/back"))));
+    QVERIFY(::symlink("..", QFile::encodeName(dir.filePath(QStringLiteral("folder0/back"))).constData()) == 0);
 }
+
+#if RAMULET_HAVE_SLOWFS
+// The status tree behind a share whose folder "folder19" holds every read
+// until release(): a listing of it is running, for certain, until then.
+struct HeldStatusTree {
+    QTemporaryDir dir;
+    std::unique_ptr<SlowFs> share;
+    QString root;
+
+    // Empty when it is ready; otherwise why not.
+    QString prepare()
+    {
+        if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+            return QString::fromStdString(why);
+        if (!dir.isValid())
+            return QStringLiteral("no temporary folder");
+        makeStatusTree(dir);
+        if (QTest::currentTestFailed())
+            return QStringLiteral("the tree could not be made");
+        share = std::make_unique<SlowFs>(QFile::encodeName(dir.path()).toStdString(),
+                                         SlowFsOptions{.hold = {"folder19"}});
+        if (!share->ok())
+            return QString::fromStdString(share->error());
+        root = QFile::decodeName(share->mountPoint().c_str());
+        return {};
+    }
+};
+#endif
 
 // Next to the main screenshot, named name.
 QString screenshotPath(const QString& name)
@@ -124,33 +160,30 @@ private slots:
     // it: screenshots for people to look at, and some ink in the line.
     void statusLineDuringAndAfterAListing()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        makeStatusTree(dir);
-        if (QTest::currentTestFailed())
-            return;
+#if RAMULET_HAVE_SLOWFS
+        // Held at a folder, so that the listing is still running when the
+        // first shot is taken, however fast the machine.
+        HeldStatusTree tree;
+        if (const QString why = tree.prepare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
 
-        // Held back to a batch per tick, so that the listing is still
-        // running when the first shot is taken.
-        ListingFeed::Tuning tuning;
-        tuning.budgetMs = 0;
-        tuning.job.batchBytes = 1024;
-        tuning.job.maxBatches = 2;
-        TestForm form(tuning);
+        TestForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ListingFeed* feed = form.findChild<ListingFeed*>();
         QSignalSpy finished(feed, &ListingFeed::finished);
-        form.folderAnswer = dir.path();
+        form.folderAnswer = tree.root;
         form.Button1->click();
+        QVERIFY(tree.share->waitUntilHeld(1));
         QTRY_VERIFY(form.statusText().contains(QStringLiteral("件")));
-        QTest::qWait(600);
+        QTest::qWait(300); // for the X server to show it
         QVERIFY(feed->isRunning());
         const QImage running = form.screen()->grabWindow(form.winId()).toImage();
         QVERIFY(running.save(screenshotPath(QStringLiteral("ramulet-status-running.png"))));
         qInfo("status while listing: %s", qPrintable(form.statusText()));
         QVERIFY(statusInk(running) > 50);
 
+        tree.share->release();
         QVERIFY(finished.count() == 1 || finished.wait(120000));
         QTest::qWait(300);
         const QImage done = form.screen()->grabWindow(form.winId()).toImage();
@@ -169,6 +202,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(list));
         QTest::qWait(200);
         QVERIFY(list->screen()->grabWindow(list->winId()).save(screenshotPath(QStringLiteral("ramulet-skipped.png"))));
+#else
+        QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");
+#endif
     }
 
     // Options that are not the defaults, named in the status line after a
@@ -176,19 +212,19 @@ private slots:
     // note keeps its count in sight. Screenshots for people to look at.
     void statusLineWithOptionsAndASaveDuringAListing()
     {
-        QTemporaryDir dir, out;
-        QVERIFY(dir.isValid() && out.isValid());
-        makeStatusTree(dir);
-        if (QTest::currentTestFailed())
-            return;
+#if RAMULET_HAVE_SLOWFS
+        // The first listing runs through; the second is held at its last
+        // folder (in name order), so that the save comes while it runs.
+        HeldStatusTree tree;
+        if (const QString why = tree.prepare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        tree.share->release();
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
         const QString folder = out.path() + QStringLiteral("/listings/du-") + QString(60, u'x') + QStringLiteral("/2024");
         QVERIFY(makeDir(folder));
 
-        ListingFeed::Tuning tuning;
-        tuning.budgetMs = 0;
-        tuning.job.batchBytes = 1024;
-        tuning.job.maxBatches = 2;
-        TestForm form(tuning);
+        TestForm form;
         form.options().setOrder(listing::NameOrder::Natural);
         form.options().setExcludeLine(QStringLiteral(".git;node_modules;*.tmp"));
         form.options().setMaxDepth(3);
@@ -196,7 +232,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ListingFeed* feed = form.findChild<ListingFeed*>();
         QSignalSpy finished(feed, &ListingFeed::finished);
-        form.folderAnswer = dir.path();
+        form.folderAnswer = tree.root;
         form.Button1->click();
         QVERIFY(finished.wait(120000));
         QTest::qWait(300);
@@ -204,7 +240,9 @@ private slots:
         qInfo("status with options: %s", qPrintable(form.statusText()));
         QVERIFY(form.statusText().contains(QStringLiteral("　名前順・除外 3 件・深さ 3　開けなかったフォルダー 1 件")));
 
+        tree.share->hold();
         form.relist();
+        QVERIFY(tree.share->waitUntilHeld(1));
         QTRY_VERIFY(form.Memo1->lines() > 100);
         form.saveAnswer = folder + QStringLiteral("/list.txt");
         form.Button3->click();
@@ -222,8 +260,12 @@ private slots:
         QVERIFY2(line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width(), qPrintable(shown));
         // The second listing may not have reached the unreadable folder at
         // the save: wait for it rather than race the walk.
+        tree.share->release();
         QTRY_VERIFY_WITH_TIMEOUT(line->toolTip().contains(QStringLiteral("開けなかったフォルダー 1 件")), 120000);
         form.cancelListing();
+#else
+        QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");
+#endif
     }
 
     // A listing with every option of what a line shows, turned on through
@@ -320,22 +362,21 @@ private slots:
     // bar and the caret line's path for people to look at.
     void findBarOverAListing()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        makeStatusTree(dir);
-        if (QTest::currentTestFailed())
-            return;
-        ListingFeed::Tuning tuning;
-        tuning.budgetMs = 0;
-        tuning.job.batchBytes = 1024;
-        tuning.job.maxBatches = 2;
-        TestForm form(tuning);
+#if RAMULET_HAVE_SLOWFS
+        // Held at its last folder (in name order), so that the listing is
+        // still running when Esc closes the bar.
+        HeldStatusTree tree;
+        if (const QString why = tree.prepare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        TestForm form;
+        form.options().setOrder(listing::NameOrder::Natural);
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         ListingFeed* feed = form.findChild<ListingFeed*>();
-        form.folderAnswer = dir.path();
+        form.folderAnswer = tree.root;
         form.Button1->click();
+        QVERIFY(tree.share->waitUntilHeld(1));
         QTRY_VERIFY(form.Memo1->lines() > 300);
         form.Memo1->setFocus();
         QTRY_VERIFY(form.Memo1->hasFocus());
@@ -359,12 +400,12 @@ private slots:
         QCOMPARE(form.ClientArea->size(), QSize(737, 533));
         QCOMPARE(form.Memo1->geometry(), QRect(0, 57, 737, 456));
 
-        const bool running = feed->isRunning();
+        QVERIFY(feed->isRunning());
         QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(bar->isHidden());
         QTRY_VERIFY(form.Memo1->hasFocus());
-        if (running)
-            QVERIFY2(feed->state() != ListingFeed::State::Cancelled, "Esc in the find bar stopped the listing");
+        QVERIFY2(feed->isRunning() && feed->state() != ListingFeed::State::Cancelled,
+                 "Esc in the find bar stopped the listing");
         // F3 from the text box opens the bar again on the next hit, keeping
         // the keyboard in the text.
         QTest::keyClick(form.windowHandle(), Qt::Key_F3);
@@ -376,7 +417,11 @@ private slots:
         QApplication::clipboard()->clear();
         QTest::keyClick(form.windowHandle(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_COMPARE(QApplication::clipboard()->text(), form.wherePath().path);
-        QVERIFY(form.wherePath().path.startsWith(dir.path() + QStringLiteral("/folder")));
+        QVERIFY(form.wherePath().path.startsWith(tree.root + QStringLiteral("/folder")));
+        tree.share->release();
+#else
+        QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");
+#endif
     }
 };
 

@@ -1,5 +1,6 @@
 #include "LinePaths.h"
 
+#include "DocumentChanges.h"
 #include "LineIndent.h"
 #include "ListedNames.h"
 #include "ListingMemo.h"
@@ -40,7 +41,8 @@ LinePaths::LinePaths(ListingMemo* memo, QObject* parent)
     slice_.setSingleShot(true);
     slice_.setInterval(0);
     connect(&slice_, &QTimer::timeout, this, &LinePaths::readSlice);
-    connect(memo_, &ListingMemo::textAboutToChange, this, &LinePaths::aboutToChange);
+    connect(memo_->changes(), &DocumentChanges::documentReplaced, this, &LinePaths::forgetDocument);
+    connect(memo_->changes(), &DocumentChanges::aboutToChange, this, &LinePaths::aboutToChange);
 }
 
 void LinePaths::setIndentUnit(std::string unit)
@@ -54,29 +56,27 @@ void LinePaths::setIndentUnit(std::string unit)
 
 void LinePaths::checkDocument()
 {
-    // A new listing starts in a fresh document; nothing read of the old one
-    // applies.
-    void* document = reinterpret_cast<void*>(memo_->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER));
-    if (document != document_) {
-        document_ = document;
-        levels_.clear();
-        pending_ = {};
-    }
+    memo_->changes()->checkDocument();
 }
 
-void LinePaths::aboutToChange(long position, long removed, long inserted)
+void LinePaths::forgetDocument()
 {
-    checkDocument();
+    // A new listing starts in a fresh document; nothing read of the old one
+    // applies.
+    levels_.clear();
+    pending_ = {};
+}
+
+void LinePaths::aboutToChange(const LineChange& change)
+{
     settle();
-    const long line = memo_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
-    if (line < static_cast<long>(levels_.size())) {
-        pending_.first = line;
-        pending_.last = removed > 0 ? memo_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position + removed)
-                                    : line;
-        pending_.linesBefore = memo_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    if (change.firstLine < static_cast<long>(levels_.size())) {
+        pending_.first = change.firstLine;
+        pending_.last = change.lastLine;
+        pending_.linesBefore = change.linesBefore;
     }
     // New lines (above all a listing's) are read in the background.
-    if (inserted > 0 && !slice_.isActive())
+    if (change.inserted > 0 && !slice_.isActive())
         slice_.start();
 }
 

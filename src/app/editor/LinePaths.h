@@ -20,6 +20,7 @@
 
 class ListedNames;
 class ListingMemo;
+struct LineChange;
 
 struct LinePath {
     // The folder that holds the entry, and the entry's full path; both empty
@@ -59,7 +60,8 @@ public:
     void readAll();
 
 private:
-    void aboutToChange(long position, long removed, long inserted);
+    void aboutToChange(const LineChange& change);
+    void forgetDocument();
     // Brings the levels in line with the change reported last, which has
     // been made by now: its lines are read again.
     void settle();
@@ -76,7 +78,6 @@ private:
     ListingMemo* memo_;
     ListedNames* names_ = nullptr;
     std::string unit_ = "\t";
-    void* document_ = nullptr;
     // One entry per line from the first; kUnknown for lines to read again.
     std::vector<std::uint16_t> levels_;
     // The change reported last: the lines it touched, and the line count

@@ -1,5 +1,6 @@
 #include "ListingFind.h"
 
+#include "DocumentChanges.h"
 #include "ListingMemo.h"
 
 #include <QElapsedTimer>
@@ -36,7 +37,8 @@ ListingFind::ListingFind(ListingMemo* memo, QObject* parent)
     slice_.setSingleShot(true);
     slice_.setInterval(0);
     connect(&slice_, &QTimer::timeout, this, [this] { countSlice(kSliceNs); });
-    connect(memo_, &ListingMemo::textAboutToChange, this, &ListingFind::aboutToChange);
+    connect(memo_->changes(), &DocumentChanges::documentReplaced, this, &ListingFind::forgetDocument);
+    connect(memo_->changes(), &DocumentChanges::aboutToChange, this, &ListingFind::aboutToChange);
     // Scrolling brings other lines into sight; a moved selection may hold
     // another hit.
     connect(memo_, &Sci::SCN_UPDATEUI, this, [this](int updated) {
@@ -71,11 +73,12 @@ void ListingFind::restart()
 
 void ListingFind::checkDocument()
 {
+    memo_->changes()->checkDocument();
+}
+
+void ListingFind::forgetDocument()
+{
     // A new listing starts in a fresh document without indicators.
-    void* document = reinterpret_cast<void*>(memo_->SendScintilla(Sci::SCI_GETDOCPOINTER));
-    if (document == document_)
-        return;
-    document_ = document;
     paintedFrom_ = paintedTo_ = 0;
     hits_.clear();
     scanned_ = 0;
@@ -114,24 +117,21 @@ bool ListingFind::isComplete() const
     return dirtyFrom_ < 0 && scanned_ >= memo_->SendScintilla(Sci::SCI_GETLENGTH);
 }
 
-void ListingFind::aboutToChange(long position, long removed, long inserted)
+void ListingFind::aboutToChange(const LineChange& change)
 {
-    checkDocument();
     if (matcher_.isEmpty())
         return;
     // Whatever lies past the count is counted when the count gets there:
     // the listing's appends above all.
-    const long line = memo_->SendScintilla(Sci::SCI_LINEFROMPOSITION, position);
-    const long lineFrom = memo_->SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+    const long lineFrom = memo_->SendScintilla(Sci::SCI_POSITIONFROMLINE, change.firstLine);
     schedule();
     if (lineFrom >= scanned_)
         return;
 
     // The lines the change touches are searched again once it has been
     // made; hits on them go, hits after them move with the text.
-    const long lastLine = removed > 0 ? memo_->SendScintilla(Sci::SCI_LINEFROMPOSITION, position + removed) : line;
-    const long lineTo = memo_->SendScintilla(Sci::SCI_GETLINEENDPOSITION, lastLine);
-    const long delta = inserted - removed;
+    const long lineTo = memo_->SendScintilla(Sci::SCI_GETLINEENDPOSITION, change.lastLine);
+    const long delta = change.inserted - change.removed;
     const auto first = std::lower_bound(hits_.begin(), hits_.end(), lineFrom, startsBefore);
     const auto last = std::lower_bound(first, hits_.end(), lineTo + 1, startsBefore);
     const auto rest = hits_.erase(first, last);

@@ -18,6 +18,7 @@
 #include <vector>
 
 class ListingMemo;
+struct LineChange;
 
 class ListingFind : public QObject {
     Q_OBJECT
@@ -66,8 +67,9 @@ signals:
     void changed();
 
 private:
-    void aboutToChange(long position, long removed, long inserted);
+    void aboutToChange(const LineChange& change);
     void checkDocument();
+    void forgetDocument();
     void restart();
     // Counts within the time budget; returns when done or out of time.
     void countSlice(qint64 budgetNs);
@@ -89,7 +91,6 @@ private:
     long dirtyFrom_ = -1;
     long dirtyTo_ = -1;
     bool growing_ = false;
-    void* document_ = nullptr;
     QTimer slice_;
     double longestSliceMs_ = 0;
     int coveredLines_ = 0;

@@ -1,5 +1,7 @@
 #include "ListingMemo.h"
 
+#include "DocumentChanges.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -91,6 +93,7 @@ ListingMemo::ListingMemo(QWidget* parent)
                 else if (type & SC_MOD_BEFOREDELETE)
                     emit textAboutToChange(position, length, 0);
             });
+    changes_ = new DocumentChanges(this);
 
     setUtf8(true);
     setEolMode(EolUnix);

@@ -5,6 +5,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+class DocumentChanges;
 class QMenu;
 
 class ListingMemo : public QsciScintilla {
@@ -18,6 +19,10 @@ public:
     QMenu* createContextMenu();
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // The one follower of the document's changes that the box's per-line
+    // keepers share (LinePaths, ListingFind).
+    DocumentChanges* changes() const { return changes_; }
 
 signals:
     // The document is about to change at position (bytes): removed bytes go
@@ -34,4 +39,6 @@ protected:
 private:
     void applyWidgetFont();
     QRect caretRectangle() const;
+
+    DocumentChanges* changes_ = nullptr;
 };

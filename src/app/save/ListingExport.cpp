@@ -3,6 +3,7 @@
 #include "DisplayName.h"
 #include "ErrorText.h"
 #include "ExcludePatterns.h"
+#include "FormatEncoding.h"
 #include "ListingStatus.h"
 #include "NativePath.h"
 #include "SaveDialog.h"
@@ -21,15 +22,6 @@ namespace {
 constexpr int kTickMs = 10;
 constexpr qint64 kBudgetNs = 6'000'000;
 
-// The temporary file's own name, as an exclude pattern that matches it alone.
-std::string excludeForFile(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of(QDir::separator() == QLatin1Char('\\') ? "\\/" : "/");
-    const std::string_view name = slash == std::string::npos ? std::string_view(path)
-                                                             : std::string_view(path).substr(slash + 1);
-    return listing::escapedForGlob(name);
-}
-
 } // namespace
 
 const QList<ExportType>& exportTypes()
@@ -42,12 +34,6 @@ const QList<ExportType>& exportTypes()
         {QStringLiteral("HTML (*.html)"), QStringLiteral("html"), listing::ListingFormat::Html},
     };
     return types;
-}
-
-savefile::FileEncoding exportEncoding(listing::ListingFormat format)
-{
-    return format == listing::ListingFormat::Csv ? savefile::FileEncoding::Utf8WithBom
-                                                 : savefile::FileEncoding::Utf8;
 }
 
 bool chooseExportFile(QWidget* parent, QString& path, listing::ListingFormat& format)
@@ -101,15 +87,15 @@ bool ListingExport::start(listing::ListingRequest request, const QString& path)
     message_.clear();
     entries_ = 0;
     state_ = State::Idle;
-    auto file = std::make_unique<savefile::SavedFile>(nativePathString(path), exportEncoding(request.format));
+    auto file = std::make_unique<savefile::SavedFile>(nativePathString(path), savefile::encodingOf(request.format));
     if (!file->ok()) {
         fail(QString::fromStdString(file->result().message));
         return false;
     }
     // The temporary file next to the target may lie inside the tree: it is
     // not part of what is listed.
-    if (!file->temporaryPath().empty())
-        request.options.excludes.push_back(excludeForFile(file->temporaryPath()));
+    if (const std::string name = file->temporaryFileName(); !name.empty())
+        request.options.excludes.push_back(listing::escapedForGlob(name));
     // The text format starts with its root line, which the job leaves out.
     if (request.format == listing::ListingFormat::Lines) {
         std::string line;

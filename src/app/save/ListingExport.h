@@ -27,10 +27,6 @@ struct ExportType {
     listing::ListingFormat format;
 };
 const QList<ExportType>& exportTypes();
-// The bytes each format is written in: a spreadsheet takes a CSV file for
-// UTF-8 only with a BOM; the others are UTF-8 as they are.
-savefile::FileEncoding exportEncoding(listing::ListingFormat format);
-
 // Qt's own save dialog with the export types, placed as the save dialog is.
 // path offers the last choice and receives the new one; format receives the
 // chosen type's format. False when the user cancels.

@@ -303,8 +303,8 @@ void TForm1::listFolder(const QString& folder)
     const QByteArray native = nativePath(APath);
     request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
     request.options = options_.listingOptions();
-    Aspace = QString::fromStdString(listing::indentUnit(request.options));
-    paths_->setIndentUnit(listing::indentUnit(request.options));
+    Aspace = listing::indentUnit(request.options);
+    paths_->setIndentUnit(Aspace);
 
     saveNote_ = {};
     listingOptionsNote_ = status::listingOptions(request.options);

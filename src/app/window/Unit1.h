@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <string>
+
 class FindBar;
 class ListingExport;
 class ListingFind;
@@ -66,7 +68,6 @@ public:
     // What the line shows of it at its present width: a saved file's path
     // may be shortened in the middle, and parts may give way to the save's
     // note (see fitStatusLine).
-    QString shownStatusText() const { return shownStatusText_; }
     // The list of folders not entered, once the status line has opened it.
     SkippedFoldersDialog* skippedFoldersDialog() const;
 
@@ -178,12 +179,13 @@ private:
     void exportEnded();
 
     // The settings of the current listing: the root and the indent unit the
-    // walk is given. The walk gets its own copies when it starts, so a new
-    // start may rewrite these at any time. (The walk counts levels from the
-    // root itself, so no base depth is kept.) The folder offered next time
-    // is the options' last folder, which the settings file restores.
+    // walk is given (UTF-8), by which the caret line's path reads the
+    // listing's levels. The walk gets its own copies when it starts, so a
+    // new start may rewrite these at any time. (The walk counts levels from
+    // the root itself, so no base depth is kept.) The folder offered next
+    // time is the options' last folder, which the settings file restores.
     QString APath;
-    QString Aspace;
+    std::string Aspace;
 
     // Runs one walk at a time and brings its lines into Memo1; destroyed with
     // the window, which stops the walk first.
