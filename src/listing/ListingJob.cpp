@@ -329,6 +329,11 @@ void ListingJob::cancel()
     state_->stop.store(true, std::memory_order_relaxed);
 }
 
+bool ListingJob::takeBatch(Batch& out)
+{
+    return state_->channel.tryPop(out);
+}
+
 bool ListingJob::takeBatch(std::string& out)
 {
     Batch batch;

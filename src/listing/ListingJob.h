@@ -132,8 +132,9 @@ public:
     // batches it handed over before can still be taken.
     void cancel();
 
-    // Takes the oldest ready batch's lines; never blocks (the window shows
-    // skipped folders from skippedFolders()).
+    // Takes the oldest ready batch; never blocks. The string form keeps the
+    // text only (the window shows skipped folders from skippedFolders()).
+    bool takeBatch(Batch& out);
     bool takeBatch(std::string& out);
     // Waits up to maxWait for a batch; false when none came or the job is
     // done.
