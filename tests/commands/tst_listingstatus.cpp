@@ -7,6 +7,7 @@
 #include "WindowTest.h"
 
 #include "ListingStatus.h"
+#include "ReportText.h"
 #include "SkippedFoldersDialog.h"
 
 #include <QAction>
@@ -235,7 +236,7 @@ void ListingStatusTest::skippedListCopiesRows()
     };
     QStringList rows;
     for (const listing::SkippedRecord& r : records)
-        rows << QString::fromStdString(r.path) + u'\t' + status::skipReason(r.reason, r.error);
+        rows << QString::fromStdString(r.path) + u'\t' + QString::fromStdString(listing::skipReasonText(r.reason, r.error));
 
     TestForm form;
     SkippedFoldersDialog dialog(&form);

@@ -3,8 +3,8 @@
 #include "DisplayName.h"
 #include "ErrorText.h"
 #include "ExcludePatterns.h"
-#include "ListingStatus.h"
 #include "NativePath.h"
+#include "ReportText.h"
 #include "SaveDialog.h"
 
 #include <QDir>
@@ -176,7 +176,7 @@ void ListingExport::tick()
     if (!job_->done())
         return;
     if (job_->failed())
-        return fail(status::failureReason(job_->failure()));
+        return fail(QString::fromStdString(listing::failureText(job_->failure())));
     const savefile::SaveResult& result = file_->commit();
     if (result.status != savefile::SaveStatus::Saved)
         return fail(QString::fromStdString(result.message));

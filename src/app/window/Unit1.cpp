@@ -15,6 +15,7 @@
 #include "MainMenu.h"
 #include "NativePath.h"
 #include "RamuletApplication.h"
+#include "ReportText.h"
 #include "SkippedFoldersDialog.h"
 #include "SpinEdit.h"
 
@@ -410,7 +411,7 @@ void TForm1::listingEnded()
         showSkippedFolders();
     if (feed_->state() == ListingFeed::State::Failed) {
         // Shown once the feed has finished its own work; the lines so far stay.
-        const QString reason = status::failureReason(feed_->failure());
+        const QString reason = QString::fromStdString(listing::failureText(feed_->failure()));
         QTimer::singleShot(0, this, [reason] { showErrorReport(reason); });
     }
 }
@@ -435,7 +436,7 @@ void TForm1::updateStatus()
         statusState_ = status::cancelled(feed_->linesShown(), feed_->elapsedMs());
         break;
     case ListingFeed::State::Failed:
-        statusState_ = status::failed(status::failureReason(feed_->failure()));
+        statusState_ = status::failed(QString::fromStdString(listing::failureText(feed_->failure())));
         break;
     }
     if (feed_->state() != ListingFeed::State::Idle) {
