@@ -68,6 +68,16 @@ void makeOptionTree(const QString& root)
     QVERIFY(makeFile(root + "/src/a.tmp"));
 }
 
+// The window shown with a listing of one file in dir, and an edit, so that
+// a new listing and closing ask about it first.
+void listAndEdit(TestForm& form, const QTemporaryDir& dir)
+{
+    QVERIFY(makeFile(dir.path() + "/a.txt"));
+    showActive(form);
+    QVERIFY(listAndWait(form, dir.path()));
+    form.Memo1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "typed ");
+}
+
 } // namespace
 
 class MainMenuTest : public QObject {
@@ -452,11 +462,10 @@ private slots:
     void relistAsksAboutEditsAndForgetsNothingOnCancel()
     {
         QTemporaryDir dir;
-        QVERIFY(makeFile(dir.path() + "/a.txt"));
         TestForm form;
-        showActive(form);
-        QVERIFY(listAndWait(form, dir.path()));
-        form.Memo1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "typed ");
+        listAndEdit(form, dir);
+        if (QTest::currentTestFailed())
+            return;
         const std::string edited = memoBytes(form);
         form.saveChangesAnswer = QMessageBox::Cancel;
         form.MainMenu1->relistAction->trigger();
@@ -499,12 +508,10 @@ private slots:
         QFETCH(bool, closed);
         QFETCH(bool, relisted);
         QTemporaryDir dir;
-        QVERIFY(makeFile(dir.path() + "/a.txt"));
         TestForm form;
-        showActive(form);
-        QVERIFY(listAndWait(form, dir.path()));
-        // An edit, so that a new listing and closing ask about it first.
-        form.Memo1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "typed ");
+        listAndEdit(form, dir);
+        if (QTest::currentTestFailed())
+            return;
         form.folderAnswer.clear();
         const int folderBefore = form.folderAsks;
         auto* item = form.MainMenu1->findChild<QAction*>(action);

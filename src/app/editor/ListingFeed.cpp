@@ -7,6 +7,7 @@
 
 
 #include <algorithm>
+#include <memory>
 
 ListingFeed::ListingFeed(QsciScintilla* editor, QObject* parent)
     : ListingFeed(editor, Tuning{}, parent)
