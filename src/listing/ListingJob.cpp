@@ -1,7 +1,7 @@
 #include "ListingJob.h"
 
-#include "SignalFreeThread.h"
 #include "ReportText.h"
+#include "SignalFreeThread.h"
 #include "SyntheticTree.h"
 
 #include <cerrno>
