@@ -7,9 +7,9 @@
 #include "ListingJob.h"
 #include "PrintOptions.h"
 #include "ProcessIo.h"
+#include "ReportText.h"
 #include "RootPath.h"
 #include "SavedFile.h"
-#include "SkipReasonText.h"
 
 #include <cerrno>
 #include <chrono>
@@ -148,20 +148,6 @@ std::string shown(const std::string& path)
     return out;
 }
 
-std::string failureText(const listing::ListingFailure& failure)
-{
-    switch (failure.kind) {
-    case listing::ListingFailure::Kind::OutOfMemory:
-        return platform::errorText(ENOMEM);
-    case listing::ListingFailure::Kind::System:
-        return platform::errorText(failure.error);
-    case listing::ListingFailure::Kind::Other:
-    case listing::ListingFailure::Kind::RootUnreadable: // the reason its report gave
-        break;
-    }
-    return failure.text;
-}
-
 listing::ListingFormat listingFormatOf(OutputFormat format)
 {
     switch (format) {
@@ -280,7 +266,7 @@ int runPrint(const std::vector<std::string>& args)
         // file replaces the old one; standard output got the format's own
         // account of it. Status 1, as find gives for a root it cannot read.
         file.reset(); // the file keeps its old content
-        writeError(rootShown + ": " + failureText(*failure));
+        writeError(rootShown + ": " + listing::failureText(*failure));
         return failure->kind == listing::ListingFailure::Kind::RootUnreadable ? kExitSomeFoldersUnread
                                                                                : kExitFailure;
     }

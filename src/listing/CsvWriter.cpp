@@ -18,7 +18,7 @@
 #include "FolderReader.h"
 #include "FormatText.h"
 #include "FormatWriters.h"
-#include "SkipReasonText.h"
+#include "ReportText.h"
 
 #include <vector>
 

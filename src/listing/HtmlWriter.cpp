@@ -46,7 +46,7 @@
 #include "FormatText.h"
 #include "FormatWriters.h"
 #include "HtmlPage.h"
-#include "SkipReasonText.h"
+#include "ReportText.h"
 
 #include <unordered_map>
 

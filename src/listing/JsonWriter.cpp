@@ -15,7 +15,7 @@
 
 #include "FormatText.h"
 #include "FormatWriters.h"
-#include "SkipReasonText.h"
+#include "ReportText.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "ListingJob.h"
 
+#include "ReportText.h"
 #include "SignalFreeThread.h"
-#include "SkipReasonText.h"
 #include "SyntheticTree.h"
 
 #include <cerrno>
@@ -249,21 +249,6 @@ ListingFailure failureOf(std::exception_ptr thrown)
     } catch (...) {
         return {ListingFailure::Kind::Other, 0, "unknown failure"};
     }
-}
-
-// A failure in the words a format writes into its output.
-std::string failureText(const ListingFailure& failure)
-{
-    switch (failure.kind) {
-    case ListingFailure::Kind::OutOfMemory:
-        return skipReasonText(SkipReason::Failed, ENOMEM);
-    case ListingFailure::Kind::System:
-        return skipReasonText(SkipReason::Failed, failure.error);
-    case ListingFailure::Kind::Other:
-    case ListingFailure::Kind::RootUnreadable:
-        break;
-    }
-    return failure.text;
 }
 
 } // namespace

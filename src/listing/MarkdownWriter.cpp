@@ -11,7 +11,7 @@
 #include "DisplayName.h"
 #include "FolderReader.h"
 #include "FormatWriters.h"
-#include "SkipReasonText.h"
+#include "ReportText.h"
 
 namespace listing {
 

@@ -9,6 +9,7 @@
 
 #include "ListingStatus.h"
 #include "MainMenu.h"
+#include "ReportText.h"
 #include "SkippedFoldersDialog.h"
 
 #include <QAction>
@@ -229,7 +230,7 @@ void ListingStatusTest::skippedListCopiesRows()
     };
     QStringList rows;
     for (const listing::SkippedRecord& r : records)
-        rows << QString::fromStdString(r.path) + u'\t' + status::skipReason(r.reason, r.error);
+        rows << QString::fromStdString(r.path) + u'\t' + QString::fromStdString(listing::skipReasonText(r.reason, r.error));
 
     TestForm form;
     SkippedFoldersDialog dialog(&form);

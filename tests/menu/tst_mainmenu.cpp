@@ -5,6 +5,7 @@
 #include "MenuTest.h"
 
 #include "CommandTest.h"
+#include "FindBar.h"
 #include "ListingOptions.h"
 #include "MainMenu.h"
 #include "SkyStyle.h"
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 
 #include <map>
-#include <memory>
 
 namespace {
 
@@ -66,6 +66,16 @@ void makeOptionTree(const QString& root)
     QVERIFY(makeDir(root + "/src/deep/deeper"));
     QVERIFY(makeFile(root + "/src/deep/deeper/x.txt"));
     QVERIFY(makeFile(root + "/src/a.tmp"));
+}
+
+// The window shown with a listing of one file in dir, and an edit, so that
+// a new listing and closing ask about it first.
+void listAndEdit(TestForm& form, const QTemporaryDir& dir)
+{
+    QVERIFY(makeFile(dir.path() + "/a.txt"));
+    showActive(form);
+    QVERIFY(listAndWait(form, dir.path()));
+    form.Memo1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "typed ");
 }
 
 } // namespace
@@ -414,11 +424,10 @@ private slots:
     void relistAsksAboutEditsAndForgetsNothingOnCancel()
     {
         QTemporaryDir dir;
-        QVERIFY(makeFile(dir.path() + "/a.txt"));
         TestForm form;
-        showActive(form);
-        QVERIFY(listAndWait(form, dir.path()));
-        form.Memo1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "typed ");
+        listAndEdit(form, dir);
+        if (QTest::currentTestFailed())
+            return;
         const std::string edited = memoBytes(form);
         form.saveChangesAnswer = QMessageBox::Cancel;
         form.MainMenu1->relistAction->trigger();
@@ -427,41 +436,58 @@ private slots:
         QCOMPARE(memoBytes(form), edited);
     }
 
-    // The menu runs none of the window's commands itself: each item asks,
-    // and the window, which connects to the requests, acts.
-    void commandsAreRequests_data()
+    // Each of the window's command items runs its one command on the window
+    // (the window connects its commands to the items); none of them touches
+    // the options.
+    void commandItemsRunTheWindowsCommands_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("request");
-        QTest::newRow("フォルダー選択") << "chooseFolderAction" << "chooseFolderRequested";
-        QTest::newRow("保存") << "saveAction" << "saveRequested";
-        QTest::newRow("中止") << "cancelAction" << "cancelRequested";
-        QTest::newRow("終了") << "quitAction" << "quitRequested";
-        QTest::newRow("再作成") << "relistAction" << "relistRequested";
+        QTest::addColumn<int>("folderAsks");
+        QTest::addColumn<int>("saveAsks");
+        QTest::addColumn<int>("exportAsks");
+        QTest::addColumn<int>("saveChangesAsks");
+        QTest::addColumn<bool>("findOpen");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("relisted");
+        QTest::newRow("フォルダー選択") << "chooseFolderAction" << 1 << 0 << 0 << 0 << false << false << false;
+        QTest::newRow("保存") << "saveAction" << 0 << 1 << 0 << 0 << false << false << false;
+        QTest::newRow("エクスポート") << "exportAction" << 0 << 0 << 1 << 0 << false << false << false;
+        QTest::newRow("終了") << "quitAction" << 0 << 0 << 0 << 1 << false << true << false;
+        QTest::newRow("再作成") << "relistAction" << 0 << 0 << 0 << 1 << false << false << true;
+        QTest::newRow("検索") << "findAction" << 0 << 0 << 0 << 0 << true << false << false;
+        QTest::newRow("次を検索") << "findNextAction" << 0 << 0 << 0 << 0 << true << false << false;
+        QTest::newRow("前を検索") << "findPreviousAction" << 0 << 0 << 0 << 0 << true << false << false;
     }
 
-    void commandsAreRequests()
+    void commandItemsRunTheWindowsCommands()
     {
         QFETCH(QString, action);
-        QFETCH(QString, request);
-        QWidget window;
-        WindowOptions options;
-        QsciScintilla box(&window);
-        MainMenu menu(options, &box, &window);
-        menu.setListing(true);
-        menu.setCanRelist(true);
-        std::map<QString, std::unique_ptr<QSignalSpy>> spies;
-        for (const char* name :
-             {"chooseFolderRequested", "saveRequested", "cancelRequested", "quitRequested", "relistRequested"}) {
-            const QByteArray signal = QByteArray::number(QSIGNAL_CODE) + name + "()";
-            spies[QString::fromLatin1(name)] = std::make_unique<QSignalSpy>(&menu, signal.constData());
-        }
-        auto* item = menu.findChild<QAction*>(action);
-        QVERIFY(item);
+        QFETCH(int, folderAsks);
+        QFETCH(int, saveAsks);
+        QFETCH(int, exportAsks);
+        QFETCH(int, saveChangesAsks);
+        QFETCH(bool, findOpen);
+        QFETCH(bool, closed);
+        QFETCH(bool, relisted);
+        QTemporaryDir dir;
+        TestForm form;
+        listAndEdit(form, dir);
+        if (QTest::currentTestFailed())
+            return;
+        form.folderAnswer.clear();
+        const int folderBefore = form.folderAsks;
+        auto* item = form.MainMenu1->findChild<QAction*>(action);
+        QVERIFY(item && item->isEnabled());
         item->trigger();
-        for (const auto& [name, spy] : spies)
-            QCOMPARE(spy->count(), name == request ? 1 : 0);
-        QCOMPARE(options.listingOptions(), listing::ListingOptions{});
+        QCOMPARE(form.folderAsks - folderBefore, folderAsks);
+        QCOMPARE(form.saveAsks, saveAsks);
+        QCOMPARE(form.exportAsks, exportAsks);
+        QCOMPARE(form.saveChangesAsks, saveChangesAsks);
+        QCOMPARE(form.findBar()->isVisible(), findOpen);
+        QCOMPARE(!form.isVisible(), closed);
+        // A new listing empties the box first.
+        QCOMPARE(memoBytes(form).rfind("typed ", 0) != 0, relisted);
+        QCOMPARE(form.options().listingOptions(), listing::ListingOptions{});
     }
 
     // What may be chosen is the window's to say; the order shown is the

@@ -3,7 +3,7 @@
 
 #include "ErrorText.h"
 #include "PathLimits.h"
-#include "SkipReasonText.h"
+#include "ReportText.h"
 
 #include <QtTest>
 
@@ -14,6 +14,7 @@
 #include <string>
 
 Q_DECLARE_METATYPE(listing::SkipReason)
+Q_DECLARE_METATYPE(listing::ListingFailure::Kind)
 
 namespace {
 
@@ -33,6 +34,8 @@ private slots:
     void trimmed();
     void skipReasons_data();
     void skipReasons();
+    void failureTexts_data();
+    void failureTexts();
     void pathLimit_data();
     void pathLimit();
 };
@@ -138,6 +141,37 @@ void TestErrorText::skipReasons()
     const std::string before = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
     const QString text = q(listing::skipReasonText(reason, error));
+    std::setlocale(LC_ALL, before.c_str());
+    QCOMPARE(text, expected);
+}
+
+// One wording of a failed listing for every door: the status line, the
+// command line's message and the formats' own end take it from here.
+void TestErrorText::failureTexts_data()
+{
+    using Kind = listing::ListingFailure::Kind;
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("ownWords");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("out of memory") << Kind::OutOfMemory << ENOMEM << "std::bad_alloc" << "メモリが足りません";
+    QTest::newRow("system error") << Kind::System << EACCES << "open: Permission denied"
+                                  << "アクセスが拒否されました";
+    QTest::newRow("system, no error number") << Kind::System << 0 << "odd" << "odd";
+    QTest::newRow("other") << Kind::Other << 0 << "unknown failure" << "unknown failure";
+    QTest::newRow("unreadable root") << Kind::RootUnreadable << EACCES << "アクセスが拒否されました"
+                                     << "アクセスが拒否されました";
+}
+
+void TestErrorText::failureTexts()
+{
+    QFETCH(listing::ListingFailure::Kind, kind);
+    QFETCH(int, error);
+    QFETCH(QString, ownWords);
+    QFETCH(QString, expected);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    const QString text = q(listing::failureText({kind, error, ownWords.toStdString()}));
     std::setlocale(LC_ALL, before.c_str());
     QCOMPARE(text, expected);
 }

@@ -7,6 +7,7 @@
 
 
 #include <algorithm>
+#include <memory>
 
 ListingFeed::ListingFeed(QsciScintilla* editor, QObject* parent)
     : ListingFeed(editor, Tuning{}, parent)
@@ -17,22 +18,37 @@ ListingFeed::ListingFeed(QsciScintilla* editor, Tuning tuning, QObject* parent)
     : QObject(parent),
       editor_(editor),
       append_(editor),
-      tuning_(tuning)
+      tuning_(tuning),
+      poller_(tuning.tickMs, 0, taker())
 {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(tuning_.tickMs);
-    connect(&timer_, &QTimer::timeout, this, &ListingFeed::tick);
+    poller_.setTimerType(Qt::PreciseTimer);
+    connect(&poller_, &JobPoller::ended, this, &ListingFeed::jobEnded);
+    // Nowhere to put the lines any more.
+    if (editor)
+        connect(editor, &QObject::destroyed, this, [this] { poller_.stop(); });
 }
 
 ListingFeed::~ListingFeed()
 {
-    endJob();
+    poller_.stop();
+}
+
+JobPoller::Taker ListingFeed::taker()
+{
+    JobPoller::Taker t;
+    t.allowance = [this] { return allowance(); };
+    t.take = [this](listing::Batch& batch) {
+        join(batch);
+        return true;
+    };
+    t.taken = [this] { appendJoined(); };
+    return t;
 }
 
 void ListingFeed::setStripExtensions(bool on)
 {
-    if (job_)
-        job_->setStripExtensions(on);
+    if (listing::ListingJob* job = poller_.job())
+        job->setStripExtensions(on);
 }
 
 void ListingFeed::begin(const listing::ListingRequest& request)
@@ -71,71 +87,50 @@ void ListingFeed::appendRootLine(std::string_view nativeRoot)
 void ListingFeed::start(const listing::ListingRequest& request)
 {
     // The earlier walk ends here, with whatever it had not handed over.
-    endJob();
+    poller_.reset();
+    freeJoined();
     linesShown_ = 0;
-    endProgress_ = {};
-    endSkipped_.clear();
-    failure_ = {};
-    endedAfterMs_ = 0;
-    clock_.start();
-    state_ = State::Idle;
     listing::ListingRequest withNames = request;
     withNames.realNames = names_ != nullptr;
-    job_ = std::make_unique<listing::ListingJob>(std::move(withNames), tuning_.job);
-    state_ = State::Running;
-    timer_.start();
+    poller_.start(std::make_unique<listing::ListingJob>(std::move(withNames), tuning_.job));
 }
 
 void ListingFeed::stop()
 {
-    if (!job_)
+    if (!poller_.isRunning())
         return;
-    endJob();
-    if (state_ == State::Running)
-        state_ = State::Idle;
+    poller_.stop();
+    freeJoined();
     append_.releaseSpareMemory();
 }
 
 void ListingFeed::cancel()
 {
-    if (!job_)
+    if (!poller_.isRunning())
         return;
     // What the walk has ready is the user's already, in effect: it goes in.
-    drain(true);
-    if (job_->done())
-        return tick(); // ended by itself meanwhile
-    endProgress_ = job_->progress();
-    endSkipped_ = job_->skippedFolders();
-    endedAfterMs_ = clock_.elapsed();
-    endJob();
-    state_ = State::Cancelled;
+    // That still stops at what a full channel holds: the walk refills it as
+    // fast as it is emptied.
+    poller_.takeReady(tuning_.job.maxBatches * (tuning_.job.batchBytes + 1024));
+    if (poller_.isRunning()) // not ended by itself meanwhile
+        poller_.finish(State::Cancelled);
+}
+
+void ListingFeed::jobEnded()
+{
+    freeJoined();
     append_.releaseSpareMemory();
-    emit cancelled();
+    if (poller_.state() == State::Cancelled)
+        emit cancelled();
+    else
+        emit finished();
 }
 
-listing::ListingProgress ListingFeed::progress() const
+void ListingFeed::freeJoined()
 {
-    return job_ ? job_->progress() : endProgress_;
-}
-
-std::vector<listing::SkippedRecord> ListingFeed::skippedFolders() const
-{
-    return job_ ? job_->skippedFolders() : endSkipped_;
-}
-
-qint64 ListingFeed::elapsedMs() const
-{
-    if (state_ == State::Running)
-        return clock_.elapsed();
-    return endedAfterMs_;
-}
-
-void ListingFeed::endJob()
-{
-    timer_.stop();
-    job_.reset();
     joined_ = std::string();
     joinedNames_ = {};
+    joinedLines_ = 0;
 }
 
 void ListingFeed::appendLines(std::string_view utf8, long lines, std::vector<LinesNames>& names)
@@ -165,73 +160,41 @@ void ListingFeed::appendLines(std::string_view utf8, long lines, std::vector<Lin
         followedTo_ = e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
 }
 
-void ListingFeed::drain(bool unlimited)
+std::size_t ListingFeed::allowance() const
 {
-    QElapsedTimer clock;
-    clock.start();
     // Size this tick's append from what the editor managed before, so that
     // the one append it makes fits the budget even when far more is ready.
-    // Unlimited still stops at what a full channel holds: the walk refills
-    // it as fast as it is emptied.
-    const std::size_t allowance = unlimited
-        ? tuning_.job.maxBatches * (tuning_.job.batchBytes + 1024)
-        : std::max<std::size_t>(tuning_.job.batchBytes,
-                                static_cast<std::size_t>(tuning_.budgetMs * bytesPerMs_));
-    joined_.clear();
-    joinedNames_.clear();
-    long lines = 0;
-    listing::Batch batch;
-    for (;;) {
-        const std::size_t next = job_->nextBatchSize();
-        if (next == 0 || (!joined_.empty() && joined_.size() + next > allowance))
-            break;
-        // The walk may have taken back the partial batch it had left out
-        // while it read a folder (ListingJob::nextBatchSize).
-        if (!job_->takeBatch(batch))
-            break;
-        if (!batch.realNames.empty())
-            joinedNames_.push_back({lines, std::move(batch.realNames)});
-        lines += batch.lines;
-        if (joined_.empty())
-            joined_.swap(batch.text);
-        else
-            joined_ += batch.text;
-    }
-    if (joined_.empty())
-        return;
+    return std::max<std::size_t>(tuning_.job.batchBytes, static_cast<std::size_t>(tuning_.budgetMs * bytesPerMs_));
+}
 
-    appendLines(joined_, lines, joinedNames_);
+void ListingFeed::join(listing::Batch& batch)
+{
+    if (joined_.empty()) {
+        joinClock_.start();
+        joinedLines_ = 0;
+        joinedNames_.clear();
+    }
+    if (!batch.realNames.empty())
+        joinedNames_.push_back({joinedLines_, std::move(batch.realNames)});
+    joinedLines_ += batch.lines;
+    if (joined_.empty())
+        joined_.swap(batch.text);
+    else
+        joined_ += batch.text;
+}
+
+void ListingFeed::appendJoined()
+{
+    appendLines(joined_, joinedLines_, joinedNames_);
     linesShown_ += static_cast<std::uint64_t>(std::count(joined_.begin(), joined_.end(), '\n'));
-    const qint64 ns = clock.nsecsElapsed();
+    const qint64 ns = joinClock_.nsecsElapsed();
     // Only sizeable appends tell the editor's speed; small ones are
     // dominated by fixed costs.
     if (joined_.size() >= tuning_.job.batchBytes && ns > 0) {
         const double rate = static_cast<double>(joined_.size()) * 1e6 / static_cast<double>(ns);
         bytesPerMs_ = 0.7 * bytesPerMs_ + 0.3 * rate;
     }
-}
-
-void ListingFeed::tick()
-{
-    if (!job_ || !editor_) {
-        // Nowhere to put the lines any more.
-        endJob();
-        if (state_ == State::Running)
-            state_ = State::Idle;
-        return;
-    }
-
-    drain(false);
-
-    if (job_->done()) {
-        endProgress_ = job_->progress();
-        endSkipped_ = job_->skippedFolders();
-        endedAfterMs_ = clock_.elapsed();
-        const bool failed = job_->failed();
-        failure_ = job_->failure();
-        endJob();
-        state_ = failed ? State::Failed : State::Finished;
-        append_.releaseSpareMemory();
-        emit finished();
-    }
+    joined_.clear();
+    joinedNames_.clear();
+    joinedLines_ = 0;
 }

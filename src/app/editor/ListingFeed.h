@@ -5,6 +5,7 @@
 // keeps answering while a large tree is listed.
 
 #include "EditorAppend.h"
+#include "JobPoller.h"
 #include "ListedNames.h"
 #include "ListingJob.h"
 
@@ -12,10 +13,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +37,7 @@ public:
     };
 
     // How the latest listing stands.
-    enum class State { Idle, Running, Finished, Failed, Cancelled };
+    using State = JobPoller::State;
 
     explicit ListingFeed(QsciScintilla* editor, QObject* parent = nullptr);
     ListingFeed(QsciScintilla* editor, Tuning tuning, QObject* parent = nullptr);
@@ -72,19 +71,19 @@ public:
     // into the editor first, the state becomes Cancelled and cancelled() is
     // emitted. Does nothing when no walk runs.
     void cancel();
-    bool isRunning() const { return job_ != nullptr; }
+    bool isRunning() const { return poller_.isRunning(); }
 
-    State state() const { return state_; }
+    State state() const { return poller_.state(); }
     // The walk's counts: live while it runs, then those it ended with.
-    listing::ListingProgress progress() const;
+    listing::ListingProgress progress() const { return poller_.progress(); }
     // The folders the walk listed but did not enter (the first ones kept).
-    std::vector<listing::SkippedRecord> skippedFolders() const;
+    std::vector<listing::SkippedRecord> skippedFolders() const { return poller_.skippedFolders(); }
     // Why the walk failed (State::Failed).
-    const listing::ListingFailure& failure() const { return failure_; }
+    const listing::ListingFailure& failure() const { return poller_.failure(); }
     // Lines below the root that reached the editor in this listing.
     std::uint64_t linesShown() const { return linesShown_; }
     // Time since the listing started, frozen when it ended.
-    qint64 elapsedMs() const;
+    qint64 elapsedMs() const { return poller_.elapsedMs(); }
 
 public slots:
     // "拡張子を除く" changed: the running walk applies it from its next file
@@ -99,9 +98,13 @@ signals:
     void cancelled();
 
 private:
-    void tick();
-    // Takes what fits the budget (everything, with unlimited) and appends it.
-    void drain(bool unlimited);
+    // The poller's taker: each look's batches are joined into one append.
+    JobPoller::Taker taker();
+    // What one tick's append may hold, sized to the budget.
+    std::size_t allowance() const;
+    void join(listing::Batch& batch);
+    void appendJoined();
+    void jobEnded();
     // lines: how many utf8 holds; names: the real names of its lines that
     // differ, each with the line in utf8 its records count from.
     struct LinesNames {
@@ -109,28 +112,23 @@ private:
         listing::RealNames names;
     };
     void appendLines(std::string_view utf8, long lines, std::vector<LinesNames>& names);
-    void endJob();
+    void freeJoined();
 
     QPointer<QsciScintilla> editor_;
     EditorAppend append_;
     const Tuning tuning_;
-    std::unique_ptr<listing::ListingJob> job_;
-    QTimer timer_;
+    JobPoller poller_;
     std::string joined_;
+    long joinedLines_ = 0;
     std::vector<LinesNames> joinedNames_;
+    QElapsedTimer joinClock_;
     QPointer<ListedNames> names_;
     // Bytes the editor takes per millisecond, learnt from earlier ticks, to
     // size each tick's append to the budget before making it. The first
     // guess is modest: the first appends also lay out the first screen.
     double bytesPerMs_ = 32 * 1024;
 
-    State state_ = State::Idle;
-    QElapsedTimer clock_;
-    qint64 endedAfterMs_ = 0;
     std::uint64_t linesShown_ = 0;
-    listing::ListingProgress endProgress_;
-    std::vector<listing::SkippedRecord> endSkipped_;
-    listing::ListingFailure failure_;
     // The caret follows the end of the listing until the user moves it or
     // types; from then on it stays where the user put it. followedTo_ is
     // where the last append left it.

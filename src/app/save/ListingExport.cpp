@@ -4,12 +4,11 @@
 #include "ErrorText.h"
 #include "ExcludePatterns.h"
 #include "FormatEncoding.h"
-#include "ListingStatus.h"
 #include "NativePath.h"
+#include "ReportText.h"
 #include "SaveDialog.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 
 #include <string>
@@ -67,17 +66,43 @@ bool chooseExportFile(QWidget* parent, QString& path, listing::ListingFormat& fo
     return true;
 }
 
-ListingExport::ListingExport(QObject* parent) : QObject(parent)
+ListingExport::ListingExport(QObject* parent)
+    : QObject(parent),
+      poller_(kTickMs, kBudgetNs, taker())
 {
-    timer_.setInterval(kTickMs);
-    connect(&timer_, &QTimer::timeout, this, &ListingExport::tick);
+    connect(&poller_, &JobPoller::ended, this, &ListingExport::jobEnded);
 }
 
 ListingExport::~ListingExport()
 {
-    timer_.stop();
-    job_.reset();
+    poller_.stop();
     file_.reset();
+}
+
+JobPoller::Taker ListingExport::taker()
+{
+    JobPoller::Taker t;
+    t.take = [this](listing::Batch& batch) {
+        if (file_->append(batch.text))
+            return true;
+        message_ = QString::fromStdString(file_->result().message);
+        return false;
+    };
+    t.taken = [this] {
+        const listing::ListingProgress progress = poller_.progress();
+        if (progress.folders + progress.files != entries_) {
+            entries_ = progress.folders + progress.files;
+            emit progressed();
+        }
+    };
+    t.complete = [this] {
+        const savefile::SaveResult& result = file_->commit();
+        if (result.status == savefile::SaveStatus::Saved)
+            return true;
+        message_ = QString::fromStdString(result.message);
+        return false;
+    };
+    return t;
 }
 
 bool ListingExport::start(listing::ListingRequest request, const QString& path)
@@ -86,10 +111,10 @@ bool ListingExport::start(listing::ListingRequest request, const QString& path)
     path_ = path;
     message_.clear();
     entries_ = 0;
-    state_ = State::Idle;
+    poller_.reset();
     auto file = std::make_unique<savefile::SavedFile>(nativePathString(path), savefile::encodingOf(request.format));
     if (!file->ok()) {
-        fail(QString::fromStdString(file->result().message));
+        refuse(QString::fromStdString(file->result().message));
         return false;
     }
     // The temporary file next to the target may lie inside the tree: it is
@@ -103,68 +128,36 @@ bool ListingExport::start(listing::ListingRequest request, const QString& path)
         line.push_back('\n');
         file->append(line);
     }
+    std::unique_ptr<listing::ListingJob> job;
     try {
-        job_ = std::make_unique<listing::ListingJob>(std::move(request));
+        job = std::make_unique<listing::ListingJob>(std::move(request));
     } catch (const std::system_error& e) {
-        fail(QStringLiteral("スレッド作成エラー: %1").arg(QString::fromStdString(platform::errorText(e.code().value()))));
+        refuse(QStringLiteral("スレッド作成エラー: %1").arg(QString::fromStdString(platform::errorText(e.code().value()))));
         return false;
     }
     file_ = std::move(file);
-    state_ = State::Running;
-    timer_.start();
+    poller_.start(std::move(job));
     return true;
 }
 
 void ListingExport::cancel()
 {
-    if (!job_)
-        return;
-    finish(State::Cancelled);
+    if (poller_.isRunning())
+        poller_.finish(State::Cancelled);
 }
 
-void ListingExport::fail(const QString& message)
+void ListingExport::refuse(const QString& message)
 {
     message_ = message;
-    finish(State::Failed);
+    poller_.finish(State::Failed);
 }
 
-void ListingExport::finish(State state)
+void ListingExport::jobEnded()
 {
-    timer_.stop();
     // Without a commit the save core removes its temporary file and the
     // target keeps its old bytes.
-    job_.reset();
     file_.reset();
-    const bool wasRunning = state_ == State::Running;
-    state_ = state;
-    if (wasRunning)
-        emit ended();
-}
-
-void ListingExport::tick()
-{
-    if (!job_)
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    std::string batch;
-    bool took = false;
-    while (clock.nsecsElapsed() < kBudgetNs && job_->takeBatch(batch)) {
-        took = true;
-        if (!file_->append(batch))
-            return fail(QString::fromStdString(file_->result().message));
-    }
-    const listing::ListingProgress progress = job_->progress();
-    if (took && progress.folders + progress.files != entries_) {
-        entries_ = progress.folders + progress.files;
-        emit progressed();
-    }
-    if (!job_->done())
-        return;
-    if (job_->failed())
-        return fail(status::failureReason(job_->failure()));
-    const savefile::SaveResult& result = file_->commit();
-    if (result.status != savefile::SaveStatus::Saved)
-        return fail(QString::fromStdString(result.message));
-    finish(State::Finished);
+    if (state() == State::Failed && message_.isEmpty())
+        message_ = QString::fromStdString(listing::failureText(poller_.failure()));
+    emit ended();
 }

@@ -6,13 +6,13 @@
 // The file is put in place only once the walk has ended; a cancel or a
 // failure leaves whatever was there before as it was.
 
+#include "JobPoller.h"
 #include "ListingJob.h"
 #include "SavedFile.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +35,7 @@ bool chooseExportFile(QWidget* parent, QString& path, listing::ListingFormat& fo
 class ListingExport : public QObject {
     Q_OBJECT
 public:
-    enum class State { Idle, Running, Finished, Cancelled, Failed };
+    using State = JobPoller::State;
 
     explicit ListingExport(QObject* parent = nullptr);
     // A running export is cancelled: the file stays as it was.
@@ -47,9 +47,9 @@ public:
     bool start(listing::ListingRequest request, const QString& path);
     // Stops the walk and drops what was written: the file is left as before.
     void cancel();
-    bool isRunning() const { return job_ != nullptr; }
+    bool isRunning() const { return poller_.isRunning(); }
 
-    State state() const { return state_; }
+    State state() const { return poller_.state(); }
     const QString& path() const { return path_; }
     // Entries written below the root so far (folders and files).
     std::uint64_t entries() const { return entries_; }
@@ -63,14 +63,13 @@ signals:
     void ended();
 
 private:
-    void tick();
-    void fail(const QString& message);
-    void finish(State state);
+    JobPoller::Taker taker();
+    // Fails before a job runs: nothing is emitted.
+    void refuse(const QString& message);
+    void jobEnded();
 
-    std::unique_ptr<listing::ListingJob> job_;
+    JobPoller poller_;
     std::unique_ptr<savefile::SavedFile> file_;
-    QTimer timer_;
-    State state_ = State::Idle;
     QString path_;
     QString message_;
     std::uint64_t entries_ = 0;

@@ -1,8 +1,5 @@
 #include "ListingStatus.h"
 
-#include "ErrorText.h"
-#include "SkipReasonText.h"
-
 #include <QLocale>
 #include <QStringList>
 
@@ -84,25 +81,6 @@ QString exporting(std::uint64_t entries)
 QString exported(const QString& path)
 {
     return QStringLiteral("エクスポートしました: %1").arg(path);
-}
-
-QString failureReason(const listing::ListingFailure& failure)
-{
-    switch (failure.kind) {
-    case listing::ListingFailure::Kind::OutOfMemory:
-        return QStringLiteral("メモリが足りません");
-    case listing::ListingFailure::Kind::System:
-        return QString::fromStdString(platform::errorText(failure.error));
-    case listing::ListingFailure::Kind::Other:
-    case listing::ListingFailure::Kind::RootUnreadable: // the reason its report gave
-        break;
-    }
-    return QString::fromStdString(failure.text);
-}
-
-QString skipReason(listing::SkipReason reason, int error)
-{
-    return QString::fromStdString(listing::skipReasonText(reason, error));
 }
 
 QString fromEditedText()

@@ -39,13 +39,6 @@ QString saveFailed();
 // set a minute ago, so the status line names them at every listing.
 QString listingOptions(const listing::ListingOptions& options);
 
-// A walk's failure as the user reads it, in Japanese where its kind says
-// enough: running out of memory, a system error.
-QString failureReason(const listing::ListingFailure& failure);
-
-// The reason a folder was not entered, in Japanese whatever the locale.
-QString skipReason(listing::SkipReason reason, int error);
-
 // After the caret line's path where a line on its way was edited since the
 // listing wrote it, so that the path comes from the text.
 QString fromEditedText();

@@ -57,11 +57,6 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     fileMenu->addSeparator();
     quitAction = addCommand(fileMenu, QStringLiteral("quitAction"), QStringLiteral("終了"),
                             QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(chooseFolderAction, &QAction::triggered, this, &MainMenu::chooseFolderRequested);
-    connect(saveAction, &QAction::triggered, this, &MainMenu::saveRequested);
-    connect(exportAction, &QAction::triggered, this, &MainMenu::exportRequested);
-    connect(cancelAction, &QAction::triggered, this, &MainMenu::cancelRequested);
-    connect(quitAction, &QAction::triggered, this, &MainMenu::quitRequested);
 
     editMenu = addMenu(QStringLiteral("編集(&E)"));
     copyAction = addCommand(editMenu, QStringLiteral("copyAction"), QStringLiteral("コピー"),
@@ -88,11 +83,6 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     copyPathAction = addCommand(editMenu, QStringLiteral("copyPathAction"), QStringLiteral("パスをコピー"),
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     openFolderAction = addCommand(editMenu, QStringLiteral("openFolderAction"), QStringLiteral("フォルダーを開く"));
-    connect(findAction, &QAction::triggered, this, &MainMenu::findRequested);
-    connect(findNextAction, &QAction::triggered, this, &MainMenu::findNextRequested);
-    connect(findPreviousAction, &QAction::triggered, this, &MainMenu::findPreviousRequested);
-    connect(copyPathAction, &QAction::triggered, this, &MainMenu::copyPathRequested);
-    connect(openFolderAction, &QAction::triggered, this, &MainMenu::openFolderRequested);
 
     viewMenu = addMenu(QStringLiteral("表示(&V)"));
     orderMenu = viewMenu->addMenu(QStringLiteral("並び順"));
@@ -144,7 +134,6 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
                               QKeySequence(Qt::Key_F5));
     connectCommand(excludesAction, this, [this] { editExcludes(); });
     connectCommand(depthAction, this, [this] { editDepthLimit(); });
-    connect(relistAction, &QAction::triggered, this, &MainMenu::relistRequested);
     // The options may change elsewhere too (the settings file).
     connect(&options_, &WindowOptions::changed, this, &MainMenu::showOptions);
 

@@ -4,9 +4,9 @@
 // line's path under 編集, the listing
 // options and 再作成 under 表示, and バージョン情報 under ヘルプ.
 //
-// The window's commands leave as requests for the window to act on; the
-// edit commands act on the text box, the listing options on the window's
-// options, and the window tells the menu what may be chosen.
+// The window connects its commands to the items that run them (the actions
+// below); the edit commands act on the text box, the listing options on the
+// window's options, and the window tells the menu what may be chosen.
 
 #include <QMenuBar>
 
@@ -70,19 +70,6 @@ public:
     // ヘルプ(H)
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr; // バージョン情報
-
-signals:
-    void chooseFolderRequested(); // フォルダー選択…
-    void saveRequested();         // 保存…
-    void exportRequested();       // エクスポート…
-    void cancelRequested();       // 中止
-    void quitRequested();         // 終了
-    void relistRequested();       // 再作成
-    void findRequested();         // 検索…
-    void findNextRequested();     // 次を検索
-    void findPreviousRequested(); // 前を検索
-    void copyPathRequested();     // パスをコピー
-    void openFolderRequested();   // フォルダーを開く
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "SkippedFoldersDialog.h"
 
 #include "ListingStatus.h"
+#include "ReportText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,8 +68,8 @@ void SkippedFoldersDialog::setFolders(const std::vector<listing::SkippedRecord>&
     rows.reserve(static_cast<qsizetype>(folders.size()));
     for (const listing::SkippedRecord& folder : folders) {
         // The walk keeps undecodable bytes out of the path; it reads as UTF-8.
-        rows.append(new QTreeWidgetItem(
-            QStringList{QString::fromUtf8(folder.path), status::skipReason(folder.reason, folder.error)}));
+        const QString reason = QString::fromStdString(listing::skipReasonText(folder.reason, folder.error));
+        rows.append(new QTreeWidgetItem(QStringList{QString::fromUtf8(folder.path), reason}));
     }
     list_->addTopLevelItems(rows);
     if (!isVisible())

@@ -11,12 +11,13 @@
 #include "ListingJob.h"
 #include "ListingMemo.h"
 #include "ListingSaver.h"
-#include "ListingStatus.h"
 #include "MainMenu.h"
 #include "NativePath.h"
 #include "RamuletApplication.h"
+#include "ReportText.h"
 #include "SkippedFoldersDialog.h"
 #include "SpinEdit.h"
+#include "StatusLine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,15 +26,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStringList>
 #include <QUrl>
 #include <QWindow>
 
@@ -177,17 +175,8 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     connect(feed_, &ListingFeed::finished, this, &TForm1::listingEnded);
     connect(feed_, &ListingFeed::cancelled, this, &TForm1::listingEnded);
 
-    // The status line takes no focus, so the designed tab order stays; its
-    // link opens the list of folders not entered.
-    statusLine_ = new QLabel(ClientArea);
-    statusLine_->setObjectName(QStringLiteral("StatusLine"));
-    statusLine_->setTextFormat(Qt::RichText);
-    statusLine_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    statusLine_->setFocusPolicy(Qt::NoFocus);
-    statusLine_->setIndent(4);
-    connect(statusLine_, &QLabel::linkActivated, this, [this] { showSkippedFolders(); });
-    statusTimer_.setInterval(250);
-    connect(&statusTimer_, &QTimer::timeout, this, &TForm1::updateStatus);
+    statusLine_ = new StatusLine(feed_, ClientArea);
+    connect(statusLine_, &StatusLine::skippedFoldersClicked, this, &TForm1::showSkippedFolders);
 
     // Find and where-am-I: the bar lies over the text box and is no part of
     // the designed layout; the path sits inside the status line's right end.
@@ -200,11 +189,6 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     listedNames_ = new ListedNames(Memo1, this);
     paths_->setListedNames(listedNames_);
     feed_->setListedNames(listedNames_);
-    statusPath_ = new QLabel(statusLine_);
-    statusPath_->setObjectName(QStringLiteral("StatusPath"));
-    statusPath_->setTextFormat(Qt::PlainText);
-    statusPath_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    statusPath_->setFocusPolicy(Qt::NoFocus);
     whereTimer_.setSingleShot(true);
     whereTimer_.setInterval(0);
     connect(&whereTimer_, &QTimer::timeout, this, &TForm1::updateWherePath);
@@ -218,28 +202,24 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
 
     // [window extensions] Menu bar, dropped folders, kept edits.
     export_ = new ListingExport(this);
-    connect(export_, &ListingExport::progressed, this, [this] {
-        if (saveNote_.kind == SaveNote::Kind::Exporting) {
-            saveNote_.lines = qint64(export_->entries());
-            updateStatus();
-        }
-    });
+    connect(export_, &ListingExport::progressed, this,
+            [this] { statusLine_->exportProgressed(export_->entries()); });
     connect(export_, &ListingExport::ended, this, &TForm1::exportEnded);
     MainMenu1 = new MainMenu(options_, Memo1, this);
-    const auto runFromMenu = [this](void (MainMenu::*request)(), void (TForm1::*command)()) {
-        connect(MainMenu1, request, this, [this, command] { reportingErrors([&] { (this->*command)(); }); });
+    const auto runFromMenu = [this](QAction* action, void (TForm1::*command)()) {
+        connect(action, &QAction::triggered, this, [this, command] { reportingErrors([&] { (this->*command)(); }); });
     };
-    runFromMenu(&MainMenu::chooseFolderRequested, &TForm1::Button1Click);
-    runFromMenu(&MainMenu::saveRequested, &TForm1::Button3Click);
-    runFromMenu(&MainMenu::exportRequested, &TForm1::exportListing);
-    runFromMenu(&MainMenu::cancelRequested, &TForm1::cancelListing);
-    runFromMenu(&MainMenu::relistRequested, &TForm1::relist);
-    runFromMenu(&MainMenu::findRequested, &TForm1::openFind);
-    runFromMenu(&MainMenu::findNextRequested, &TForm1::findNext);
-    runFromMenu(&MainMenu::findPreviousRequested, &TForm1::findPrevious);
-    runFromMenu(&MainMenu::copyPathRequested, &TForm1::copyPath);
-    runFromMenu(&MainMenu::openFolderRequested, &TForm1::openContainingFolder);
-    connect(MainMenu1, &MainMenu::quitRequested, this, &QWidget::close);
+    runFromMenu(MainMenu1->chooseFolderAction, &TForm1::Button1Click);
+    runFromMenu(MainMenu1->saveAction, &TForm1::Button3Click);
+    runFromMenu(MainMenu1->exportAction, &TForm1::exportListing);
+    runFromMenu(MainMenu1->cancelAction, &TForm1::cancelListing);
+    runFromMenu(MainMenu1->relistAction, &TForm1::relist);
+    runFromMenu(MainMenu1->findAction, &TForm1::openFind);
+    runFromMenu(MainMenu1->findNextAction, &TForm1::findNext);
+    runFromMenu(MainMenu1->findPreviousAction, &TForm1::findPrevious);
+    runFromMenu(MainMenu1->copyPathAction, &TForm1::copyPath);
+    runFromMenu(MainMenu1->openFolderAction, &TForm1::openContainingFolder);
+    connect(MainMenu1->quitAction, &QAction::triggered, this, &QWidget::close);
     connect(&options_, &WindowOptions::changed, this, &TForm1::showOptions);
     showOptions();
     auto* drop = new FolderDrop(this);
@@ -297,32 +277,27 @@ void TForm1::openFolder(const QString& folder)
 void TForm1::listFolder(const QString& folder)
 {
     refuseUnlistableOptions();
-    APath = folder;
     options_.setLastFolder(folder);
     listing::ListingRequest request;
-    const QByteArray native = nativePath(APath);
+    const QByteArray native = nativePath(APath());
     request.root.assign(native.constData(), static_cast<std::size_t>(native.size()));
     request.options = options_.listingOptions();
     Aspace = listing::indentUnit(request.options);
     paths_->setIndentUnit(Aspace);
 
-    saveNote_ = {};
-    listingOptionsNote_ = status::listingOptions(request.options);
-    startFailure_.clear();
+    statusLine_->listingStarting(request.options);
     if (skippedDialog_)
         skippedDialog_->hide();
     try {
         feed_->begin(request);
     } catch (const std::system_error& e) {
-        startFailure_ = QStringLiteral("スレッド作成エラー: %1")
-                            .arg(QString::fromStdString(platform::errorText(e.code().value())));
-        statusTimer_.stop();
-        updateStatus();
+        const QString failure = QStringLiteral("スレッド作成エラー: %1")
+                                    .arg(QString::fromStdString(platform::errorText(e.code().value())));
+        statusLine_->listingNotStarted(failure);
         showListingState();
-        throw UserError(startFailure_);
+        throw UserError(failure);
     }
-    statusTimer_.start();
-    updateStatus();
+    statusLine_->listingStarted();
     showListingState();
 }
 
@@ -350,33 +325,31 @@ void TForm1::exportListing()
     request.options = options_.listingOptions();
     request.format = format;
     if (!export_->start(std::move(request), path)) {
-        saveNote_ = {SaveNote::Kind::ExportFailed, path, 0, export_->message()};
-        updateStatus();
+        statusLine_->setSaveNote({StatusLine::SaveNote::Kind::ExportFailed, path, 0, export_->message()});
         throw UserError(export_->message());
     }
-    saveNote_ = {SaveNote::Kind::Exporting, path, 0, {}};
-    updateStatus();
+    statusLine_->setSaveNote({StatusLine::SaveNote::Kind::Exporting, path, 0, {}});
     showListingState();
 }
 
 void TForm1::exportEnded()
 {
+    using Note = StatusLine::SaveNote;
     switch (export_->state()) {
     case ListingExport::State::Finished:
-        saveNote_ = {SaveNote::Kind::Exported, export_->path(), qint64(export_->entries()), {}};
+        statusLine_->setSaveNote({Note::Kind::Exported, export_->path(), qint64(export_->entries()), {}});
         break;
     case ListingExport::State::Failed: {
-        saveNote_ = {SaveNote::Kind::ExportFailed, export_->path(), 0, export_->message()};
+        statusLine_->setSaveNote({Note::Kind::ExportFailed, export_->path(), 0, export_->message()});
         // Shown once the export has finished its own work.
         const QString reason = export_->message();
         QTimer::singleShot(0, this, [reason] { showErrorReport(reason); });
         break;
     }
     default:
-        saveNote_ = {};
+        statusLine_->setSaveNote({});
         break;
     }
-    updateStatus();
     showListingState();
 }
 
@@ -403,172 +376,19 @@ void TForm1::showOptions()
 
 void TForm1::listingEnded()
 {
-    statusTimer_.stop();
-    updateStatus();
     showListingState();
     if (skippedDialog_ && skippedDialog_->isVisible())
         showSkippedFolders();
     if (feed_->state() == ListingFeed::State::Failed) {
         // Shown once the feed has finished its own work; the lines so far stay.
-        const QString reason = status::failureReason(feed_->failure());
+        const QString reason = QString::fromStdString(listing::failureText(feed_->failure()));
         QTimer::singleShot(0, this, [reason] { showErrorReport(reason); });
     }
 }
 
-void TForm1::updateStatus()
+QString TForm1::statusText() const
 {
-    statusState_.clear();
-    statusOptions_.clear();
-    statusSkipped_.clear();
-    switch (feed_->state()) {
-    case ListingFeed::State::Idle:
-        if (!startFailure_.isEmpty())
-            statusState_ = status::failed(startFailure_);
-        break;
-    case ListingFeed::State::Running:
-        statusState_ = status::running(feed_->progress(), feed_->elapsedMs());
-        break;
-    case ListingFeed::State::Finished:
-        statusState_ = status::finished(feed_->progress(), feed_->elapsedMs());
-        break;
-    case ListingFeed::State::Cancelled:
-        statusState_ = status::cancelled(feed_->linesShown(), feed_->elapsedMs());
-        break;
-    case ListingFeed::State::Failed:
-        statusState_ = status::failed(status::failureReason(feed_->failure()));
-        break;
-    }
-    if (feed_->state() != ListingFeed::State::Idle) {
-        statusOptions_ = listingOptionsNote_;
-        if (const std::uint64_t skipped = feed_->progress().skipped)
-            statusSkipped_ = status::skipped(skipped);
-    }
-    QStringList parts{statusState_, statusOptions_, statusSkipped_, saveNote_.text(saveNote_.path)};
-    parts.removeAll(QString());
-    const QString text = parts.join(QStringLiteral("　"));
-    if (text == statusText_)
-        return;
-    statusText_ = text;
-    // The whole text, for when the line is too narrow for it.
-    statusLine_->setToolTip(text);
-    fitStatusLine();
-}
-
-QString TForm1::SaveNote::text(const QString& shownPath) const
-{
-    switch (kind) {
-    case Kind::None:
-        break;
-    case Kind::Saved:
-        return status::saved(shownPath, lines);
-    case Kind::SavedDuringListing:
-        return status::savedDuringListing(shownPath, lines);
-    case Kind::Failed:
-        return status::saveFailed();
-    case Kind::Exporting:
-        return status::exporting(std::uint64_t(lines));
-    case Kind::Exported:
-        return status::exported(shownPath);
-    case Kind::ExportFailed:
-        return status::failed(reason);
-    }
-    return {};
-}
-
-void TForm1::fitStatusLine()
-{
-    if (!statusLine_ || !statusPath_)
-        return;
-    // A few pixels spare: the label lays its rich text out on its own and
-    // may round differently from the font's metrics.
-    constexpr int kSlack = 4;
-    const QFontMetrics metrics(statusLine_->font());
-    int room = statusLine_->contentsRect().width() - statusLine_->indent() - kSlack;
-
-    // The caret line's path takes the right end: whole where both fit,
-    // otherwise what the listing's part leaves, but never less than two
-    // fifths of the line; a path that does not fit is shortened in the
-    // middle, so that its start and the entry's own name stay. A path read
-    // from edited text says so after it, never shortened.
-    const QString path = where_.path;
-    const QString mark = where_.fromEditedText ? status::fromEditedText() : QString();
-    if (path.isEmpty()) {
-        statusPath_->hide();
-        statusPath_->clear();
-    } else {
-        const int gap = metrics.horizontalAdvance(QStringLiteral("　"));
-        const int margin = statusLine_->indent();
-        // Room to spare: elidedText may measure a pixel wider than
-        // horizontalAdvance and would shorten a path that fits.
-        const int markWidth = mark.isEmpty() ? 0 : metrics.horizontalAdvance(mark);
-        const int pathNeed = metrics.horizontalAdvance(path) + markWidth + 2 * kSlack;
-        const int leftNeed = metrics.horizontalAdvance(statusText_);
-        int pathRoom = pathNeed;
-        if (leftNeed + gap + pathNeed > room)
-            pathRoom = qMin(pathNeed, qMax(room - leftNeed - gap, room * 2 / 5));
-        const QString shown = metrics.elidedText(path, Qt::ElideMiddle, pathRoom - markWidth - kSlack) + mark;
-        const QRect line = statusLine_->contentsRect();
-        statusPath_->setGeometry(line.right() + 1 - margin - pathRoom, line.top(), pathRoom, line.height());
-        if (statusPath_->text() != shown)
-            statusPath_->setText(shown);
-        statusPath_->setToolTip(path + mark);
-        statusPath_->show();
-        room -= pathRoom + gap;
-    }
-
-    const auto compose = [this](bool withOptions, bool withSkipped, const QString& shownPath) {
-        QString plain, html;
-        const auto add = [&](const QString& part, bool link) {
-            if (part.isEmpty())
-                return;
-            if (!plain.isEmpty()) {
-                plain += QStringLiteral("　");
-                html += QStringLiteral("　");
-            }
-            plain += part;
-            html += link ? QStringLiteral("<a href=\"skipped\">%1</a>").arg(part.toHtmlEscaped())
-                         : part.toHtmlEscaped();
-        };
-        add(statusState_, false);
-        if (withOptions)
-            add(statusOptions_, false);
-        if (withSkipped)
-            add(statusSkipped_, true);
-        add(saveNote_.text(shownPath), false);
-        return std::pair{plain, html};
-    };
-
-    // A save's note matters most right after the save, and a path, however
-    // long, would push what the note says about the file out of sight: the
-    // path is shortened in the middle (its start and its file name stay),
-    // and where that would cut into the file name the listing's options and
-    // then the link give way to the note. The tooltip keeps everything.
-    std::pair<QString, QString> shown = compose(true, true, saveNote_.path);
-    const bool hasPath = saveNote_.kind == SaveNote::Kind::Saved
-        || saveNote_.kind == SaveNote::Kind::SavedDuringListing || saveNote_.kind == SaveNote::Kind::Exported;
-    if (saveNote_.kind != SaveNote::Kind::None && metrics.horizontalAdvance(shown.first) > room) {
-        constexpr std::pair<bool, bool> kGivingWay[] = {{true, true}, {false, true}, {false, false}};
-        // A path shortened past its file name says nothing of where the
-        // text went: the parts before it give way first.
-        const QString fileName = QFileInfo(saveNote_.path).fileName();
-        for (const auto& [withOptions, withSkipped] : kGivingWay) {
-            const bool last = !withOptions && !withSkipped;
-            QString path = saveNote_.path;
-            if (hasPath) {
-                const int rest = metrics.horizontalAdvance(compose(withOptions, withSkipped, QString()).first);
-                path = metrics.elidedText(saveNote_.path, Qt::ElideMiddle, room - rest);
-                if (!last && (path.isEmpty() || !path.endsWith(fileName)))
-                    continue;
-            }
-            shown = compose(withOptions, withSkipped, path);
-            if (metrics.horizontalAdvance(shown.first) <= room)
-                break;
-        }
-    }
-    if (shown.first == shownStatusText_)
-        return;
-    shownStatusText_ = shown.first;
-    statusLine_->setText(shown.second);
+    return statusLine_->wholeText();
 }
 
 SkippedFoldersDialog* TForm1::skippedFoldersDialog() const
@@ -578,7 +398,7 @@ SkippedFoldersDialog* TForm1::skippedFoldersDialog() const
 
 QString TForm1::shownWherePath() const
 {
-    return statusPath_->isHidden() ? QString() : statusPath_->text();
+    return statusLine_->shownPath();
 }
 
 void TForm1::updateWherePath()
@@ -590,7 +410,7 @@ void TForm1::updateWherePath()
         return;
     where_ = std::move(where);
     MainMenu1->setHasPath(!where_.isEmpty());
-    fitStatusLine();
+    statusLine_->setPath(where_.path, where_.fromEditedText);
 }
 
 void TForm1::openFind()
@@ -693,8 +513,7 @@ bool TForm1::saveWithDialog()
     const savefile::SaveResult result = saveListing(*Memo1, path);
     if (result.status == savefile::SaveStatus::Failed) {
         // The note of an earlier save must not stand for this one.
-        saveNote_ = {SaveNote::Kind::Failed, path, lines};
-        updateStatus();
+        statusLine_->setSaveNote({StatusLine::SaveNote::Kind::Failed, path, lines});
         throw UserError(QString::fromStdString(result.message));
     }
     if (result.status != savefile::SaveStatus::Saved)
@@ -702,8 +521,8 @@ bool TForm1::saveWithDialog()
     // What the user typed is on disk now.
     Memo1->setModified(false);
     // A save taken while the listing still grows must not look complete.
-    saveNote_ = {listing ? SaveNote::Kind::SavedDuringListing : SaveNote::Kind::Saved, path, lines};
-    updateStatus();
+    using Note = StatusLine::SaveNote;
+    statusLine_->setSaveNote({listing ? Note::Kind::SavedDuringListing : Note::Kind::Saved, path, lines});
     return true;
 }
 
@@ -782,10 +601,8 @@ void TForm1::layOut()
     const int w = ClientArea->width();
     Panel1->setGeometry(0, 0, w, kPanelHeight);
     Memo1->setGeometry(0, kPanelHeight, w, qMax(0, ClientArea->height() - kPanelHeight - kStatusHeight));
-    if (statusLine_) {
+    if (statusLine_)
         statusLine_->setGeometry(0, qMax(kPanelHeight, ClientArea->height() - kStatusHeight), w, kStatusHeight);
-        fitStatusLine();
-    }
     if (findBar_ && findBar_->isVisible())
         findBar_->place();
     Button3->move(w - kButton3Right - Button3->width(), Button3->y());
@@ -845,7 +662,6 @@ void TForm1::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         fitCaptions();
         updateMinimumSize();
-        fitStatusLine();
     }
     QWidget::changeEvent(event);
 }
@@ -872,7 +688,5 @@ void TForm1::showEvent(QShowEvent* event)
             move(centredOnDesktop(screen->virtualGeometry(), frame));
         }
     }
-    // The line's font is final only now, with the style applied.
-    fitStatusLine();
     QWidget::showEvent(event);
 }

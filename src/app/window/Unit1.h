@@ -21,13 +21,13 @@ class ListingExport;
 class ListingFind;
 class QCheckBox;
 class QFrame;
-class QLabel;
 class QPushButton;
 class QRadioButton;
 class ListingMemo;
 class MainMenu;
 class SkippedFoldersDialog;
 class SpinEdit;
+class StatusLine;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -64,10 +64,7 @@ public:
 
     // The status line's whole text (without its link markup), as its
     // tooltip holds it.
-    QString statusText() const { return statusText_; }
-    // What the line shows of it at its present width: a saved file's path
-    // may be shortened in the middle, and parts may give way to the save's
-    // note (see fitStatusLine).
+    QString statusText() const;
     // The list of folders not entered, once the status line has opened it.
     SkippedFoldersDialog* skippedFoldersDialog() const;
 
@@ -163,8 +160,6 @@ private:
     void refuseUnlistableOptions() const;
     void layOut();
     void fitCaptions();
-    void updateStatus();
-    void fitStatusLine();
     void listingEnded();
     void updateWherePath();
     // Brings the option row and the menu in line with the options.
@@ -178,13 +173,13 @@ private:
     bool saveWithDialog();
     void exportEnded();
 
-    // The settings of the current listing: the root and the indent unit the
-    // walk is given (UTF-8), by which the caret line's path reads the
-    // listing's levels. The walk gets its own copies when it starts, so a
-    // new start may rewrite these at any time. (The walk counts levels from
-    // the root itself, so no base depth is kept.) The folder offered next
-    // time is the options' last folder, which the settings file restores.
-    QString APath;
+    // The settings of the current listing. APath, the root: the options'
+    // last folder, which the settings file restores and the folder chooser
+    // offers next time. Aspace, the indent unit the walk is given (UTF-8),
+    // by which the caret line's path reads the listing's levels. The walk
+    // gets its own copies when it starts. (The walk counts levels from the
+    // root itself, so no base depth is kept.)
+    QString APath() const { return options_.lastFolder(); }
     std::string Aspace;
 
     // Runs one walk at a time and brings its lines into Memo1; destroyed with
@@ -196,33 +191,8 @@ private:
     listing::ListingFormat exportFormat_ = listing::ListingFormat::Lines;
 
     // Not a designed control: says what the listing is doing and what the
-    // last save wrote.
-    QLabel* statusLine_ = nullptr;
-    QString statusText_;
-    QString shownStatusText_;
-    // The line's parts: the listing's state, its options where they are not
-    // the defaults, and the link to the folders it did not enter.
-    QString statusState_;
-    QString statusOptions_;
-    QString statusSkipped_;
-    // Refreshes the counts while a walk runs.
-    QTimer statusTimer_;
-    // What the last save did, shown beside the listing's state until the
-    // next listing or save.
-    struct SaveNote {
-        enum class Kind { None, Saved, SavedDuringListing, Failed, Exporting, Exported, ExportFailed } kind = Kind::None;
-        QString path;
-        qint64 lines = 0; // entries, while exporting
-        QString reason;   // why an export failed
-        // The note with path shown as shownPath.
-        QString text(const QString& shownPath) const;
-    };
-    SaveNote saveNote_;
-    // The options the current listing was started with, as the status line
-    // names them.
-    QString listingOptionsNote_;
-    // Why the latest listing could not start, if it could not.
-    QString startFailure_;
+    // last save wrote, with the caret line's path at its right end.
+    StatusLine* statusLine_ = nullptr;
     QPointer<SkippedFoldersDialog> skippedDialog_;
 
     // Find and where-am-I (window extensions).
@@ -231,8 +201,6 @@ private:
     LinePaths* paths_ = nullptr;
     ListedNames* listedNames_ = nullptr;
     LinePath where_;
-    // At the right end of the status line, inside it.
-    QLabel* statusPath_ = nullptr;
     // Gathers caret moves and edits into one look at the caret's line.
     QTimer whereTimer_;
 

@@ -1,4 +1,4 @@
-#include "SkipReasonText.h"
+#include "ReportText.h"
 
 #include "ErrorText.h"
 #include "FolderReader.h"
@@ -48,6 +48,22 @@ std::string skipReasonText(SkipReason reason, int error)
     }
     std::string text = platform::errorText(error);
     return text.empty() ? "開けませんでした" : text;
+}
+
+std::string failureText(const ListingFailure& failure)
+{
+    switch (failure.kind) {
+    case ListingFailure::Kind::OutOfMemory:
+        return platform::errorText(ENOMEM);
+    case ListingFailure::Kind::System:
+        if (std::string text = platform::errorText(failure.error); !text.empty())
+            return text;
+        break; // no error number: its own words
+    case ListingFailure::Kind::Other:
+    case ListingFailure::Kind::RootUnreadable:
+        break;
+    }
+    return failure.text;
 }
 
 } // namespace listing
