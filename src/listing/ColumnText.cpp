@@ -139,13 +139,4 @@ bool DateText::localMinute(std::int64_t seconds, std::int64_t& minute)
     return length_ != 0;
 }
 
-void appendFolderCounts(std::string& out, std::uint64_t files, std::uint64_t folders)
-{
-    out += " (ファイル ";
-    appendNumber(out, files);
-    out += "、フォルダー ";
-    appendNumber(out, folders);
-    out += ')';
-}
-
 } // namespace listing

@@ -2,7 +2,7 @@
 // Why a folder was listed but not entered, in the words the window and the
 // command line show (Japanese, UTF-8, whatever the locale).
 
-#include "FolderWalk.h"
+#include "ListingKinds.h"
 
 #include <string>
 

@@ -321,8 +321,7 @@ void TestListingFeed::relistingDropsEarlierWalk()
     listInto(feed, first.path(), "\t", false);
     QTRY_VERIFY_WITH_TIMEOUT(editor->lines() > 2, 20000);
     // Not emptied in between, so that late lines of the first walk would
-    // show up after the second root line.
-    feed.appendRootLine(second.path());
+    // show up after the second root line (the second job's first).
     feed.start(requestFor(second.path(), "\t", false));
     QVERIFY(finished.wait(60000));
     QTest::qWait(100);

@@ -103,13 +103,11 @@ Lines walk(const std::string& root, bool withFiles, const std::string& unit = "\
 {
     Recorder local;
     Recorder& rec = use ? *use : local;
-    listing::WalkSettings settings;
-    settings.indentUnit = unit;
-    settings.stripExtensions = strip;
-    if (withFiles)
-        listing::ListFilesAndFolders(root, settings, rec);
-    else
-        listing::ListFoldersOnly(root, settings, rec);
+    listing::ListingOptions options = unitOptions(unit);
+    options.foldersOnly = !withFiles;
+    listing::WalkRuntime runtime;
+    runtime.stripExtensions = strip;
+    walkInto(root, options, runtime, rec);
     return rec.lines;
 }
 
@@ -738,14 +736,12 @@ void TestFolderWalk::stopRequest()
         if (i + 1 == size_t(after))
             stop = true;
     };
-    listing::WalkSettings settings;
-    settings.indentUnit = "\t";
-    settings.stop = &stop;
+    listing::ListingOptions options = unitOptions("\t");
+    options.foldersOnly = !withFiles;
+    listing::WalkRuntime runtime;
+    runtime.stop = &stop;
     const int before = openDescriptors();
-    if (withFiles)
-        listing::ListFilesAndFolders(root, settings, rec);
-    else
-        listing::ListFoldersOnly(root, settings, rec);
+    walkInto(root, options, runtime, rec);
     COMPARE_LINES(rec.lines, Lines(full.begin(), full.begin() + after));
     QCOMPARE(openDescriptors(), before);
 }

@@ -76,6 +76,10 @@ std::string runJob(const std::string& root, ListingOptions options, listing::Lis
     while (job.takeBatch(batch))
         text += batch;
     outcome = job.outcome();
+    // Below the root line, which comes first (otherwise the text is left
+    // whole, and differs from any listing compared with it).
+    if (text.starts_with(root + "\n"))
+        text.erase(0, root.size() + 1);
     return text;
 }
 
@@ -233,18 +237,11 @@ void TestListingLines::oracle()
 
     // Reader threads from the start (a share's way) look the entries up
     // on their own threads: the same lines.
-    std::atomic<bool> strip{options.stripExtensions};
-    listing::WalkSettings settings = listing::walkSettings(options);
-    settings.stripExtensions = &strip;
-    settings.readers = 4;
-    settings.readAheadFromStart = true;
-    listing::WalkStats stats;
-    settings.stats = &stats;
+    listing::WalkRuntime runtime;
+    runtime.readers = 4;
+    runtime.readAheadFromStart = true;
     CollectingSink sink;
-    if (options.foldersOnly)
-        listing::ListFoldersOnly(tmp.path, settings, sink);
-    else
-        listing::ListFilesAndFolders(tmp.path, settings, sink);
+    const listing::WalkStats stats = walkInto(tmp.path, options, runtime, sink).stats;
     QVERIFY(stats.readers > 0);
     QVERIFY(expected.startsWith(QByteArray::fromStdString(sink.text)));
     QCOMPARE(expected.count('\n') - sink.lines.size(), qsizetype(options.summary ? 1 : 0));

@@ -1,8 +1,5 @@
 #include "ListingFeed.h"
 
-#include "DisplayName.h"
-#include "NativePath.h"
-
 #include <Qsci/qsciscintilla.h>
 
 
@@ -44,45 +41,38 @@ void ListingFeed::begin(const listing::ListingRequest& request)
         names_->beginListing();
     following_ = true;
     followedTo_ = -1;
-    appendRootLine(request.root);
     start(request);
-}
-
-void ListingFeed::appendRootLine(const QString& root)
-{
-    const QByteArray native = nativePath(root);
-    appendRootLine(std::string_view(native.constData(), static_cast<std::size_t>(native.size())));
-}
-
-void ListingFeed::appendRootLine(std::string_view nativeRoot)
-{
-    // The root goes through the same sanitising as every name below it, so
-    // that a folder name holding a line break cannot split the line.
-    std::string line;
-    listing::appendDisplayName(line, nativeRoot);
-    line.push_back('\n');
-    // The root line's real path is the root itself.
-    std::vector<LinesNames> root(1);
-    root[0] = {0, {}};
-    root[0].names.addPooled(0, nativeRoot, true);
-    appendLines(line, 1, root);
 }
 
 void ListingFeed::start(const listing::ListingRequest& request)
 {
     // The earlier walk ends here, with whatever it had not handed over.
     endJob();
+    notStarted_.clear();
     linesShown_ = 0;
+    rootLineAhead_ = true;
     endProgress_ = {};
-    endSkipped_.clear();
+    skipped_.clear();
     failure_ = {};
     endedAfterMs_ = 0;
     clock_.start();
     state_ = State::Idle;
     listing::ListingRequest withNames = request;
     withNames.realNames = names_ != nullptr;
-    job_ = std::make_unique<listing::ListingJob>(std::move(withNames), tuning_.job);
+    try {
+        job_ = std::make_unique<listing::ListingJob>(std::move(withNames), tuning_.job);
+    } catch (listing::ListingJob::NotStarted& e) {
+        // What the job wrote before its walk could start (the root line)
+        // goes in from the event loop, as the feed's output does: what
+        // refused the thread may leave no room for it right now.
+        notStarted_ = std::move(e.begun);
+        QTimer::singleShot(0, this, &ListingFeed::appendNotStarted);
+        throw;
+    }
     state_ = State::Running;
+    // The output's start is ready at once: the root line shows before the
+    // first tick.
+    drain(false);
     timer_.start();
 }
 
@@ -105,7 +95,6 @@ void ListingFeed::cancel()
     if (job_->done())
         return tick(); // ended by itself meanwhile
     endProgress_ = job_->progress();
-    endSkipped_ = job_->skippedFolders();
     endedAfterMs_ = clock_.elapsed();
     endJob();
     state_ = State::Cancelled;
@@ -116,11 +105,6 @@ void ListingFeed::cancel()
 listing::ListingProgress ListingFeed::progress() const
 {
     return job_ ? job_->progress() : endProgress_;
-}
-
-std::vector<listing::SkippedRecord> ListingFeed::skippedFolders() const
-{
-    return job_ ? job_->skippedFolders() : endSkipped_;
 }
 
 qint64 ListingFeed::elapsedMs() const
@@ -165,6 +149,26 @@ void ListingFeed::appendLines(std::string_view utf8, long lines, std::vector<Lin
         followedTo_ = e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
 }
 
+void ListingFeed::appendNotStarted()
+{
+    if (notStarted_.empty() || job_)
+        return;
+    std::vector<LinesNames> names;
+    if (!notStarted_.realNames.empty())
+        names.push_back({0, std::move(notStarted_.realNames)});
+    appendLines(notStarted_.text, notStarted_.lines, names);
+    notStarted_ = listing::Batch();
+}
+
+void ListingFeed::keepSkipped(std::vector<listing::SkippedRecord>& reports)
+{
+    for (listing::SkippedRecord& report : reports) {
+        if (skipped_.size() >= kSkippedKept)
+            return;
+        skipped_.push_back(std::move(report));
+    }
+}
+
 void ListingFeed::drain(bool unlimited)
 {
     QElapsedTimer clock;
@@ -191,6 +195,8 @@ void ListingFeed::drain(bool unlimited)
             break;
         if (!batch.realNames.empty())
             joinedNames_.push_back({lines, std::move(batch.realNames)});
+        if (!batch.skipped.empty())
+            keepSkipped(batch.skipped);
         lines += batch.lines;
         if (joined_.empty())
             joined_.swap(batch.text);
@@ -201,7 +207,13 @@ void ListingFeed::drain(bool unlimited)
         return;
 
     appendLines(joined_, lines, joinedNames_);
-    linesShown_ += static_cast<std::uint64_t>(std::count(joined_.begin(), joined_.end(), '\n'));
+    std::uint64_t shown = static_cast<std::uint64_t>(std::count(joined_.begin(), joined_.end(), '\n'));
+    // The job's first line is the root's: not one below it.
+    if (rootLineAhead_ && shown > 0) {
+        rootLineAhead_ = false;
+        --shown;
+    }
+    linesShown_ += shown;
     const qint64 ns = clock.nsecsElapsed();
     // Only sizeable appends tell the editor's speed; small ones are
     // dominated by fixed costs.
@@ -225,7 +237,6 @@ void ListingFeed::tick()
 
     if (job_->done()) {
         endProgress_ = job_->progress();
-        endSkipped_ = job_->skippedFolders();
         endedAfterMs_ = clock_.elapsed();
         const bool failed = job_->failed();
         failure_ = job_->failure();

@@ -1,6 +1,5 @@
 #include "ListingExport.h"
 
-#include "DisplayName.h"
 #include "ErrorText.h"
 #include "ExcludePatterns.h"
 #include "ListingStatus.h"
@@ -110,13 +109,6 @@ bool ListingExport::start(listing::ListingRequest request, const QString& path)
     // not part of what is listed.
     if (!file->temporaryPath().empty())
         request.options.excludes.push_back(excludeForFile(file->temporaryPath()));
-    // The text format starts with its root line, which the job leaves out.
-    if (request.format == listing::ListingFormat::Lines) {
-        std::string line;
-        listing::appendDisplayName(line, request.root);
-        line.push_back('\n');
-        file->append(line);
-    }
     try {
         job_ = std::make_unique<listing::ListingJob>(std::move(request));
     } catch (const std::system_error& e) {
