@@ -14,17 +14,18 @@
 namespace listing {
 
 // A folder listed but not entered (or not read to its end), kept beyond
-// the walk's call.
+// the walk's call (SkippedFolder, FolderWalk.h).
 struct SkippedRecord {
     std::string path; // UTF-8 as far as the name allows, one line
     SkipReason reason;
     int error = 0;
 };
 
-// Lines ("indent + name + '\n'" each, UTF-8), then the folders reported
-// after the last of them, in walk order: a batch ends at each report, so a
-// consumer that shows reports beside the lines (the command line's standard
-// error) keeps them in place.
+// A piece of the output (UTF-8: the lines, "indent + name + '\n'" each, or
+// another format's text), then the folders reported after the last of its
+// entries, in walk order: a batch ends at each report, so a consumer that
+// shows reports beside the lines (the command line's standard error) keeps
+// them in place. The reports travel here only.
 struct Batch {
     std::string text;
     std::vector<SkippedRecord> skipped;

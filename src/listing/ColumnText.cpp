@@ -7,16 +7,12 @@
 
 namespace listing {
 
-namespace {
-
 void appendNumber(std::string& out, std::uint64_t n)
 {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, n);
     out.append(digits, result.ptr);
 }
-
-} // namespace
 
 void appendSize(std::string& out, std::uint64_t size, SizeColumn form)
 {

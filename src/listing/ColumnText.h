@@ -11,6 +11,9 @@
 
 namespace listing {
 
+// The decimal digits of n, no separators.
+void appendNumber(std::string& out, std::uint64_t n);
+
 // What a column shows for a value that could not be read.
 inline constexpr char kUnknownCell[] = "?";
 

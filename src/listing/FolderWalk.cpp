@@ -1,9 +1,9 @@
-// The walk's writer. Folders are read by a ReadAheadPool (ahead of the
-// writer on reader threads, or by this thread at each folder's turn); the
-// writer goes through them in the listing's order with a stack of its own
-// instead of recursion, so a tree of any depth fits in a thread's stack, and
-// hands on the entries: per folder its files, then each sub-folder's entry
-// followed at once by everything below it.
+// The walk, which the pool calls its writer. Folders are read by a
+// ReadAheadPool (ahead of the walk on reader threads, or by this thread at
+// each folder's turn); the walk goes through them in the listing's order
+// with a stack of its own instead of recursion, so a tree of any depth fits
+// in a thread's stack, and hands on the entries: per folder its files, then
+// each sub-folder's entry followed at once by everything below it.
 //
 // What is read and what is handed on are kept apart: the stop flag and
 // "拡張子を除く" are read here, for every entry, never by a reader.
@@ -61,9 +61,9 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     return pool;
 }
 
-class Writer {
+class Walker {
 public:
-    Writer(const ListingOptions& options, const WalkRuntime& runtime, LineSink& sink)
+    Walker(const ListingOptions& options, const WalkRuntime& runtime, LineSink& sink)
         : runtime_(runtime), sink_(sink), withFiles_(!options.foldersOnly),
           strip_(options.stripExtensions), entryAfterRead_(options.counts || runtime.foldersAfterRead)
     {
@@ -237,7 +237,7 @@ private:
 WalkResult walkFolder(const std::string& root, const ListingOptions& options, const WalkRuntime& runtime,
                       LineSink& sink)
 {
-    return Writer(options, runtime, sink).run(root, options);
+    return Walker(options, runtime, sink).run(root, options);
 }
 
 } // namespace listing

@@ -3,20 +3,7 @@
 #include "DisplayName.h"
 #include "FolderReader.h"
 
-#include <charconv>
-
 namespace listing {
-
-namespace {
-
-void appendNumber(std::string& out, std::uint64_t n)
-{
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, n);
-    out.append(digits, result.ptr);
-}
-
-} // namespace
 
 void appendCountsText(std::string& out, std::uint64_t files, std::uint64_t folders)
 {
