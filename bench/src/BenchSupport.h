@@ -4,6 +4,7 @@
 // cannot be optimised away) and keeps nothing.
 
 #include "FolderWalk.h"
+#include "LinesWriter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -67,16 +68,21 @@ inline double timeFind(const std::string& root, std::vector<const char*> args = 
     return t;
 }
 
+// Makes each entry's line as the job's lines writer does, and only looks at
+// the bytes.
 struct NullSink : listing::LineSink {
+    explicit NullSink(const listing::ListingOptions& options = {}) : writer(options, false) {}
+    listing::LinesWriter writer;
     unsigned long long bytes = 0;
     unsigned long long lines = 0;
     unsigned char mix = 0;
-    void line(std::string_view indent, std::string_view name, listing::EntryKind) override
+    void entry(const listing::WalkEntry& entry) override
     {
-        bytes += indent.size() + name.size();
+        const listing::LinesWriter::Line line = writer.line(entry);
+        bytes += line.indent.size() + line.text.size();
         ++lines;
-        if (!name.empty())
-            mix ^= static_cast<unsigned char>(name.front()) ^ static_cast<unsigned char>(name.back());
+        if (!line.text.empty())
+            mix ^= static_cast<unsigned char>(line.text.front()) ^ static_cast<unsigned char>(line.text.back());
     }
 };
 

@@ -30,15 +30,13 @@ using bench::NullSink;
 
 int engine(const std::string& root)
 {
-    listing::WalkSettings settings;
-    settings.indentUnit = "\t";
-    static std::atomic<bool> strip{true};
-    settings.stripExtensions = &strip;
+    const listing::ListingOptions options; // a tab per level, extensions left out
+    listing::WalkRuntime runtime;
     // As a listing reads: with its reader threads.
-    settings.readers = listing::kListingReaders;
-    NullSink sink;
+    runtime.readers = listing::kListingReaders;
+    NullSink sink(options);
     const double t0 = now();
-    listing::ListFilesAndFolders(root, settings, sink);
+    listing::walkFolder(root, options, runtime, sink);
     const double t = now() - t0;
     rusage self{};
     getrusage(RUSAGE_SELF, &self);

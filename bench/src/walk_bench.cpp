@@ -1,5 +1,5 @@
-// Times the folder walk writing every line of a tree to a sink that only
-// looks at the bytes, against `find ROOT > /dev/null` on the same tree, and
+// Times the folder walk with every line of a tree made as the lines writer
+// makes it, into a sink that only looks at the bytes, against `find ROOT > /dev/null` on the same tree, and
 // reports the medians and the walk's peak memory.
 //
 // Usage: walk_bench ROOT [RUNS] [--walk-only] [--readers N] [--from-start] [--cold RUNS]
@@ -46,25 +46,23 @@ listing::WalkStats lastStats;
 
 WalkResult runWalk(const std::string& root, bool withFiles, bool columns = false)
 {
-    listing::WalkSettings settings;
+    // A tab per level, extensions left out: the default listing.
+    listing::ListingOptions options;
+    options.foldersOnly = !withFiles;
     if (columns) {
         // What the size and date columns cost: a stat per entry on the
         // readers, and the two cells per line.
-        settings.size = listing::SizeColumn::Bytes;
-        settings.date = true;
+        options.size = listing::SizeColumn::Bytes;
+        options.date = true;
     }
-    settings.readers = readers;
-    settings.readAheadFromStart = readersFromStart;
-    settings.stats = &lastStats;
-    settings.indentUnit = "\t";
+    listing::WalkRuntime runtime;
+    runtime.readers = readers;
+    runtime.readAheadFromStart = readersFromStart;
     static std::atomic<bool> strip{true};
-    settings.stripExtensions = &strip;
-    WalkResult r{};
+    runtime.stripExtensions = &strip;
+    WalkResult r{0, NullSink(options)};
     const double t0 = now();
-    if (withFiles)
-        listing::ListFilesAndFolders(root, settings, r.sink);
-    else
-        listing::ListFoldersOnly(root, settings, r.sink);
+    lastStats = listing::walkFolder(root, options, runtime, r.sink).stats;
     r.seconds = now() - t0;
     return r;
 }

@@ -40,7 +40,6 @@ void JobPoller::reset()
     drop();
     state_ = State::Idle;
     endProgress_ = {};
-    endSkipped_.clear();
     failure_ = {};
     endedAfterMs_ = 0;
 }
@@ -67,11 +66,6 @@ listing::ListingProgress JobPoller::progress() const
     return job_ ? job_->progress() : endProgress_;
 }
 
-std::vector<listing::SkippedRecord> JobPoller::skippedFolders() const
-{
-    return job_ ? job_->skippedFolders() : endSkipped_;
-}
-
 qint64 JobPoller::elapsedMs() const
 {
     return state_ == State::Running ? clock_.elapsed() : endedAfterMs_;
@@ -85,6 +79,12 @@ void JobPoller::tick()
         = taker_.allowance ? taker_.allowance() : std::numeric_limits<std::size_t>::max();
     if (take(allowance, budgetNs_))
         endIfDone();
+}
+
+void JobPoller::takeStart()
+{
+    if (job_)
+        take(taker_.allowance ? taker_.allowance() : std::numeric_limits<std::size_t>::max(), budgetNs_);
 }
 
 bool JobPoller::take(std::size_t allowance, qint64 budgetNs)
@@ -128,7 +128,6 @@ void JobPoller::endIfDone()
 void JobPoller::keepEnd()
 {
     endProgress_ = job_->progress();
-    endSkipped_ = job_->skippedFolders();
     endedAfterMs_ = clock_.elapsed();
 }
 

@@ -57,6 +57,10 @@ public:
     // Takes what is ready now, up to allowance bytes and without a time
     // budget, and ends the job when it is done.
     void takeReady(std::size_t allowance = std::numeric_limits<std::size_t>::max());
+    // Takes what is ready now, as a tick would, but leaves the job running
+    // even when it is done (the next tick ends it): for the output's start,
+    // which a job holds before its walk starts, so that it shows at once.
+    void takeStart();
     // Ends the job now as state says (Cancelled, or Failed for a failure of
     // the taker's own), keeping its counts; ended() is emitted when a job
     // was running. With no job running, only the state is set.
@@ -69,8 +73,6 @@ public:
     State state() const { return state_; }
     // The walk's counts: live while it runs, then those it ended with.
     listing::ListingProgress progress() const;
-    // The folders the walk listed but did not enter (the first ones kept).
-    std::vector<listing::SkippedRecord> skippedFolders() const;
     // Why the walk failed (State::Failed by the walk's own failure).
     const listing::ListingFailure& failure() const { return failure_; }
     // Time since the job started, frozen when it ended.
@@ -100,6 +102,5 @@ private:
     QElapsedTimer clock_;
     qint64 endedAfterMs_ = 0;
     listing::ListingProgress endProgress_;
-    std::vector<listing::SkippedRecord> endSkipped_;
     listing::ListingFailure failure_;
 };

@@ -208,9 +208,6 @@ int runPrint(const std::vector<std::string>& args)
     Destination destination(file ? &*file : nullptr);
     listing::ListingRequest request{root, options.listing, listingFormat};
     request.rootOpenPath = where.openBy;
-    // The root line shows at once; any other format writes its own start.
-    if (request.format == listing::ListingFormat::Lines)
-        destination.write(rootShown + "\n");
 
     // A named temporary file of -o may lie inside the tree; it is not part
     // of what is listed.

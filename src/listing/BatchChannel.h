@@ -29,42 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "FolderWalk.h"
-#include "RealNames.h"
+#include "Batch.h"
 
 namespace listing {
-
-// A folder listed but not entered (or not read to its end), kept beyond
-// the walk's call.
-struct SkippedRecord {
-    std::string path; // UTF-8 as far as the name allows, one line
-    SkipReason reason;
-    int error = 0;
-};
-
-// Lines ("indent + name + '\n'" each, UTF-8), then the folders reported
-// after the last of them, in walk order: a batch ends at each report, so a
-// consumer that shows reports beside the lines (the command line's standard
-// error) keeps them in place.
-struct Batch {
-    std::string text;
-    std::vector<SkippedRecord> skipped;
-    // Lines in text (with ListingFormat::Lines).
-    std::uint32_t lines = 0;
-    // Only for the lines whose entry's name differs from the shown one.
-    RealNames realNames;
-
-    bool empty() const { return text.empty() && skipped.empty(); }
-    // Never 0 for a batch that holds something.
-    std::size_t bytes() const { return text.size() + skipped.size(); }
-    void clear()
-    {
-        text.clear();
-        skipped.clear();
-        lines = 0;
-        realNames.clear();
-    }
-};
 
 class BatchChannel {
 public:

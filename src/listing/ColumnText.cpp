@@ -7,16 +7,12 @@
 
 namespace listing {
 
-namespace {
-
 void appendNumber(std::string& out, std::uint64_t n)
 {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, n);
     out.append(digits, result.ptr);
 }
-
-} // namespace
 
 void appendSize(std::string& out, std::uint64_t size, SizeColumn form)
 {
@@ -137,15 +133,6 @@ bool DateText::localMinute(std::int64_t seconds, std::int64_t& minute)
     look(seconds);
     minute = minute_;
     return length_ != 0;
-}
-
-void appendFolderCounts(std::string& out, std::uint64_t files, std::uint64_t folders)
-{
-    out += " (ファイル ";
-    appendNumber(out, files);
-    out += "、フォルダー ";
-    appendNumber(out, folders);
-    out += ')';
 }
 
 } // namespace listing

@@ -1,15 +1,18 @@
 #pragma once
-// The texts of a listing's size and date columns and of a folder's counts:
+// The texts of a listing's size and date columns:
 // short, fixed in form, the same in every locale, so that a pasted listing
 // falls into a spreadsheet's columns and a script can read it back.
 
 #include "ByteTotal.h"
-#include "FolderWalk.h"
+#include "ListingKinds.h"
 
 #include <cstdint>
 #include <string>
 
 namespace listing {
+
+// The decimal digits of n, no separators.
+void appendNumber(std::string& out, std::uint64_t n);
 
 // What a column shows for a value that could not be read.
 inline constexpr char kUnknownCell[] = "?";
@@ -51,8 +54,5 @@ private:
     char text_[24] = {};
     std::size_t length_ = 0;
 };
-
-// " (ファイル N、フォルダー M)", what a folder holds directly.
-void appendFolderCounts(std::string& out, std::uint64_t files, std::uint64_t folders);
 
 } // namespace listing

@@ -63,8 +63,9 @@ class CsvWriter final : public ListingWriter {
 public:
     explicit CsvWriter(const ListingOptions& options) : options_(options) {}
 
-    void begin(std::string_view root, std::string& out) override
+    void begin(std::string_view root, Batch& batch) override
     {
+        std::string& out = batch.text;
         out += "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped\r\n";
         appendValidUtf8(path_, root);
         ends_.push_back(path_.size());
@@ -73,8 +74,9 @@ public:
         held_ = true;
     }
 
-    void entry(const WalkEntry& e, std::string& out) override
+    void entry(const WalkEntry& e, Batch& batch) override
     {
+        std::string& out = batch.text;
         release(out);
         path_.resize(ends_[e.depth - 1]);
         if (path_.empty() || path_.back() != kPathSeparator)
@@ -104,8 +106,9 @@ public:
         }
     }
 
-    void skipped(const SkippedFolder& folder, std::string& out) override
+    void skipped(const SkippedFolder& folder, Batch& batch) override
     {
+        std::string& out = batch.text;
         if (!held_)
             return;
         row_ += ',';
@@ -115,7 +118,7 @@ public:
         held_ = false;
     }
 
-    void end(const WalkEnd&, std::string& out) override { release(out); }
+    void end(const WalkEnd&, Batch& batch) override { release(batch.text); }
 
 private:
     // name: the name made valid UTF-8; raw: its bytes.

@@ -1,16 +1,15 @@
-// The walk's writer. Folders are read by a ReadAheadPool (ahead of the
-// writer on reader threads, or by this thread at each folder's turn); the
-// writer goes through them in the listing's order with a stack of its own
-// instead of recursion, so a tree of any depth fits in a thread's stack, and
-// writes the lines: per folder its files, then each sub-folder's line
-// followed at once by everything below it.
+// The walk, which the pool calls its writer. Folders are read by a
+// ReadAheadPool (ahead of the walk on reader threads, or by this thread at
+// each folder's turn); the walk goes through them in the listing's order
+// with a stack of its own instead of recursion, so a tree of any depth fits
+// in a thread's stack, and hands on the entries: per folder its files, then
+// each sub-folder's entry followed at once by everything below it.
 //
-// What is read and what is written are kept apart: the stop flag and
-// "拡張子を除く" are read here, for every line, never by a reader.
+// What is read and what is handed on are kept apart: the stop flag and
+// "拡張子を除く" are read here, for every entry, never by a reader.
 
 #include "FolderWalk.h"
 
-#include "ColumnText.h"
 #include "DisplayName.h"
 #include "ReadAheadPool.h"
 
@@ -43,84 +42,43 @@ inline std::string_view withoutExtension(std::string_view name) noexcept
 #endif
 }
 
-// The indent of tree lines, as tree(1) draws it: per ancestor level a bar
-// while that ancestor has siblings below it, blanks once it was the last;
-// then the entry's own branch, a corner for the last of its folder.
-class TreeIndent {
+// The pool's settings, made once from the options and the runtime.
+PoolSettings poolSettings(const std::string& root, const ListingOptions& options, const WalkRuntime& runtime)
+{
+    PoolSettings pool;
+    pool.root = root;
+    pool.rootOpenPath = runtime.rootOpenPath.empty() ? root : runtime.rootOpenPath;
+    pool.withFiles = !options.foldersOnly;
+    pool.withStats = options.size != SizeColumn::None || options.date;
+    pool.readers = runtime.readers;
+    pool.readersFromStart = runtime.readAheadFromStart;
+    pool.order = options.order;
+    pool.excludes = options.excludes;
+    pool.maxDepth = options.maxDepth;
+    pool.budgetBytes = runtime.readAheadBytes;
+    pool.budgetFolders = runtime.readAheadFolders;
+    pool.heldDescriptors = runtime.heldDescriptors;
+    return pool;
+}
+
+class Walker {
 public:
-    // Entering a folder: its entries' lines carry its piece.
-    void enter(bool last) { pieces_.push_back(append(last ? kBlank : kBar)); }
-    void leave()
+    Walker(const ListingOptions& options, const WalkRuntime& runtime, LineSink& sink)
+        : runtime_(runtime), sink_(sink), withFiles_(!options.foldersOnly),
+          strip_(options.stripExtensions), entryAfterRead_(options.counts || runtime.foldersAfterRead)
     {
-        prefix_.resize(prefix_.size() - pieces_.back());
-        pieces_.pop_back();
     }
-    std::string_view line(bool last)
+
+    WalkResult run(const std::string& root, const ListingOptions& options)
     {
-        const std::size_t size = prefix_.size();
-        prefix_ += last ? kCorner : kBranch;
-        line_.assign(prefix_);
-        prefix_.resize(size);
-        return line_;
+        ReadAheadPool pool(poolSettings(root, options, runtime_), runtime_.stop);
+        walk(pool);
+        return {pool.stats(), fileBytes_};
     }
 
 private:
-    static constexpr std::string_view kBranch = "├── ";
-    static constexpr std::string_view kCorner = "└── ";
-    static constexpr std::string_view kBar = "│   ";
-    static constexpr std::string_view kBlank = "    ";
-
-    std::size_t append(std::string_view piece)
+    void walk(ReadAheadPool& pool)
     {
-        prefix_ += piece;
-        return piece.size();
-    }
-
-    std::string prefix_;
-    std::vector<std::size_t> pieces_;
-    std::string line_;
-};
-
-class Writer {
-public:
-    Writer(const WalkSettings& settings, LineSink& sink, bool withFiles)
-        : settings_(settings), sink_(sink), withFiles_(withFiles),
-          withStats_(settings.size != SizeColumn::None || settings.date),
-          decorated_(withStats_ || settings.markFolders || settings.counts),
-          lineAfterRead_(settings.counts || settings.entries)
-    {
-    }
-
-    void run(const std::string& root)
-    {
-        PoolSettings poolSettings;
-        poolSettings.root = root;
-        poolSettings.rootOpenPath = settings_.rootOpenPath.empty() ? root : settings_.rootOpenPath;
-        poolSettings.withFiles = withFiles_;
-        poolSettings.withStats = withStats_;
-        poolSettings.readers = settings_.readers;
-        poolSettings.readersFromStart = settings_.readAheadFromStart;
-        poolSettings.order = settings_.order;
-        poolSettings.excludes = settings_.excludes;
-        poolSettings.maxDepth = settings_.maxDepth;
-        poolSettings.budgetBytes = settings_.readAheadBytes;
-        poolSettings.budgetFolders = settings_.readAheadFolders;
-        poolSettings.heldDescriptors = settings_.heldDescriptors;
-        ReadAheadPool pool(std::move(poolSettings), settings_.stop);
-        struct StatsOnExit {
-            const ReadAheadPool& pool;
-            WalkStats* out;
-            ByteTotal* fileBytesOut;
-            const ByteTotal& fileBytes;
-            ~StatsOnExit()
-            {
-                if (out)
-                    *out = pool.stats();
-                if (fileBytesOut)
-                    *fileBytesOut = fileBytes;
-            }
-        } statsOnExit{pool, settings_.stats, settings_.fileBytes, fileBytes_};
-
         if (stopRequested())
             return;
         // Before a read that may take long, the lines so far are parked.
@@ -135,7 +93,7 @@ public:
                 if (!top->entered)
                     return;
             }
-            if (!writeFiles(*top, 1))
+            if (!emitFiles(*top, 1))
                 return;
             stack.push_back(std::move(top));
         }
@@ -146,8 +104,6 @@ public:
             if (top.written == entries.folders.size()) {
                 pool.leave(top);
                 stack.pop_back();
-                if (settings_.treeLines && !stack.empty())
-                    tree_.leave();
                 continue;
             }
             const std::uint32_t i = top.written++;
@@ -157,36 +113,32 @@ public:
                               entries.folderStats.empty() ? nullptr : &entries.folderStats[i]};
             if (i >= top.readable) {
                 // On the depth limit: listed, not entered, so no counts.
-                if (!writeLine(level, entry))
+                if (!emit(level, entry))
                     return;
                 continue;
             }
-            // Counts come from the folder's own read, so with them its line
-            // waits for that read; without, the line goes out first and
+            // Counts come from the folder's own read, so with them its entry
+            // waits for that read; without, the entry goes out first and
             // shows while a slow read is under way.
-            if (!lineAfterRead_ && !writeLine(level, entry))
+            if (!entryAfterRead_ && !emit(level, entry))
                 return;
             std::shared_ptr<FolderNode> child = pool.takeChild(top, parkLines);
             if (!child)
                 return;
             const bool whole = child->entered && !child->entries.readError;
-            if (lineAfterRead_
-                && !writeLine(level, entry, whole ? &child->entries : nullptr, child->entered))
+            if (entryAfterRead_ && !emit(level, entry, whole ? &child->entries : nullptr, child->entered))
                 return;
             if (!whole) {
                 reportSkipped(*child);
                 if (!child->entered)
                     continue;
             }
-            if (settings_.treeLines)
-                tree_.enter(entry.last);
-            if (!writeFiles(*child, level + 1))
+            if (!emitFiles(*child, level + 1))
                 return;
             stack.push_back(std::move(child));
         }
     }
 
-private:
     struct Entry {
         std::string_view rawName; // the file system's bytes
         EntryKind kind;
@@ -199,86 +151,27 @@ private:
 
     bool stopRequested() const noexcept
     {
-        return settings_.stop && settings_.stop->load(std::memory_order_relaxed);
+        return runtime_.stop && runtime_.stop->load(std::memory_order_relaxed);
     }
 
-    std::string_view indent(std::size_t level, bool last)
-    {
-        if (settings_.treeLines)
-            return tree_.line(last);
-        const std::size_t want = settings_.indentUnit.size() * level;
-        while (indent_.size() < want)
-            indent_ += settings_.indentUnit;
-        return std::string_view(indent_.data(), want);
-    }
-
-    // counted: the folder's entries when it was read to its end and its line
-    // waited for that; entered: its entries follow.
-    bool writeLine(std::size_t level, const Entry& entry, const FolderEntries* counted = nullptr,
-                   bool entered = false)
+    // counted: the folder's entries when it was read to its end and its
+    // entry waited for that; entered: its entries follow.
+    bool emit(std::size_t level, const Entry& entry, const FolderEntries* counted = nullptr, bool entered = false)
     {
         if (stopRequested())
             return false;
-        const std::string_view shown = displayName(entry.lineName, scratch_);
-        if (settings_.entries) {
-            writeEntry(level, entry, shown, counted, entered);
-            return true;
-        }
-        if (settings_.realNames)
-            reportRealName(entry, shown);
-        if (!decorated_) {
-            sink_.line(indent(level, entry.last), shown, entry.kind);
-            return true;
-        }
-        const bool folder = entry.kind == EntryKind::Folder;
-        text_.assign(shown);
-        if (folder && settings_.markFolders)
-            text_ += kPathSeparator;
-        if (counted && settings_.counts)
-            appendFolderCounts(text_, counted->fileCount, counted->folders.size());
-        if (settings_.size != SizeColumn::None) {
-            text_ += '\t';
-            // A folder's own size says nothing of what it holds.
-            if (!folder) {
-                if (!entry.stat || entry.stat->size < 0) {
-                    text_ += kUnknownCell;
-                } else {
-                    appendSize(text_, std::uint64_t(entry.stat->size), settings_.size);
-                }
-            }
-        }
-        if (settings_.date) {
-            text_ += '\t';
-            date_.append(text_, entry.stat ? entry.stat->modified : EntryStat::kUnknown);
-        }
-        if (!folder && entry.stat && entry.stat->size > 0)
-            fileBytes_.add(std::uint64_t(entry.stat->size));
-        sink_.line(indent(level, entry.last), text_, entry.kind);
-        return true;
-    }
-
-    // Only where the line's name is not the entry's: the extension left
-    // out, or the whole name where the line made it safe.
-    void reportRealName(const Entry& entry, std::string_view shown)
-    {
-        if (shown.data() != entry.lineName.data() && shown != entry.lineName)
-            sink_.realName(entry.rawName, LineSink::RealNamePart::Whole);
-        else if (entry.lineName.size() < entry.rawName.size())
-            sink_.realName(entry.rawName.substr(entry.lineName.size()), LineSink::RealNamePart::Suffix);
-    }
-
-    void writeEntry(std::size_t level, const Entry& entry, std::string_view shown,
-                    const FolderEntries* counted, bool entered)
-    {
         WalkEntry out;
         out.depth = level;
         out.rawName = entry.rawName;
-        out.shownName = shown;
+        out.shownName = displayName(entry.lineName, scratch_);
+        out.madeSafe = out.shownName.data() != entry.lineName.data() && out.shownName != entry.lineName;
         out.kind = entry.kind;
         out.last = entry.last;
         if (entry.stat) {
             out.size = entry.stat->size < 0 ? WalkEntry::kUnknown : entry.stat->size;
             out.modified = entry.stat->modified;
+            if (entry.kind == EntryKind::File && entry.stat->size > 0)
+                fileBytes_.add(std::uint64_t(entry.stat->size));
         }
         out.entered = entered;
         if (counted) {
@@ -286,12 +179,11 @@ private:
             out.files = counted->fileCount;
             out.folders = counted->folders.size();
         }
-        if (entry.kind == EntryKind::File && entry.stat && entry.stat->size > 0)
-            fileBytes_.add(std::uint64_t(entry.stat->size));
         sink_.entry(out);
+        return true;
     }
 
-    bool writeFiles(const FolderNode& folder, std::size_t level)
+    bool emitFiles(const FolderNode& folder, std::size_t level)
     {
         if (!withFiles_)
             return true;
@@ -300,11 +192,13 @@ private:
         const bool folders = !entries.folders.empty();
         for (std::size_t k = 0; k < count; ++k) {
             const std::string_view name = entries.name(entries.files[k]);
-            const bool strip = settings_.stripExtensions && settings_.stripExtensions->load(std::memory_order_relaxed);
+            const bool strip = runtime_.stripExtensions
+                ? runtime_.stripExtensions->load(std::memory_order_relaxed)
+                : strip_;
             const Entry entry{name, EntryKind::File, !folders && k + 1 == count,
                               entries.fileStats.empty() ? nullptr : &entries.fileStats[k],
                               strip ? withoutExtension(name) : name};
-            if (!writeLine(level, entry))
+            if (!emit(level, entry))
                 return false;
         }
         return true;
@@ -328,33 +222,24 @@ private:
         sink_.skipped(SkippedFolder{path_, folder.reason, folder.error});
     }
 
-    const WalkSettings& settings_;
+    const WalkRuntime& runtime_;
     LineSink& sink_;
     const bool withFiles_;
-    const bool withStats_;
-    // Anything besides the name: the line is put together in text_.
-    const bool decorated_;
-    // A folder's line waits for its read: it shows what the read found.
-    const bool lineAfterRead_;
-    std::string indent_;
-    TreeIndent tree_;
+    // Whether extensions are left out, without the runtime's flag.
+    const bool strip_;
+    // A folder's entry waits for its read: it says what the read found.
+    const bool entryAfterRead_;
     std::string scratch_;
-    std::string text_;
-    DateText date_;
     ByteTotal fileBytes_;
     std::string path_;
 };
 
 } // namespace
 
-void ListFilesAndFolders(const std::string& root, const WalkSettings& settings, LineSink& sink)
+WalkResult walkFolder(const std::string& root, const ListingOptions& options, const WalkRuntime& runtime,
+                      LineSink& sink)
 {
-    Writer(settings, sink, true).run(root);
-}
-
-void ListFoldersOnly(const std::string& root, const WalkSettings& settings, LineSink& sink)
-{
-    Writer(settings, sink, false).run(root);
+    return Walker(options, runtime, sink).run(root, options);
 }
 
 } // namespace listing

@@ -1,9 +1,13 @@
 #pragma once
-// The folder walk: writes the body of a listing (everything below the root
-// line) as indented lines, in the file system's enumeration order unless a
-// name order is asked for.
+// The folder walk: reads a tree and hands each entry below the root, in the
+// listing's order (the file system's enumeration order unless a name order
+// is asked for), to a LineSink, with everything a line or a format could
+// show of it. It writes no text: what a line looks like is the lines
+// writer's (LinesWriter.h), as every other format is its own writer's.
 
 #include "ByteTotal.h"
+#include "ListingKinds.h"
+#include "ListingOptions.h"
 
 #include <atomic>
 #include <cstddef>
@@ -13,22 +17,6 @@
 #include <vector>
 
 namespace listing {
-
-enum class EntryKind : std::uint8_t { File, Folder };
-
-// Why a folder that was listed was not entered.
-enum class SkipReason : std::uint8_t {
-    AccessDenied, // EACCES, EPERM
-    NotFound,     // vanished since its parent was read, or a link whose target is gone
-    NotAFolder,   // no longer a folder
-    Loop,         // one of its own ancestors (device and inode), or a link loop
-    Unreachable,  // a deep folder that cannot be reached again (moved meanwhile)
-    Failed,       // any other error; SkippedFolder::error says which
-    // Opened, but reading its entries failed partway (a share that went
-    // away, an I/O error): what was read before is listed, the rest is
-    // missing. SkippedFolder::error says why.
-    Incomplete,
-};
 
 struct SkippedFolder {
     // The folder's path as the listing shows it: the root as given, then the
@@ -42,8 +30,7 @@ struct SkippedFolder {
     int error = 0;
 };
 
-// One entry as a structured format takes it (WalkSettings::entries), in the
-// lines' order. Views are valid only during the call.
+// One entry, in the listing's order. Views are valid only during the call.
 struct WalkEntry {
     static constexpr std::int64_t kUnknown = INT64_MIN;
     // 1: directly inside the root.
@@ -54,59 +41,46 @@ struct WalkEntry {
     // As a line shows it: the extension left out where the listing leaves
     // it out, valid UTF-8, one line (see DisplayName.h).
     std::string_view shownName;
+    // The shown name is not rawName's own bytes (or the start of them): it
+    // was made safe for one line (DisplayName.h). Otherwise it is rawName,
+    // or rawName without the extension the listing leaves out.
+    bool madeSafe = false;
     EntryKind kind = EntryKind::File;
     // The last of its folder: files first, then sub-folders.
     bool last = false;
     // Looked up only with a size or date column; kUnknown where it could
-    // not be read.
+    // not be read (or was not looked up).
     std::int64_t size = kUnknown;
     std::int64_t modified = kUnknown;
     // A folder whose entries follow (all of them unless a skipped report
-    // with SkipReason::Incomplete comes right after it).
+    // with SkipReason::Incomplete comes right after it). Only where the
+    // folder's entry waits for its read (WalkRuntime::foldersAfterRead, or
+    // with counts).
     bool entered = false;
-    // A folder read to its end: what it holds directly, after exclusions.
+    // A folder read to its end, its entry having waited for that read: what
+    // it holds directly, after exclusions.
     bool counted = false;
     std::uint64_t files = 0;
     std::uint64_t folders = 0;
 };
 
-// Receives the walk's output in order. A line is indent + name; neither part
-// holds a line break. Views are valid only during the call.
+// Receives the walk's entries in order. The name stays for the pool's side
+// (ReadAheadPool), which tells the sink when the walk is about to wait.
 class LineSink {
 public:
     virtual ~LineSink() = default;
-    virtual void line(std::string_view indent, std::string_view name, EntryKind kind) = 0;
-    // Instead of line() when WalkSettings::entries is set.
-    virtual void entry(const WalkEntry& entry) { (void)entry; }
-    // A folder whose line has been written (or the root, whose line the
-    // caller writes) and whose contents are not listed, or not all of them
+    virtual void entry(const WalkEntry& entry) = 0;
+    // A folder whose entry has come (or the root, whose line the writer
+    // begins with) and whose contents are not listed, or not all of them
     // (SkipReason::Incomplete: the entries read are listed after this
-    // call). Comes after the folder's own line and before the next line.
+    // call). Comes after the folder's own entry and before the next one.
     virtual void skipped(const SkippedFolder& folder) { (void)folder; }
     // The walk is about to wait for a folder read that may take long (a slow
-    // or hung share): a sink that holds lines back should hand them on now.
+    // or hung share): a sink that holds output back should hand it on now.
     virtual void idle() {}
-    // With WalkSettings::realNames: comes right before the line() of an
-    // entry whose name on disk is not the name the line shows. Suffix: bytes
-    // are what the line leaves out at the end (the extension); Whole: bytes
-    // are the whole name (the line shows it made safe for one line).
-    enum class RealNamePart : std::uint8_t { Suffix, Whole };
-    virtual void realName(std::string_view bytes, RealNamePart part) { (void)bytes, (void)part; }
 };
 
-// How a size column shows sizes, if there is one.
-enum class SizeColumn : std::uint8_t {
-    None,
-    Bytes, // whole bytes, digits only, so that a spreadsheet takes them as numbers
-    Short, // 1024-based, at most four significant characters: "999 B", "1.2 KB", "34 MB"
-};
-
-enum class NameOrder : std::uint8_t {
-    Enumeration, // as the file system returns them (the default; costs nothing)
-    Natural,     // case-insensitive, digits by value, as a file manager shows names
-};
-
-// Reader threads a listing walks with at most (WalkSettings::readers),
+// Reader threads a listing walks with at most (WalkRuntime::readers),
 // chosen by measurement on the benchmark trees (docs/benchmarks.md): on a
 // cold disk and over a share, more readers keep more requests in flight up
 // to about this many; from memory, reader threads only cost. A walk reads
@@ -116,7 +90,7 @@ enum class NameOrder : std::uint8_t {
 inline constexpr unsigned kListingReaders = 32;
 
 // Folders a walk keeps open at most for their sub-folders still to be
-// opened (WalkSettings::heldDescriptors).
+// opened (WalkRuntime::heldDescriptors).
 inline constexpr unsigned kHeldFolderDescriptors = 64;
 
 // What a walk used at its peak.
@@ -129,50 +103,27 @@ struct WalkStats {
     unsigned readers = 0;
 };
 
-struct WalkSettings {
-    // The indent unit (one tab, a run of spaces, or empty), UTF-8. Entries
-    // directly inside the root get one unit, each level deeper one more.
-    std::string indentUnit;
-    // Read before every file line, so that a toggle during a walk takes
-    // effect from the next file line. Null means names are written whole.
+// What a walk needs besides the listing's options: the caller's flags, its
+// threads and bounds.
+struct WalkRuntime {
+    // Read before every file entry, so that a toggle during a walk takes
+    // effect from the next file. Null: ListingOptions::stripExtensions
+    // holds for the whole walk.
     const std::atomic<bool>* stripExtensions = nullptr;
-    // Checked before every line; once set, no further line is written and
-    // the walk returns promptly. Null means the walk is never stopped.
+    // Checked before every entry; once set, no further entry comes and the
+    // walk returns promptly. Null means the walk is never stopped.
     const std::atomic<bool>* stop = nullptr;
-    // Per folder: files in this order, then sub-folders in this order.
-    NameOrder order = NameOrder::Enumeration;
-    // Glob patterns (*, ?, [...]) matched against entry names: a matching
-    // file is not listed, a matching folder neither listed nor entered.
-    std::vector<std::string> excludes;
-    // 0: no limit. N: N levels below the root are listed; folders on level N
-    // are listed but not entered.
-    unsigned maxDepth = 0;
-
-    // What a line shows besides its name (see ListingOptions). With a size
-    // or date column the readers look each entry up (one stat per entry),
-    // and only then.
-    bool markFolders = false;
-    bool treeLines = false;
-    SizeColumn size = SizeColumn::None;
-    bool date = false;
-    bool counts = false;
-    // Entries go to LineSink::entry, with everything a line could show,
-    // instead of lines to LineSink::line. A folder's entry comes once its
-    // own read is done (as with counts), so that it says whether it was
-    // entered and what it holds.
-    bool entries = false;
-    // When set, receives the sum of the sizes of the files listed whose size
-    // could be read (with a size or date column only).
-    ByteTotal* fileBytes = nullptr;
-    // Lines only: LineSink::realName before each line whose entry is named
-    // otherwise on disk, so that the window can find the entry again.
-    bool realNames = false;
+    // A folder's entry comes once its own read is done (as it does with
+    // counts), so that it says whether it was entered and what it holds.
+    // Otherwise it comes before that read, and shows while a slow read is
+    // under way.
+    bool foldersAfterRead = false;
 
     // Threads that read folders. 1: the walk's own thread reads each folder
     // when its turn comes. N > 1: the same until a read has to wait; then up
     // to N reader threads read folders ahead of the walk (a few at first,
     // more while reads are slow), nearest-next first, and the walk's thread
-    // only writes. The lines are the same.
+    // only writes. The entries are the same.
     unsigned readers = 1;
     // With readers > 1: start the reader threads with the walk. Otherwise
     // the walk's own thread reads until a read has to wait (a cold disk, a
@@ -189,8 +140,6 @@ struct WalkSettings {
     // not kept open is reached again one level at a time from an ancestor
     // that is; with 0, every folder is reached from the root's path.
     unsigned heldDescriptors = kHeldFolderDescriptors;
-    // When set, receives what the walk used (for benchmarks and tests).
-    WalkStats* stats = nullptr;
     // The path the root is opened by, when the root as the listing shows it
     // cannot name it: a command line's relative name below a current folder
     // that has no path any more (it was deleted), taken against the current
@@ -198,11 +147,22 @@ struct WalkSettings {
     std::string rootOpenPath;
 };
 
+// What a walk comes back with, however it ended but by an exception.
+struct WalkResult {
+    WalkStats stats;
+    // The sizes of the files listed whose size could be read (looked up
+    // with a size or date column only).
+    ByteTotal fileBytes;
+};
+
 // Root paths are native (on Linux: the path's bytes, "/" as separator).
-// Per folder: its files, then each sub-folder's line followed at once by
-// everything below it.
-void ListFilesAndFolders(const std::string& root, const WalkSettings& settings, LineSink& sink);
-// Sub-folders only, depth first, parents before children.
-void ListFoldersOnly(const std::string& root, const WalkSettings& settings, LineSink& sink);
+// Uses of the options: the folders-only choice, the name order, the
+// exclusions, the depth limit, whether extensions are left out (unless the
+// runtime's flag says), and whether entries need their sizes and dates
+// (a size or date column) or a folder's counts. Per folder: its files (none
+// with ListingOptions::foldersOnly), then each sub-folder's entry followed
+// at once by everything below it.
+WalkResult walkFolder(const std::string& root, const ListingOptions& options, const WalkRuntime& runtime,
+                      LineSink& sink);
 
 } // namespace listing

@@ -64,8 +64,9 @@ public:
     {
     }
 
-    void begin(std::string_view root, std::string& out) override
+    void begin(std::string_view root, Batch& batch) override
     {
+        std::string& out = batch.text;
         out += kHtmlPageHead;
         out += "<script id=\"meta\" type=\"application/json\">{\"root\":";
         std::string shown;
@@ -81,8 +82,9 @@ public:
         out += "</script><script>ramulet.begin()</script>\n";
     }
 
-    void entry(const WalkEntry& e, std::string& out) override
+    void entry(const WalkEntry& e, Batch& batch) override
     {
+        std::string& out = batch.text;
         ++entries_;
         if (inChunk_ > 0)
             names_ += '\n';
@@ -139,8 +141,9 @@ public:
             flush(out);
     }
 
-    void skipped(const SkippedFolder& folder, std::string& out) override
+    void skipped(const SkippedFolder& folder, Batch& batch) override
     {
+        std::string& out = batch.text;
         if (entries_ == 0 && folder.reason != SkipReason::Incomplete)
             rootEntered_ = false;
         if (!skips_.empty())
@@ -155,8 +158,9 @@ public:
         (void)out;
     }
 
-    void end(const WalkEnd& end, std::string& out) override
+    void end(const WalkEnd& end, Batch& batch) override
     {
+        std::string& out = batch.text;
         flush(out);
         out += "<script id=\"end\" type=\"application/json\">{\"complete\":";
         out += end.how == WalkEnd::How::Completed ? "true" : "false";

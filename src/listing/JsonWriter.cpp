@@ -27,16 +27,18 @@ class JsonWriter final : public ListingWriter {
 public:
     explicit JsonWriter(const ListingOptions& options) : options_(options) {}
 
-    void begin(std::string_view root, std::string& out) override
+    void begin(std::string_view root, Batch& batch) override
     {
+        std::string& out = batch.text;
         out += "{";
         appendName(out, root);
         out += ",\"kind\":\"folder\"";
         open_.push_back(Open{true, false});
     }
 
-    void entry(const WalkEntry& e, std::string& out) override
+    void entry(const WalkEntry& e, Batch& batch) override
     {
+        std::string& out = batch.text;
         while (open_.size() > e.depth)
             close(out);
         Open& parent = open_.back();
@@ -62,8 +64,9 @@ public:
             out += "}";
     }
 
-    void skipped(const SkippedFolder& folder, std::string& out) override
+    void skipped(const SkippedFolder& folder, Batch& batch) override
     {
+        std::string& out = batch.text;
         Open& top = open_.back();
         if (folder.reason != SkipReason::Incomplete)
             top.entered = false;
@@ -74,8 +77,9 @@ public:
         out += "}";
     }
 
-    void end(const WalkEnd& end, std::string& out) override
+    void end(const WalkEnd& end, Batch& batch) override
     {
+        std::string& out = batch.text;
         while (open_.size() > 1)
             close(out);
         closeChildren(out, open_.back());

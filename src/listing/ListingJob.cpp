@@ -1,5 +1,6 @@
 #include "ListingJob.h"
 
+#include "LinesWriter.h"
 #include "ReportText.h"
 #include "SignalFreeThread.h"
 #include "SyntheticTree.h"
@@ -18,63 +19,34 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Counts and skipped folders, written by the walk's thread and read by any.
+// Counts, written by the walk's thread and read by any.
 struct WalkReport {
     std::atomic<std::uint64_t> folders{0};
     std::atomic<std::uint64_t> files{0};
     std::atomic<std::uint64_t> skipped{0};
-    mutable std::mutex skippedMutex;
-    std::vector<SkippedRecord> skippedKept;
 };
 
-// Packs lines into batches on the walk's thread. A push that fails means
-// the taker has gone, so the walk is told to stop.
+// The writer of the job's format: the lines' own, held as itself so that a
+// line costs no virtual call of its own, or another format's.
+struct JobWriter {
+    std::unique_ptr<LinesWriter> lines;
+    std::unique_ptr<ListingWriter> other;
+    ListingWriter& any() { return lines ? static_cast<ListingWriter&>(*lines) : *other; }
+};
+
+// Hands the walk's entries to the writer, into batches, on the walk's
+// thread. A push that fails means the taker has gone, so the walk is told to
+// stop.
 class BatchingSink final : public LineSink {
 public:
     BatchingSink(BatchChannel& channel, std::atomic<bool>& stop, const ListingJob::Tuning& tuning,
-                 WalkReport& report)
-        : channel_(channel), stop_(stop), tuning_(tuning), report_(report)
+                 WalkReport& report, JobWriter& writer, bool realNames)
+        : channel_(channel), stop_(stop), tuning_(tuning), report_(report), lines_(writer.lines.get()),
+          writer_(writer.any()), realNames_(realNames)
     {
         fresh();
     }
 
-    void line(std::string_view indent, std::string_view name, EntryKind kind) override
-    {
-        if (parked_)
-            takeBack();
-        begun_ = true;
-        auto& counter = kind == EntryKind::Folder ? report_.folders : report_.files;
-        counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        if (batch_.empty()) {
-            firstLineAt_ = Clock::now();
-            linesSinceClock_ = 0;
-        }
-        batch_.text.append(indent);
-        batch_.text.append(name);
-        batch_.text.push_back('\n');
-        ++batch_.lines;
-        if (batch_.text.size() >= tuning_.batchBytes || batch_.lines >= RealNames::kMaxLines || tooLong())
-            flush();
-    }
-
-    // For the line that comes next, so in the same batch.
-    void realName(std::string_view bytes, RealNamePart part) override
-    {
-        if (parked_)
-            takeBack();
-        RealNames& names = batch_.realNames;
-        if (part == RealNamePart::Suffix) {
-            const std::uint32_t number = suffixes_.number(bytes, names);
-            if (number != SuffixNumbers::kNone) {
-                names.suffixed.push_back({static_cast<std::uint16_t>(batch_.lines), static_cast<std::uint16_t>(number)});
-                return;
-            }
-        }
-        names.addPooled(batch_.lines, bytes, part == RealNamePart::Whole);
-    }
-
-    // An entry for the format's writer (set with one): the same counting
-    // and batching as a line.
     void entry(const WalkEntry& entry) override
     {
         if (parked_)
@@ -86,37 +58,22 @@ public:
             firstLineAt_ = Clock::now();
             linesSinceClock_ = 0;
         }
-        writer_->entry(entry, batch_.text);
-        if (batch_.text.size() >= tuning_.batchBytes || tooLong())
+        if (lines_)
+            lines_->entry(entry, batch_);
+        else
+            writer_.entry(entry, batch_);
+        if (batch_.text.size() >= tuning_.batchBytes || batch_.lines >= RealNames::kMaxLines || tooLong())
             flush();
     }
 
-    void setWriter(ListingWriter* writer) { writer_ = writer; }
     const std::optional<ListingFailure>& rootFailure() const { return rootFailure_; }
-    // Before the first line: room for the records from the first batch on.
-    void keepRealNames()
-    {
-        realNames_ = true;
-        fresh();
-    }
-    ListingWriter* writer() const { return writer_; }
 
-    // A line that is no entry (the closing summary): not counted.
-    void plainLine(std::string_view text)
+    // The batch being filled, for the writer's own start and end.
+    Batch& batch()
     {
         if (parked_)
             takeBack();
-        batch_.text.append(text);
-        batch_.text.push_back('\n');
-        ++batch_.lines;
-    }
-
-    // Bytes of the writer's own (its start and its end).
-    std::string& text()
-    {
-        if (parked_)
-            takeBack();
-        return batch_.text;
+        return batch_;
     }
 
     // The report ends its batch, so that it stays right after the folder's
@@ -136,22 +93,16 @@ public:
         if (root && folder.reason != SkipReason::Incomplete) {
             rootFailure_ = ListingFailure{ListingFailure::Kind::RootUnreadable, folder.error,
                                           skipReasonText(folder.reason, folder.error)};
-            if (writer_)
-                writer_->skipped(folder, batch_.text);
+            writer_.skipped(folder, batch_);
             flush();
             return;
         }
         report_.skipped.store(report_.skipped.load(std::memory_order_relaxed) + 1,
                               std::memory_order_relaxed);
-        if (writer_)
-            writer_->skipped(folder, batch_.text);
-        SkippedRecord record{std::string(folder.path), folder.reason, folder.error};
-        {
-            std::lock_guard lock(report_.skippedMutex);
-            if (report_.skippedKept.size() < ListingJob::kSkippedKept)
-                report_.skippedKept.push_back(record);
-        }
-        batch_.skipped.push_back(std::move(record));
+        writer_.skipped(folder, batch_);
+        // The report travels in its batch only: the takers keep what they
+        // show of it.
+        batch_.skipped.push_back(SkippedRecord{std::string(folder.path), folder.reason, folder.error});
         flush();
     }
 
@@ -218,12 +169,12 @@ private:
     std::atomic<bool>& stop_;
     const ListingJob::Tuning& tuning_;
     WalkReport& report_;
-    ListingWriter* writer_ = nullptr;
-    bool begun_ = false; // a line, an entry or a report has come
+    LinesWriter* const lines_;
+    ListingWriter& writer_;
+    const bool realNames_;
+    bool begun_ = false; // an entry or a report has come
     std::optional<ListingFailure> rootFailure_;
     Batch batch_;
-    bool realNames_ = false;
-    SuffixNumbers suffixes_;
     bool parked_ = false;
     Clock::time_point firstLineAt_{};
     unsigned linesSinceClock_ = 0;
@@ -255,13 +206,22 @@ ListingFailure failureOf(std::exception_ptr thrown)
 
 struct ListingJob::State {
     State(ListingRequest request, const Tuning& tuning)
-        : request(std::move(request)), tuning(tuning), channel(tuning.maxBatches)
+        : request(std::move(request)), tuning(tuning),
+          realNames(this->request.realNames && this->request.format == ListingFormat::Lines),
+          channel(tuning.maxBatches)
     {
         strip.store(this->request.options.stripExtensions, std::memory_order_relaxed);
+        if (this->request.format == ListingFormat::Lines)
+            writer.lines = std::make_unique<LinesWriter>(this->request.options, realNames);
+        else
+            writer.other = makeListingWriter(this->request.format, this->request.options);
     }
 
     const ListingRequest request;
     const Tuning tuning;
+    const bool realNames;
+    // Begun on the thread that makes the job, then the walk's thread's.
+    JobWriter writer;
     std::atomic<bool> strip{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> cancelled{false};
@@ -280,9 +240,20 @@ struct ListingJob::State {
 ListingJob::ListingJob(ListingRequest request, Tuning tuning)
     : state_(std::make_shared<State>(std::move(request), tuning))
 {
-    // The walk takes no signals meant for the process: the command line's
-    // main thread handles them.
-    thread_ = platform::signalFreeThread(&ListingJob::run, state_);
+    // The output's start (the root line, a format's head) is ready before
+    // the walk is: a taker shows it at once, however long the root's read.
+    Batch begun;
+    state_->writer.any().begin(state_->request.root, begun);
+    state_->channel.push(std::move(begun));
+    try {
+        // The walk takes no signals meant for the process: the command
+        // line's main thread handles them.
+        thread_ = platform::signalFreeThread(&ListingJob::run, state_);
+    } catch (const std::system_error& e) {
+        Batch start;
+        state_->channel.tryPop(start);
+        throw NotStarted(e, std::move(start));
+    }
 }
 
 ListingJob::~ListingJob()
@@ -367,57 +338,33 @@ ListingProgress ListingJob::progress() const
                            r.skipped.load(std::memory_order_relaxed)};
 }
 
-std::vector<SkippedRecord> ListingJob::skippedFolders() const
-{
-    std::lock_guard lock(state_->report.skippedMutex);
-    return state_->report.skippedKept;
-}
-
 void ListingJob::run(const std::shared_ptr<State>& state)
 {
     std::exception_ptr failure;
     try {
-        // The walk's settings live on this thread's stack for the whole
-        // walk; the strip flag is the job's, which the window may toggle.
-        WalkSettings settings = walkSettings(state->request.options);
-        settings.stripExtensions = &state->strip;
-        settings.stop = &state->stop;
-        settings.readers = state->tuning.readers;
-        settings.rootOpenPath = state->request.rootOpenPath;
-        settings.realNames = state->request.realNames && state->request.format == ListingFormat::Lines;
-        ByteTotal fileBytes;
-        settings.fileBytes = &fileBytes;
-        BatchingSink sink(state->channel, state->stop, state->tuning, state->report);
-        if (settings.realNames)
-            sink.keepRealNames();
-        const ListingOptions& options = state->request.options;
-        const std::unique_ptr<ListingWriter> writer = makeListingWriter(state->request.format, options);
-        if (writer) {
-            settings.entries = true;
-            sink.setWriter(writer.get());
-            writer->begin(state->request.root, sink.text());
-        }
+        const ListingRequest& request = state->request;
+        // The strip flag is the job's, which the window may toggle.
+        WalkRuntime runtime;
+        runtime.stripExtensions = &state->strip;
+        runtime.stop = &state->stop;
+        runtime.readers = state->tuning.readers;
+        runtime.rootOpenPath = request.rootOpenPath;
+        // The lines show a folder before its read (unless its counts wait
+        // for it); the other formats say what the read found.
+        runtime.foldersAfterRead = request.format != ListingFormat::Lines;
+        BatchingSink sink(state->channel, state->stop, state->tuning, state->report, state->writer,
+                          state->realNames);
+        WalkResult result;
         try {
             if (state->tuning.syntheticLines)
-                ListSyntheticTree(state->tuning.syntheticLines, settings, sink);
-            else if (options.foldersOnly)
-                ListFoldersOnly(state->request.root, settings, sink);
+                ListSyntheticTree(state->tuning.syntheticLines, request.options, runtime, sink);
             else
-                ListFilesAndFolders(state->request.root, settings, sink);
-            // Totals only for a walk that came to its end: a stopped one
-            // would pass its part off as the whole, an unreadable root its
-            // nothing as an empty folder.
-            if (!writer && options.summary && !state->stop.load(std::memory_order_relaxed)
-                && !sink.rootFailure()) {
-                const WalkReport& r = state->report;
-                sink.plainLine(summaryLine(r.folders.load(std::memory_order_relaxed),
-                                           r.files.load(std::memory_order_relaxed), fileBytes, options.size));
-            }
+                result = walkFolder(request.root, request.options, runtime, sink);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (writer) {
-            // The format is closed however the walk ended, so that what was
+        {
+            // The output is closed however the walk ended, so that what was
             // written stays valid.
             const WalkReport& r = state->report;
             WalkEnd end;
@@ -433,8 +380,8 @@ void ListingJob::run(const std::shared_ptr<State>& state)
             end.folders = r.folders.load(std::memory_order_relaxed);
             end.files = r.files.load(std::memory_order_relaxed);
             end.skipped = r.skipped.load(std::memory_order_relaxed);
-            end.fileBytes = fileBytes;
-            writer->end(end, sink.text());
+            end.fileBytes = result.fileBytes;
+            state->writer.any().end(end, sink.batch());
         }
         // Whatever ended the walk, the lines it wrote are kept.
         sink.flush();

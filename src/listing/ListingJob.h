@@ -1,7 +1,8 @@
 #pragma once
 // One listing, the only way a listing is run: the walk on a thread of its
-// own, its lines packed into UTF-8 batches ("indent + name + '\n'" each)
-// and handed through a bounded channel to whoever shows or writes them.
+// own, its whole output (the lines, root and summary included, or another
+// format) written by the format's writer into UTF-8 batches and handed
+// through a bounded channel to whoever shows or writes them.
 // The window's feed polls it from a timer (takeBatch); the command line
 // waits on it (waitForBatch). The job ends completed, cancelled or failed,
 // and a failure says what kind it is.
@@ -11,6 +12,7 @@
 #include "ListingOptions.h"
 #include "ListingWriter.h"
 
+#include <system_error>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -28,16 +30,15 @@ namespace listing {
 struct ListingRequest {
     std::string root; // native path, as the root line shows it
     ListingOptions options;
-    // Lines: the batches hold the lines below the root line, which the
-    // taker writes. Any other format: the batches hold the whole output,
-    // root and end included, from that format's writer.
+    // The batches hold the whole output in this format, from its start (the
+    // root line) to its end (the summary), from that format's writer.
     ListingFormat format = ListingFormat::Lines;
     // What the root is opened by when root cannot name it (see
-    // WalkSettings::rootOpenPath); empty: root itself.
+    // WalkRuntime::rootOpenPath); empty: root itself.
     std::string rootOpenPath;
     // Lines: each batch also holds the real names of the lines whose entry
-    // is named otherwise on disk (Batch::realNames), so that the window can
-    // name the entry of a line exactly.
+    // is named otherwise on disk (Batch::realNames; the root line names the
+    // root), so that the window can name the entry of a line exactly.
     bool realNames = false;
 };
 
@@ -78,8 +79,17 @@ enum class ListingOutcome : std::uint8_t {
 
 class ListingJob {
 public:
-    // Skipped folders kept for the user to look at; the count goes on.
-    static constexpr std::size_t kSkippedKept = 1000;
+    // The walk's thread could not be made (see the constructor): begun holds
+    // what the job had written before, the output's start (the root line),
+    // for a taker that shows it all the same.
+    class NotStarted : public std::system_error {
+    public:
+        NotStarted(const std::system_error& cause, Batch begun)
+            : std::system_error(cause), begun(std::move(begun))
+        {
+        }
+        Batch begun;
+    };
 
     struct Tuning {
         // A batch is handed over once it holds this many bytes...
@@ -96,7 +106,7 @@ public:
         // How long the destructor waits for the walk's thread before leaving
         // it to end on its own (see ~ListingJob).
         std::chrono::milliseconds joinWait{50};
-        // Reader threads at most (see WalkSettings::readers).
+        // Reader threads at most (see WalkRuntime::readers).
         unsigned readers = kListingReaders;
         // Benchmarks only: when not 0, the job lists this many lines of a
         // synthetic tree (SyntheticTree.h) below the root instead of reading
@@ -105,9 +115,9 @@ public:
         std::uint64_t syntheticLines = 0;
     };
 
-    // Starts the walk of request.root (native bytes). Throws
-    // std::system_error when the thread cannot be created; nothing is left
-    // running then.
+    // Writes the output's start into the first batch and starts the walk of
+    // request.root (native bytes). Throws NotStarted (a std::system_error)
+    // when the thread cannot be created; nothing is left running then.
     ListingJob(ListingRequest request, Tuning tuning);
     explicit ListingJob(ListingRequest request) : ListingJob(std::move(request), Tuning{}) {}
     // Stops the walk and waits for its thread; a walk blocked on a full
@@ -133,7 +143,7 @@ public:
     void cancel();
 
     // Takes the oldest ready batch; never blocks. The string form keeps the
-    // text only (the window shows skipped folders from skippedFolders()).
+    // output only, not the folders reported in it.
     bool takeBatch(Batch& out);
     bool takeBatch(std::string& out);
     // Waits up to maxWait for a batch; false when none came or the job is
@@ -155,10 +165,9 @@ public:
     ListingFailure failure() const;
 
     // Any thread, at any time; counts what the walk has written, which may
-    // be ahead of what has been taken.
+    // be ahead of what has been taken. The folders reported travel in the
+    // batches (Batch::skipped), once.
     ListingProgress progress() const;
-    // The first kSkippedKept folders listed but not entered, in walk order.
-    std::vector<SkippedRecord> skippedFolders() const;
 
 private:
     // Everything the walk's thread reads or writes. The thread holds a share

@@ -1,6 +1,5 @@
 #include "ListingOptions.h"
 
-#include "ColumnText.h"
 
 namespace listing {
 
@@ -45,32 +44,6 @@ std::string indentUnit(const ListingOptions& options)
     if (options.spaces < 0)
         return std::string();
     return std::string(static_cast<std::size_t>(options.spaces) + 1, ' ');
-}
-
-WalkSettings walkSettings(const ListingOptions& options)
-{
-    WalkSettings settings;
-    settings.indentUnit = indentUnit(options);
-    settings.order = options.order;
-    settings.excludes = options.excludes;
-    settings.maxDepth = options.maxDepth;
-    settings.markFolders = options.markFolders;
-    settings.treeLines = options.treeLines;
-    settings.size = options.size;
-    settings.date = options.date;
-    settings.counts = options.counts;
-    return settings;
-}
-
-std::string summaryLine(std::uint64_t folders, std::uint64_t files, ByteTotal fileBytes,
-                        SizeColumn size)
-{
-    std::string line = "フォルダー " + std::to_string(folders) + "、ファイル " + std::to_string(files);
-    if (size != SizeColumn::None) {
-        line += "、合計 ";
-        appendSize(line, fileBytes, size);
-    }
-    return line;
 }
 
 std::vector<std::string> splitExcludes(std::string_view line)

@@ -1,10 +1,11 @@
 #pragma once
 // What a listing shows and how: the one description of a listing's options
 // that every door reads and writes (the window's option row and menu, its
-// settings file, the command line's arguments). A new option is a field
-// here, its door, and what the walk does with it.
+// settings file, the command line's arguments), and what the walk and the
+// writers take, as it is. A new option is a field here, its door, and what
+// the walk or a writer does with it.
 
-#include "FolderWalk.h"
+#include "ListingKinds.h"
 
 #include <cstdint>
 #include <string>
@@ -62,16 +63,6 @@ inline constexpr int kMaxSpaces = 1024;
 
 // The indent for one level, UTF-8.
 std::string indentUnit(const ListingOptions& options);
-
-// What the walk needs of options. The stop flag, the live "strip
-// extensions" flag, the reader count and the statistics are the caller's.
-WalkSettings walkSettings(const ListingOptions& options);
-
-// The closing line of a listing with ListingOptions::summary, without its
-// line break: "フォルダー F、ファイル G" and, with a size column, "、合計 S"
-// (the listed files' sizes that could be read, in the column's form).
-std::string summaryLine(std::uint64_t folders, std::uint64_t files, ByteTotal fileBytes,
-                        SizeColumn size);
 
 // The exclusions as the user types them on one line: patterns separated by
 // ";", each trimmed of white space (the ideographic space included), empty

@@ -1,10 +1,12 @@
 #pragma once
-// A listing in a format other than its lines: the job hands each entry of
-// the walk, each folder not entered and the walk's end to one writer, which
-// appends its bytes (UTF-8) to the batch being filled. The batches go through
-// the job's bounded channel as the lines do, so a format written as the walk
-// goes holds no more than what its shape needs between two entries.
+// What a listing's output looks like, one writer per format, the lines
+// included: the job hands the root, each entry of the walk, each folder not
+// entered and the walk's end to one writer, which appends its bytes (UTF-8)
+// to the batch being filled. The batches go through the job's bounded
+// channel, so a format written as the walk goes holds no more than what its
+// shape needs between two entries.
 
+#include "Batch.h"
 #include "FolderWalk.h"
 #include "ListingOptions.h"
 
@@ -41,17 +43,18 @@ class ListingWriter {
 public:
     virtual ~ListingWriter() = default;
     // The root as the listing shows it at its top (native bytes).
-    virtual void begin(std::string_view root, std::string& out) = 0;
-    virtual void entry(const WalkEntry& entry, std::string& out) = 0;
+    virtual void begin(std::string_view root, Batch& out) = 0;
+    virtual void entry(const WalkEntry& entry, Batch& out) = 0;
     // Right after the folder's entry (or begin(), for the root).
-    virtual void skipped(const SkippedFolder& folder, std::string& out) = 0;
+    virtual void skipped(const SkippedFolder& folder, Batch& out) = 0;
     // Last, however the walk ended (a root that could not be opened is a
     // failed walk, with its report before): the output is whole (valid)
     // after it.
-    virtual void end(const WalkEnd& end, std::string& out) = 0;
+    virtual void end(const WalkEnd& end, Batch& out) = 0;
 };
 
-// Null for ListingFormat::Lines, which the job writes itself.
+// The writer of any format but the lines, whose writer the job holds as
+// itself (LinesWriter.h); null for ListingFormat::Lines.
 std::unique_ptr<ListingWriter> makeListingWriter(ListingFormat format, const ListingOptions& options);
 
 // A stable word for the reason, for formats read by programs.

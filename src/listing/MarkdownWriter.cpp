@@ -11,6 +11,7 @@
 #include "DisplayName.h"
 #include "FolderReader.h"
 #include "FormatWriters.h"
+#include "LinesWriter.h"
 #include "ReportText.h"
 
 namespace listing {
@@ -62,8 +63,9 @@ class MarkdownWriter final : public ListingWriter {
 public:
     explicit MarkdownWriter(const ListingOptions& options) : options_(options) {}
 
-    void begin(std::string_view root, std::string& out) override
+    void begin(std::string_view root, Batch& batch) override
     {
+        std::string& out = batch.text;
         // Line breaks in the root would end its paragraph: shown as a
         // line shows them.
         std::string text;
@@ -73,8 +75,9 @@ public:
         rootHeld_ = true;
     }
 
-    void entry(const WalkEntry& e, std::string& out) override
+    void entry(const WalkEntry& e, Batch& batch) override
     {
+        std::string& out = batch.text;
         release(out);
         if (!listStarted_) {
             out += "\n";
@@ -92,8 +95,8 @@ public:
         }
         if (folder && options_.counts && e.counted) {
             cell_.clear();
-            appendFolderCounts(cell_, e.files, e.folders);
-            appendCodeSpan(line_, std::string_view(cell_).substr(2, cell_.size() - 3));
+            appendCountsText(cell_, e.files, e.folders);
+            appendCodeSpan(line_, cell_);
         }
         if (options_.size != SizeColumn::None && !folder) {
             cell_.clear();
@@ -116,8 +119,9 @@ public:
         }
     }
 
-    void skipped(const SkippedFolder& folder, std::string& out) override
+    void skipped(const SkippedFolder& folder, Batch& batch) override
     {
+        std::string& out = batch.text;
         if (rootHeld_ && !listStarted_) {
             // The root's own report: a paragraph of its own.
             out += "\n`" + skipReasonText(folder.reason, folder.error) + "`\n";
@@ -129,8 +133,9 @@ public:
         release(out);
     }
 
-    void end(const WalkEnd& end, std::string& out) override
+    void end(const WalkEnd& end, Batch& batch) override
     {
+        std::string& out = batch.text;
         release(out);
         if (options_.summary && end.how == WalkEnd::How::Completed) {
             out += "\n";

@@ -4,7 +4,7 @@
 // standard error and the formats' own reports take these words from here
 // (Japanese, UTF-8, whatever the locale).
 
-#include "FolderWalk.h"
+#include "ListingKinds.h"
 #include "ListingJob.h"
 
 #include <string>

@@ -87,18 +87,24 @@ struct Folder {
 
 } // namespace
 
-void ListSyntheticTree(std::uint64_t lines, const WalkSettings& settings, LineSink& sink)
+void ListSyntheticTree(std::uint64_t lines, const ListingOptions& options, const WalkRuntime& runtime,
+                       LineSink& sink)
 {
     Random random(20240601);
-    std::string indent, name, scratch;
+    std::string name, scratch;
     std::vector<Folder> stack;
     std::uint64_t left = lines;
-    const auto stopped = [&] { return settings.stop && settings.stop->load(std::memory_order_relaxed); };
-    const auto indentFor = [&](std::size_t level) {
-        const std::size_t want = settings.indentUnit.size() * level;
-        while (indent.size() < want)
-            indent += settings.indentUnit;
-        return std::string_view(indent.data(), want);
+    const auto stopped = [&] { return runtime.stop && runtime.stop->load(std::memory_order_relaxed); };
+    // As the walk hands entries on (FolderWalk's emit); whether an entry is
+    // the last of its folder is not known here.
+    WalkEntry entry;
+    const auto emit = [&](std::size_t level, std::string_view stem, EntryKind kind) {
+        entry.depth = level;
+        entry.rawName = name;
+        entry.shownName = displayName(stem, scratch);
+        entry.madeSafe = entry.shownName.data() != stem.data() && entry.shownName != stem;
+        entry.kind = kind;
+        sink.entry(entry);
     };
     // A folder's files: about 19 on average, unevenly spread (the benchmark
     // tree's 950,000 files over 50,000 folders, weighted by a squared
@@ -112,17 +118,11 @@ void ListSyntheticTree(std::uint64_t lines, const WalkSettings& settings, LineSi
             name.clear();
             makeName(random, i, true, name);
             std::string_view stem = name;
-            if (settings.stripExtensions && settings.stripExtensions->load(std::memory_order_relaxed))
+            const bool strip = runtime.stripExtensions ? runtime.stripExtensions->load(std::memory_order_relaxed)
+                                                       : options.stripExtensions;
+            if (strip)
                 stem = withoutExtension(stem);
-            const std::string_view shown = displayName(stem, scratch);
-            // As the walk reports them (FolderWalk's reportRealName).
-            if (settings.realNames) {
-                if (shown.data() != stem.data() && shown != stem)
-                    sink.realName(name, LineSink::RealNamePart::Whole);
-                else if (stem.size() != name.size())
-                    sink.realName(std::string_view(name).substr(stem.size()), LineSink::RealNamePart::Suffix);
-            }
-            sink.line(indentFor(level), shown, EntryKind::File);
+            emit(level, stem, EntryKind::File);
         }
         return true;
     };
@@ -142,7 +142,7 @@ void ListSyntheticTree(std::uint64_t lines, const WalkSettings& settings, LineSi
         const std::size_t level = stack.size();
         name.clear();
         makeName(random, i, false, name);
-        sink.line(indentFor(level), displayName(name, scratch), EntryKind::Folder);
+        emit(level, name, EntryKind::Folder);
         --left;
         if (!writeFiles(level + 1))
             return;

@@ -38,15 +38,8 @@ inline long editorLength(QsciScintilla* e)
 // The options whose indent unit is unit (a tab, N blanks, or none).
 inline listing::ListingOptions optionsFor(const std::string& unit, bool foldersOnly, bool strip = false)
 {
-    listing::ListingOptions options;
-    if (unit == "\t") {
-        options.indent = listing::IndentStyle::Tab;
-    } else {
-        options.indent = listing::IndentStyle::Spaces;
-        options.spaces = int(unit.size()) - 1;
-    }
+    listing::ListingOptions options = unitOptions(unit, strip);
     options.foldersOnly = foldersOnly;
-    options.stripExtensions = strip;
     return options;
 }
 

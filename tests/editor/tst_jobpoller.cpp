@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(poller.state(), JobPoller::State::Finished);
         QVERIFY(!poller.isRunning());
         QCOMPARE(seen.completeCalls, 1);
-        QCOMPARE(seen.text, engineBody(dir.path(), "\t", false, false));
+        QCOMPARE(seen.text, rootLine(dir.path()) + engineBody(dir.path(), "\t", false, false));
         QCOMPARE(poller.progress().folders + poller.progress().files, kEntries);
         const qint64 elapsed = poller.elapsedMs();
         QTest::qWait(20);
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(bytes <= kAllowance);
         QVERIFY(bytes + seen.looks[3].front() > kAllowance);
         QTRY_COMPARE_WITH_TIMEOUT((poller.takeReady(), poller.state()), JobPoller::State::Finished, 60000);
-        QCOMPARE(seen.text, engineBody(dir.path(), "\t", false, false));
+        QCOMPARE(seen.text, rootLine(dir.path()) + engineBody(dir.path(), "\t", false, false));
     }
 
     // The taker's own failure ends the job Failed at once, nothing more is

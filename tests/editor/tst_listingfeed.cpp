@@ -69,6 +69,7 @@ private slots:
     void orderMatchesWalk();
     void rootCannotBeListed_data();
     void rootCannotBeListed();
+    void skippedKeptFromTheBatches();
     void destroyingDuringWalk_data();
     void destroyingDuringWalk();
 };
@@ -238,6 +239,36 @@ void TestListingFeed::rootCannotBeListed()
     listInto(feed, root, "\t", foldersOnly);
     QVERIFY(waitFinished(feed));
     QCOMPARE(editorBytes(editor.get()), rootLine(root));
+}
+
+// The window keeps the folders not entered from the batches it takes, where
+// they travel with their lines: the first kSkippedKept of them, in the order
+// of their lines; the count goes on.
+void TestListingFeed::skippedKeptFromTheBatches()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const int n = int(ListingFeed::kSkippedKept) + 7;
+    for (int i = 0; i < n; ++i)
+        QVERIFY(QFile::link(QStringLiteral("."), dir.filePath(QStringLiteral("loop%1").arg(i))));
+
+    auto editor = makeListingEditor();
+    ListingFeed feed(editor.get(), cramped());
+    listInto(feed, dir.path(), "\t", false);
+    QVERIFY(waitFinished(feed));
+    QCOMPARE(feed.progress().skipped, std::uint64_t(n));
+    const std::vector<listing::SkippedRecord>& kept = feed.skippedFolders();
+    QCOMPARE(kept.size(), ListingFeed::kSkippedKept);
+    const std::vector<std::string> lines = splitLines(editorBytes(editor.get()));
+    std::size_t at = 1;
+    for (const listing::SkippedRecord& folder : kept) {
+        QCOMPARE(int(folder.reason), int(listing::SkipReason::Loop));
+        const std::string line = '\t' + folder.path.substr(folder.path.rfind('/') + 1);
+        while (at < lines.size() && lines[at] != line)
+            ++at;
+        QVERIFY2(at < lines.size(), folder.path.c_str());
+        ++at;
+    }
 }
 
 void TestListingFeed::destroyingDuringWalk_data()

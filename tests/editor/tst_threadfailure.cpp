@@ -33,7 +33,6 @@ void TestThreadFailure::threadRefused()
     QVERIFY(makeFile(dir.filePath("a.txt")));
     auto editor = makeListingEditor();
     ListingFeed feed(editor.get());
-    feed.appendRootLine(dir.path());
 
     rlimit old{};
     QVERIFY(getrlimit(RLIMIT_AS, &old) == 0);
@@ -58,7 +57,7 @@ void TestThreadFailure::threadRefused()
 
     // Nothing is left behind that would spoil the next listing.
     QSignalSpy finished(&feed, &ListingFeed::finished);
-    feed.start(requestFor(dir.path(), "\t", false));
+    feed.begin(requestFor(dir.path(), "\t", false));
     QVERIFY(finished.wait(10000));
     QCOMPARE(editorBytes(editor.get()), rootLine(dir.path()) + "\ta.txt\n");
 }

@@ -66,15 +66,16 @@ std::string chainText(int levels)
 std::string walkText(const std::string& root, unsigned readers, listing::WalkStats* stats = nullptr)
 {
     CollectingSink sink(CollectingSink::Text::Marked);
-    listing::WalkSettings settings;
-    settings.indentUnit = "\t";
-    settings.readers = readers;
+    listing::ListingOptions options = unitOptions("\t");
+    options.order = listing::NameOrder::Natural;
+    listing::WalkRuntime runtime;
+    runtime.readers = readers;
     // Reader threads from the first folder on: a local tree never makes a
     // read wait, which is what starts them otherwise.
-    settings.readAheadFromStart = readers > 1;
-    settings.order = listing::NameOrder::Natural;
-    settings.stats = stats;
-    listing::ListFilesAndFolders(root, settings, sink);
+    runtime.readAheadFromStart = readers > 1;
+    const listing::WalkResult result = walkInto(root, options, runtime, sink);
+    if (stats)
+        *stats = result.stats;
     return sink.text;
 }
 

@@ -605,7 +605,7 @@ void TestExportFormats::unreadableRootFails()
     QVERIFY2(!all.contains(QStringLiteral("合計")) && !all.contains(QStringLiteral("フォルダー 0")), qPrintable(all));
     switch (format) {
     case ListingFormat::Lines:
-        QCOMPARE(text, std::string()); // the taker writes the root line; nothing below it
+        QCOMPARE(text, root + "\n"); // the root line, nothing below it
         break;
     case ListingFormat::Json: {
         QJsonParseError error;

@@ -104,13 +104,11 @@ Lines walk(const std::string& root, bool withFiles, const std::string& unit = "\
 {
     Recorder local;
     Recorder& rec = use ? *use : local;
-    listing::WalkSettings settings;
-    settings.indentUnit = unit;
-    settings.stripExtensions = strip;
-    if (withFiles)
-        listing::ListFilesAndFolders(root, settings, rec);
-    else
-        listing::ListFoldersOnly(root, settings, rec);
+    listing::ListingOptions options = unitOptions(unit);
+    options.foldersOnly = !withFiles;
+    listing::WalkRuntime runtime;
+    runtime.stripExtensions = strip;
+    walkInto(root, options, runtime, rec);
     return rec.lines;
 }
 
@@ -121,16 +119,14 @@ Lines walk(const std::string& root, bool withFiles, const std::string& unit = "\
 void walkInto(const std::string& root, bool withFiles, unsigned readers, Recorder& rec,
               const std::atomic<bool>* stop = nullptr, std::size_t readAheadFolders = 4096)
 {
-    listing::WalkSettings settings;
-    settings.indentUnit = "\t";
-    settings.stop = stop;
-    settings.readers = readers;
-    settings.readAheadFromStart = readers > 1;
-    settings.readAheadFolders = readAheadFolders;
-    if (withFiles)
-        listing::ListFilesAndFolders(root, settings, rec);
-    else
-        listing::ListFoldersOnly(root, settings, rec);
+    listing::ListingOptions options = unitOptions("\t");
+    options.foldersOnly = !withFiles;
+    listing::WalkRuntime runtime;
+    runtime.stop = stop;
+    runtime.readers = readers;
+    runtime.readAheadFromStart = readers > 1;
+    runtime.readAheadFolders = readAheadFolders;
+    walkInto(root, options, runtime, rec);
 }
 
 // A report as the marked text shows it, after its folder's line.

@@ -43,6 +43,28 @@ ListingRequest request(const std::string& root)
     return r;
 }
 
+// Takes batches until the job is done (drainJob); false on timeout. text
+// gets the output below the root line, which comes first (rootAhead: not
+// taken yet); skipped, when given, the folders reported in the batches.
+bool drain(ListingJob& job, std::string& text, std::chrono::milliseconds timeout = 60s,
+           std::vector<SkippedRecord>* skipped = nullptr, bool rootAhead = true)
+{
+    std::string whole;
+    const bool done = drainJob(job, whole, timeout, skipped);
+    const std::size_t rootEnd = rootAhead ? whole.find('\n') : std::string::npos;
+    text += rootEnd == std::string::npos ? whole : whole.substr(rootEnd + 1);
+    return done;
+}
+
+// The job's first batch: its root line, there before the walk's first line.
+void takeRootLine(ListingJob& job, const std::string& root)
+{
+    listing::Batch batch;
+    QVERIFY(job.waitForBatch(batch, 10s));
+    QCOMPARE(batch.text, root + "\n");
+    QCOMPARE(batch.lines, 1u);
+}
+
 int countLines(const std::string& text)
 {
     return int(std::count(text.begin(), text.end(), '\n'));
@@ -97,14 +119,14 @@ void TestListingJob::countsAndSkipped()
     tuning.readers = readers;
     ListingJob job(request(root), tuning);
     std::string text;
-    QVERIFY(drainJob(job, text, 60s));
+    std::vector<SkippedRecord> skipped;
+    QVERIFY(drain(job, text, 60s, &skipped));
     QVERIFY(!job.failed());
     const ListingProgress p = job.progress();
     QCOMPARE(p.files, std::uint64_t(3));
     QCOMPARE(p.folders, std::uint64_t(4)); // a, b, up, self
     QCOMPARE(p.skipped, std::uint64_t(2));
     QCOMPARE(int(p.files + p.folders), countLines(text));
-    const std::vector<SkippedRecord> skipped = job.skippedFolders();
     QCOMPARE(skipped.size(), std::size_t(2));
     for (const SkippedRecord& s : skipped) {
         QCOMPARE(int(s.reason), int(listing::SkipReason::Loop));
@@ -112,19 +134,20 @@ void TestListingJob::countsAndSkipped()
     }
 }
 
-// Only the first kSkippedKept are kept; the count goes on.
+// Every report travels in the batches, past any number a taker keeps.
 void TestListingJob::skippedKeptUpToLimit()
 {
     TempTree tmp;
     const std::string root = tmp.path;
-    const std::size_t n = ListingJob::kSkippedKept + 7;
+    const std::size_t n = 1007;
     for (std::size_t i = 0; i < n; ++i)
         QVERIFY(makeLink(".", root + "/loop" + std::to_string(i)));
     ListingJob job(request(root));
     std::string text;
-    QVERIFY(drainJob(job, text, 60s));
+    std::vector<SkippedRecord> skipped;
+    QVERIFY(drain(job, text, 60s, &skipped));
     QCOMPARE(job.progress().skipped, std::uint64_t(n));
-    QCOMPARE(job.skippedFolders().size(), ListingJob::kSkippedKept);
+    QCOMPARE(skipped.size(), n);
 }
 
 // Each report travels in the stream right after its folder's line, every
@@ -152,7 +175,7 @@ void TestListingJob::reportsFollowTheirFolderLine()
     }
     QVERIFY(job.done());
     QCOMPARE(job.outcome(), listing::ListingOutcome::Completed);
-    QCOMPARE(text, "\ta\n\t\tf\n\t\tup\n! " + root + "/a/up\n\t\tz\n\t\t\tg\n");
+    QCOMPARE(text, root + "\n\ta\n\t\tf\n\t\tup\n! " + root + "/a/up\n\t\tz\n\t\t\tg\n");
 }
 
 // A root that cannot be opened fails the listing with the reason a
@@ -162,13 +185,14 @@ void TestListingJob::rootThatCannotBeOpened()
     TempTree tmp;
     ListingJob job(request(tmp.path + "/gone"));
     std::string text;
-    QVERIFY(drainJob(job, text, 60s));
+    std::vector<SkippedRecord> skipped;
+    QVERIFY(drain(job, text, 60s, &skipped));
     QVERIFY(text.empty());
     QCOMPARE(job.outcome(), listing::ListingOutcome::Failed);
     QCOMPARE(int(job.failure().kind), int(listing::ListingFailure::Kind::RootUnreadable));
     QCOMPARE(job.failure().error, ENOENT);
     QCOMPARE(job.failure().text, std::string("見つかりません"));
-    QVERIFY(job.skippedFolders().empty());
+    QVERIFY(skipped.empty());
     QCOMPARE(job.progress().skipped, std::uint64_t(0));
 }
 
@@ -184,9 +208,10 @@ void TestListingJob::rootLongerThanPathMax()
     r.options.foldersOnly = false;
     ListingJob job(r);
     std::string text;
-    QVERIFY(drainJob(job, text, 60s));
+    std::vector<SkippedRecord> skipped;
+    QVERIFY(drain(job, text, 60s, &skipped));
     QCOMPARE(job.outcome(), listing::ListingOutcome::Completed);
-    QVERIFY(job.skippedFolders().empty());
+    QVERIFY(skipped.empty());
     QCOMPARE(text, std::string("\tleaf.txt\n"));
 }
 
@@ -243,7 +268,7 @@ void TestListingJob::failureKeepsLines()
     listing::ListingFailure failure;
     {
         ListingJob job(request(tmp.path), tuning);
-        drained = drainJob(job, text, 10s);
+        drained = drain(job, text, 10s);
         failed = job.failed();
         failure = job.failure();
     }
@@ -297,6 +322,7 @@ void TestListingJob::handOverBeforeHungRead()
     ListingJob::Tuning tuning;
     tuning.maxDelay = std::chrono::hours(1); // only the hand-over may flush
     auto job = std::make_unique<ListingJob>(request(root), tuning);
+    takeRootLine(*job, root);
     QVERIFY(share.waitUntilHeld(1));
     std::string text;
     std::string batch;
@@ -313,7 +339,7 @@ void TestListingJob::handOverBeforeHungRead()
         QCOMPARE(countLines(text), 11); // ten files and the folder's own line
     QVERIFY(!job->done());
     share.release();
-    QVERIFY(drainJob(*job, text, 60s));
+    QVERIFY(drain(*job, text, 60s, nullptr, false));
     QVERIFY2(text.ends_with(lastAfter), text.c_str());
 }
 
@@ -350,7 +376,7 @@ void TestListingJob::stopWhileReadHangs()
 
             ListingJob next(request(tmp.path + "/local"));
             std::string text;
-            QVERIFY(drainJob(next, text, 5s));
+            QVERIFY(drain(next, text, 5s));
             QCOMPARE(text, std::string("\tx\n"));
         }
         QVERIFY(listing::ReadAheadPool::liveReaderThreads() <= listing::ReadAheadPool::kMaxReaderThreads);
@@ -398,7 +424,7 @@ void TestListingJob::readerThreadsCapped()
 
             ListingJob next(request(tmp.path + "/local"));
             std::string text;
-            QVERIFY(drainJob(next, text, 5s));
+            QVERIFY(drain(next, text, 5s));
             QCOMPARE(text, std::string("\tx\n"));
         }
         // Six hung listings would leave more: the cap was reached, and held.
@@ -451,10 +477,10 @@ void TestListingJob::readFailsPartway()
 
     ListingJob job(request(share.root()));
     std::string text;
-    QVERIFY(drainJob(job, text, 60s));
+    std::vector<SkippedRecord> skipped;
+    QVERIFY(drain(job, text, 60s, &skipped));
     QVERIFY(!job.failed());
     QCOMPARE(job.progress().skipped, std::uint64_t(1));
-    const std::vector<SkippedRecord> skipped = job.skippedFolders();
     QCOMPARE(skipped.size(), std::size_t(1));
     QCOMPARE(skipped[0].path, share.root() + "/broken");
     QCOMPARE(int(skipped[0].reason), int(listing::SkipReason::Incomplete));
@@ -489,7 +515,8 @@ void TestListingJob::realNamesBesideTheLines()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string root = nativeBytes(dir.path());
-    std::multiset<std::string> expected;
+    // The root line names the root itself.
+    std::multiset<std::string> expected{root};
     for (const char* name : {"a.txt", "b.txt", "c.tar.gz", ".hidden", "plain", "ctl\x01.txt", "bad\xff.bin",
                              "ext.\x02", "日本.md"}) {
         QVERIFY(makeFile(root + "/" + name));

@@ -68,6 +68,10 @@ std::string runJob(const std::string& root, ListingOptions options, listing::Lis
     std::string text;
     drainJob(job, text, 60s); // a job still running shows in outcome
     outcome = job.outcome();
+    // Below the root line, which comes first (otherwise the text is left
+    // whole, and differs from any listing compared with it).
+    if (text.starts_with(root + "\n"))
+        text.erase(0, root.size() + 1);
     return text;
 }
 
@@ -90,6 +94,8 @@ private slots:
     void oracle_data();
     void oracle();
     void defaultsUnchanged();
+    void walkReturnsTheByteTotal_data();
+    void walkReturnsTheByteTotal();
     void summaryNotAfterCancel();
     void shortSize_data();
     void shortSize();
@@ -225,18 +231,11 @@ void TestListingLines::oracle()
 
     // Reader threads from the start (a share's way) look the entries up
     // on their own threads: the same lines.
-    std::atomic<bool> strip{options.stripExtensions};
-    listing::WalkSettings settings = listing::walkSettings(options);
-    settings.stripExtensions = &strip;
-    settings.readers = 4;
-    settings.readAheadFromStart = true;
-    listing::WalkStats stats;
-    settings.stats = &stats;
+    listing::WalkRuntime runtime;
+    runtime.readers = 4;
+    runtime.readAheadFromStart = true;
     CollectingSink sink;
-    if (options.foldersOnly)
-        listing::ListFoldersOnly(tmp.path, settings, sink);
-    else
-        listing::ListFilesAndFolders(tmp.path, settings, sink);
+    const listing::WalkStats stats = walkInto(tmp.path, options, runtime, sink).stats;
     QVERIFY(stats.readers > 0);
     QVERIFY(expected.startsWith(QByteArray::fromStdString(sink.text)));
     QCOMPARE(expected.count('\n') - sink.lines.size(), qsizetype(options.summary ? 1 : 0));
@@ -245,6 +244,38 @@ void TestListingLines::oracle()
 // The listing as it always was: the options' defaults, the file system's
 // order (one entry per kind per folder keeps it fixed), extensions left
 // out, a tab per level, nothing after the names.
+void TestListingLines::walkReturnsTheByteTotal_data()
+{
+    QTest::addColumn<ListingOptions>("options");
+    QTest::addColumn<quint64>("total");
+    ListingOptions sizes;
+    sizes.size = listing::SizeColumn::Bytes;
+    QTest::newRow("size column: every file listed") << sizes << quint64(5 + 2000 + 3300000 + 1536);
+    ListingOptions dates;
+    dates.date = true;
+    QTest::newRow("date column: looked up all the same") << dates << quint64(5 + 2000 + 3300000 + 1536);
+    ListingOptions shallow = sizes;
+    shallow.maxDepth = 1;
+    QTest::newRow("depth limit: the files listed only") << shallow << quint64(5 + 2000);
+    ListingOptions folders = sizes;
+    folders.foldersOnly = true;
+    QTest::newRow("folders only: no file") << folders << quint64(0);
+    QTest::newRow("no column: nothing looked up") << ListingOptions{} << quint64(0);
+}
+
+// The walk hands its sum of the listed files' sizes back as its result.
+void TestListingLines::walkReturnsTheByteTotal()
+{
+    QFETCH(ListingOptions, options);
+    QFETCH(quint64, total);
+    TempTree tmp;
+    QVERIFY(makeFixture(tmp.path));
+    CollectingSink sink;
+    const listing::WalkResult result = walkInto(tmp.path, options, {}, sink);
+    QCOMPARE(result.fileBytes.high, std::uint64_t(0));
+    QCOMPARE(result.fileBytes.low, std::uint64_t(total));
+}
+
 void TestListingLines::defaultsUnchanged()
 {
     TempTree tmp;

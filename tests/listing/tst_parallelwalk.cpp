@@ -54,21 +54,20 @@ std::string walkText(const std::string& root, const Options& o, listing::WalkSta
 {
     TextSink local;
     TextSink& sink = use ? *use : local;
-    listing::WalkSettings settings;
-    settings.indentUnit = "\t";
-    settings.readers = o.readers;
-    settings.readAheadFromStart = o.readersFromStart;
-    settings.order = o.order;
-    settings.excludes = o.excludes;
-    settings.maxDepth = o.maxDepth;
-    settings.readAheadBytes = o.budgetBytes;
-    settings.readAheadFolders = o.budgetFolders;
-    settings.heldDescriptors = o.heldDescriptors;
-    settings.stats = stats;
-    if (o.withFiles)
-        listing::ListFilesAndFolders(root, settings, sink);
-    else
-        listing::ListFoldersOnly(root, settings, sink);
+    listing::ListingOptions options = unitOptions("\t");
+    options.foldersOnly = !o.withFiles;
+    options.order = o.order;
+    options.excludes = o.excludes;
+    options.maxDepth = o.maxDepth;
+    listing::WalkRuntime runtime;
+    runtime.readers = o.readers;
+    runtime.readAheadFromStart = o.readersFromStart;
+    runtime.readAheadBytes = o.budgetBytes;
+    runtime.readAheadFolders = o.budgetFolders;
+    runtime.heldDescriptors = o.heldDescriptors;
+    const listing::WalkResult result = walkInto(root, options, runtime, sink);
+    if (stats)
+        *stats = result.stats;
     return sink.text;
 }
 
@@ -438,9 +437,9 @@ void TestParallelWalk::memoryBound()
     }
     constexpr unsigned kReaders = 4;
     struct Slow : TextSink {
-        void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
+        void entry(const listing::WalkEntry& entry) override
         {
-            TextSink::line(indent, name, kind);
+            TextSink::entry(entry);
             if (lines.size() % 50 == 0)
                 ::usleep(1000); // let the readers run ahead
         }
@@ -478,9 +477,9 @@ void TestParallelWalk::sinkThrows()
     TempTree tmp;
     buildFixtures(tmp.path);
     struct Throwing : TextSink {
-        void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
+        void entry(const listing::WalkEntry& entry) override
         {
-            TextSink::line(indent, name, kind);
+            TextSink::entry(entry);
             if (lines.size() == 30)
                 throw std::runtime_error("no room for more lines");
         }

@@ -24,10 +24,10 @@ namespace {
 // Keeps each line's kind besides what CollectingSink keeps.
 struct KindSink : CollectingSink {
     std::vector<EntryKind> kinds;
-    void line(std::string_view indent, std::string_view name, EntryKind kind) override
+    void entry(const WalkEntry& entry) override
     {
-        CollectingSink::line(indent, name, kind);
-        kinds.push_back(kind);
+        CollectingSink::entry(entry);
+        kinds.push_back(entry.kind);
     }
 };
 
@@ -54,10 +54,11 @@ private slots:
     {
         QFETCH(quint64, count);
         QFETCH(QString, unit);
-        WalkSettings settings;
-        settings.indentUnit = unit.toStdString();
+        const std::string indentUnit = unit.toStdString();
+        const ListingOptions options = unitOptions(indentUnit);
         KindSink sink;
-        ListSyntheticTree(count, settings, sink);
+        sink.setOptions(options);
+        ListSyntheticTree(count, options, {}, sink);
         QCOMPARE(sink.lines.size(), std::size_t(count));
 
         std::size_t previous = 1, deepest = 0, japanese = 0, hidden = 0, folders = 0;
@@ -66,8 +67,8 @@ private slots:
             const std::string& indent = sink.indents[i];
             const std::string& name = sink.names[i];
             QVERIFY2(!name.empty() && name.find('\n') == std::string::npos, name.c_str());
-            QCOMPARE(indent.size() % settings.indentUnit.size(), std::size_t(0));
-            const std::size_t level = levelOf(indent, settings.indentUnit);
+            QCOMPARE(indent.size() % indentUnit.size(), std::size_t(0));
+            const std::size_t level = levelOf(indent, indentUnit);
             QVERIFY(level >= 1);
             // One level deeper only right below a folder's line.
             QVERIFY(level <= previous + (previousWasFolder ? 1 : 0));
@@ -90,26 +91,25 @@ private slots:
 
     void aShorterListingIsTheStartOfALongerOne()
     {
-        WalkSettings settings;
-        settings.indentUnit = "\t";
+        const ListingOptions options = unitOptions("\t");
         CollectingSink shorter, longer, again;
-        ListSyntheticTree(30000, settings, shorter);
-        ListSyntheticTree(70000, settings, longer);
-        ListSyntheticTree(70000, settings, again);
+        ListSyntheticTree(30000, options, {}, shorter);
+        ListSyntheticTree(70000, options, {}, longer);
+        ListSyntheticTree(70000, options, {}, again);
         QCOMPARE(again.text, longer.text);
         QCOMPARE(longer.text.substr(0, shorter.text.size()), shorter.text);
     }
 
     void stripsExtensionsAsTheWalkDoes()
     {
-        WalkSettings settings;
-        settings.indentUnit = "\t";
+        const ListingOptions options = unitOptions("\t");
         std::atomic<bool> strip{false};
-        settings.stripExtensions = &strip;
+        WalkRuntime runtime;
+        runtime.stripExtensions = &strip;
         KindSink whole, stripped;
-        ListSyntheticTree(20000, settings, whole);
+        ListSyntheticTree(20000, options, runtime, whole);
         strip = true;
-        ListSyntheticTree(20000, settings, stripped);
+        ListSyntheticTree(20000, options, runtime, stripped);
         QCOMPARE(stripped.lines.size(), whole.lines.size());
         std::size_t shortened = 0;
         for (std::size_t i = 0; i < whole.names.size(); ++i) {
@@ -128,11 +128,11 @@ private slots:
 
     void aStopEndsItAtOnce()
     {
-        WalkSettings settings;
         std::atomic<bool> stop{true};
-        settings.stop = &stop;
+        WalkRuntime runtime;
+        runtime.stop = &stop;
         CollectingSink sink;
-        ListSyntheticTree(100000, settings, sink);
+        ListSyntheticTree(100000, ListingOptions{}, runtime, sink);
         QCOMPARE(sink.lines.size(), std::size_t(0));
     }
 
@@ -151,13 +151,11 @@ private slots:
         const ListingProgress progress = job.progress();
         QCOMPARE(progress.files + progress.folders, quint64(120000));
 
-        WalkSettings settings;
-        settings.indentUnit = indentUnit(request.options);
-        std::atomic<bool> strip{request.options.stripExtensions};
-        settings.stripExtensions = &strip;
         CollectingSink sink;
-        ListSyntheticTree(120000, settings, sink);
-        QCOMPARE(text, sink.text);
+        sink.setOptions(request.options);
+        ListSyntheticTree(120000, request.options, {}, sink);
+        // The job's output starts with its root line.
+        QCOMPARE(text, request.root + "\n" + sink.text);
     }
 };
 

@@ -43,14 +43,11 @@ void showActive(TForm1& form)
 std::string expectedListing(const QString& root, const listing::ListingOptions& preferences)
 {
     CollectingSink sink;
-    std::atomic<bool> strip{true};
-    listing::WalkSettings settings;
-    settings.indentUnit = "\t";
-    settings.stripExtensions = &strip;
-    settings.order = preferences.order;
-    settings.excludes = preferences.excludes;
-    settings.maxDepth = preferences.maxDepth;
-    listing::ListFilesAndFolders(nativeBytes(root), settings, sink);
+    listing::ListingOptions options = unitOptions("\t", true);
+    options.order = preferences.order;
+    options.excludes = preferences.excludes;
+    options.maxDepth = preferences.maxDepth;
+    walkInto(nativeBytes(root), options, {}, sink);
     return listedRoot(root) + sink.text;
 }
 

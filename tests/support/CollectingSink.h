@@ -1,15 +1,34 @@
 #pragma once
-// What a walk writes, kept in the shapes the tests compare: the text as the
-// text box would hold it, each line with its indent and name apart, and the
-// folders listed but not entered. Plain C++ (the Windows drivers use it too).
+// What a walk hands on, made into lines by the lines writer as the job makes
+// them, kept in the shapes the tests compare: the text as the text box would
+// hold it below the root line, each line with its indent and the rest apart,
+// and the folders listed but not entered. Plain C++ (the Windows drivers use
+// it too).
 
 #include "FolderWalk.h"
+#include "LinesWriter.h"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Options that list with this indent unit ("\t", a run of spaces, or
+// empty), names whole unless strip.
+inline listing::ListingOptions unitOptions(std::string_view unit, bool strip = false)
+{
+    listing::ListingOptions options;
+    if (unit == "\t") {
+        options.indent = listing::IndentStyle::Tab;
+    } else {
+        options.indent = listing::IndentStyle::Spaces;
+        options.spaces = int(unit.size()) - 1;
+    }
+    options.stripExtensions = strip;
+    return options;
+}
 
 struct CollectingSink : listing::LineSink {
     enum class Text {
@@ -29,7 +48,12 @@ struct CollectingSink : listing::LineSink {
 
     explicit CollectingSink(Text form = Text::Plain) : form(form) {}
 
+    // The lines as the writer of these options makes them (by default a
+    // tab per level and nothing besides the names).
+    void setOptions(const listing::ListingOptions& options) { writer.emplace(options, false); }
+
     Text form;
+    std::optional<listing::LinesWriter> writer;
     std::string text;
     std::vector<std::string> lines; // indent + name
     std::vector<std::string> indents;
@@ -38,8 +62,14 @@ struct CollectingSink : listing::LineSink {
     // Called after a line is kept, with its index in `lines`.
     std::function<void(std::size_t)> onLine;
 
-    void line(std::string_view indent, std::string_view name, listing::EntryKind kind) override
+    void entry(const listing::WalkEntry& entry) override
     {
+        if (!writer)
+            setOptions(unitOptions("\t"));
+        const listing::LinesWriter::Line line = writer->line(entry);
+        const std::string_view indent = line.indent;
+        const std::string_view name = line.text;
+        const listing::EntryKind kind = entry.kind;
         text.append(indent);
         text.append(name);
         if (form == Text::Marked && kind != listing::EntryKind::Folder)
@@ -70,3 +100,11 @@ struct CollectingSink : listing::LineSink {
         return -1;
     }
 };
+
+// Walks root into sink, its lines as the options make them.
+inline listing::WalkResult walkInto(const std::string& root, const listing::ListingOptions& options,
+                                    const listing::WalkRuntime& runtime, CollectingSink& sink)
+{
+    sink.setOptions(options);
+    return listing::walkFolder(root, options, runtime, sink);
+}

@@ -8,21 +8,15 @@
 
 #include <QString>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 inline std::string engineBody(const QString& root, const std::string& unit, bool foldersOnly, bool strip)
 {
     CollectingSink sink;
-    std::atomic<bool> stripFlag{strip};
-    listing::WalkSettings settings;
-    settings.indentUnit = unit;
-    settings.stripExtensions = &stripFlag;
-    if (foldersOnly)
-        listing::ListFoldersOnly(nativeBytes(root), settings, sink);
-    else
-        listing::ListFilesAndFolders(nativeBytes(root), settings, sink);
+    listing::ListingOptions options = unitOptions(unit, strip);
+    options.foldersOnly = foldersOnly;
+    walkInto(nativeBytes(root), options, {}, sink);
     return sink.text;
 }
 

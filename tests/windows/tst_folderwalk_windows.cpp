@@ -27,17 +27,13 @@ struct Walked {
 Walked walk(const std::string& root, bool foldersOnly = false, bool strip = true, unsigned readers = 1,
             listing::NameOrder order = listing::NameOrder::Enumeration)
 {
-    const std::atomic<bool> stripExtensions{strip};
-    listing::WalkSettings settings;
-    settings.indentUnit = "\t";
-    settings.stripExtensions = &stripExtensions;
-    settings.readers = readers;
-    settings.order = order;
+    listing::ListingOptions options = unitOptions("\t", strip);
+    options.foldersOnly = foldersOnly;
+    options.order = order;
+    listing::WalkRuntime runtime;
+    runtime.readers = readers;
     CollectingSink sink;
-    if (foldersOnly)
-        listing::ListFoldersOnly(root, settings, sink);
-    else
-        listing::ListFilesAndFolders(root, settings, sink);
+    walkInto(root, options, runtime, sink);
     Walked walked{sink.text, {}};
     for (const CollectingSink::Skip& skip : sink.skips)
         walked.skipped.push_back(skip.path + " (" + std::to_string(int(skip.reason)) + ")");
@@ -202,17 +198,15 @@ void lineOptions()
     CHECK(makeFolder(root + "\\sub"));
     CHECK(writeFile(root + "\\sub\\five.txt", "12345"));
     CHECK(writeFile(root + "\\big.bin", std::string(3000, 'b')));
-    const std::atomic<bool> keep{false};
-    listing::WalkSettings settings;
-    settings.stripExtensions = &keep;
-    settings.order = listing::NameOrder::Natural;
-    settings.markFolders = true;
-    settings.treeLines = true;
-    settings.counts = true;
-    settings.size = listing::SizeColumn::Short;
-    settings.date = true;
+    listing::ListingOptions options = unitOptions("\t");
+    options.order = listing::NameOrder::Natural;
+    options.markFolders = true;
+    options.treeLines = true;
+    options.counts = true;
+    options.size = listing::SizeColumn::Short;
+    options.date = true;
     CollectingSink sink;
-    listing::ListFilesAndFolders(root, settings, sink);
+    walkInto(root, options, {}, sink);
     CHECK(sink.lines.size() == 3);
     if (sink.lines.size() != 3)
         return;

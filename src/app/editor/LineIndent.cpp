@@ -1,12 +1,15 @@
 #include "LineIndent.h"
 
+#include "LinesWriter.h"
+
 namespace {
 
-// UTF-8 of "├── ", "└── ", "│   " and "    ".
-constexpr std::string_view kBranch = "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80 ";
-constexpr std::string_view kLastBranch = "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80 ";
-constexpr std::string_view kRail = "\xE2\x94\x82   ";
-constexpr std::string_view kGap = "    ";
+// The lines writer's pieces of a tree indent.
+constexpr std::string_view kBranch = listing::kTreeBranch;
+constexpr std::string_view kLastBranch = listing::kTreeCorner;
+constexpr std::string_view kRail = listing::kTreeBar;
+constexpr std::string_view kGap = listing::kTreeBlank;
+static_assert(kBranch.size() == kLastBranch.size());
 
 } // namespace
 
@@ -42,19 +45,24 @@ std::string_view entryName(std::string_view text)
 {
     if (const std::size_t tab = text.find('\t'); tab != std::string_view::npos)
         text = text.substr(0, tab);
-    static constexpr std::string_view kFiles = " (ファイル ";
-    static constexpr std::string_view kFolders = "、フォルダー ";
-    const std::size_t open = text.rfind(kFiles);
-    if (open == std::string_view::npos || !text.ends_with(')'))
+    // A folder's counts, in the lines writer's form, end the text: the last
+    // opening bracket of the text is theirs.
+    using listing::kCountsClose, listing::kCountsFiles, listing::kCountsFolders, listing::kCountsOpen;
+    const std::size_t open = text.rfind(kCountsOpen);
+    if (open == std::string_view::npos || !text.ends_with(kCountsClose))
         return text;
-    const std::string_view counts = text.substr(open + kFiles.size(), text.size() - open - kFiles.size() - 1);
-    const std::size_t middle = counts.find(kFolders);
+    std::string_view counts = text.substr(open + kCountsOpen.size());
+    counts.remove_suffix(kCountsClose.size());
+    if (!counts.starts_with(kCountsFiles))
+        return text;
+    counts.remove_prefix(kCountsFiles.size());
+    const std::size_t middle = counts.find(kCountsFolders);
     if (middle == std::string_view::npos)
         return text;
     const auto digits = [](std::string_view number) {
         return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
     };
-    if (digits(counts.substr(0, middle)) && digits(counts.substr(middle + kFolders.size())))
+    if (digits(counts.substr(0, middle)) && digits(counts.substr(middle + kCountsFolders.size())))
         return text.substr(0, open);
     return text;
 }

@@ -1,10 +1,8 @@
 #include "ListingFeed.h"
 
-#include "DisplayName.h"
-#include "NativePath.h"
-
 #include <Qsci/qsciscintilla.h>
 
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -60,28 +58,7 @@ void ListingFeed::begin(const listing::ListingRequest& request)
         names_->beginListing();
     following_ = true;
     followedTo_ = -1;
-    appendRootLine(request.root);
     start(request);
-}
-
-void ListingFeed::appendRootLine(const QString& root)
-{
-    const QByteArray native = nativePath(root);
-    appendRootLine(std::string_view(native.constData(), static_cast<std::size_t>(native.size())));
-}
-
-void ListingFeed::appendRootLine(std::string_view nativeRoot)
-{
-    // The root goes through the same sanitising as every name below it, so
-    // that a folder name holding a line break cannot split the line.
-    std::string line;
-    listing::appendDisplayName(line, nativeRoot);
-    line.push_back('\n');
-    // The root line's real path is the root itself.
-    std::vector<LinesNames> root(1);
-    root[0] = {0, {}};
-    root[0].names.addPooled(0, nativeRoot, true);
-    appendLines(line, 1, root);
 }
 
 void ListingFeed::start(const listing::ListingRequest& request)
@@ -89,10 +66,47 @@ void ListingFeed::start(const listing::ListingRequest& request)
     // The earlier walk ends here, with whatever it had not handed over.
     poller_.reset();
     freeJoined();
+    notStarted_ = listing::Batch();
     linesShown_ = 0;
+    rootLineAhead_ = true;
+    skipped_.clear();
     listing::ListingRequest withNames = request;
     withNames.realNames = names_ != nullptr;
-    poller_.start(std::make_unique<listing::ListingJob>(std::move(withNames), tuning_.job));
+    std::unique_ptr<listing::ListingJob> job;
+    try {
+        job = std::make_unique<listing::ListingJob>(std::move(withNames), tuning_.job);
+    } catch (listing::ListingJob::NotStarted& e) {
+        // What the job wrote before its walk could start (the root line)
+        // goes in from the event loop, as the feed's output does: what
+        // refused the thread may leave no room for it right now.
+        notStarted_ = std::move(e.begun);
+        QTimer::singleShot(0, this, &ListingFeed::appendNotStarted);
+        throw;
+    }
+    poller_.start(std::move(job));
+    // The output's start is ready at once: the root line shows before the
+    // first tick.
+    poller_.takeStart();
+}
+
+void ListingFeed::appendNotStarted()
+{
+    if (notStarted_.empty() || poller_.isRunning())
+        return;
+    std::vector<LinesNames> names;
+    if (!notStarted_.realNames.empty())
+        names.push_back({0, std::move(notStarted_.realNames)});
+    appendLines(notStarted_.text, notStarted_.lines, names);
+    notStarted_ = listing::Batch();
+}
+
+void ListingFeed::keepSkipped(std::vector<listing::SkippedRecord>& reports)
+{
+    for (listing::SkippedRecord& report : reports) {
+        if (skipped_.size() >= kSkippedKept)
+            return;
+        skipped_.push_back(std::move(report));
+    }
 }
 
 void ListingFeed::stop()
@@ -176,6 +190,8 @@ void ListingFeed::join(listing::Batch& batch)
     }
     if (!batch.realNames.empty())
         joinedNames_.push_back({joinedLines_, std::move(batch.realNames)});
+    if (!batch.skipped.empty())
+        keepSkipped(batch.skipped);
     joinedLines_ += batch.lines;
     if (joined_.empty())
         joined_.swap(batch.text);
@@ -186,7 +202,13 @@ void ListingFeed::join(listing::Batch& batch)
 void ListingFeed::appendJoined()
 {
     appendLines(joined_, joinedLines_, joinedNames_);
-    linesShown_ += static_cast<std::uint64_t>(std::count(joined_.begin(), joined_.end(), '\n'));
+    std::uint64_t shown = static_cast<std::uint64_t>(std::count(joined_.begin(), joined_.end(), '\n'));
+    // The job's first line is the root's: not one below it.
+    if (rootLineAhead_ && shown > 0) {
+        rootLineAhead_ = false;
+        --shown;
+    }
+    linesShown_ += shown;
     const qint64 ns = joinClock_.nsecsElapsed();
     // Only sizeable appends tell the editor's speed; small ones are
     // dominated by fixed costs.

@@ -45,19 +45,20 @@ public:
     // checks for the stop before every entry).
     ~ListingFeed() override;
 
+    // The folders not entered that a listing keeps for the user to look at
+    // (the first ones, from the batches the feed takes); the count goes on.
+    static constexpr std::size_t kSkippedKept = 1000;
+
     // Starts a listing: stops and discards the walk still running, empties
-    // the editor, writes the root line and starts the walk. Throws
-    // std::system_error when no thread can be created; the editor then holds
-    // the root line alone and no walk runs.
+    // the editor and starts the job, whose output (the root line first, at
+    // once) goes into the editor. Throws std::system_error when no thread
+    // can be created; the editor then holds the root line alone and no walk
+    // runs.
     void begin(const listing::ListingRequest& request);
 
-    // The parts of begin(), for tests that look at what happens between
-    // them. appendRootLine writes the root (the root as given, made safe for
-    // one line, no indent) as a batch of its own; start() stops and discards
-    // the walk still running and starts request's walk, leaving the editor
-    // as it is.
-    void appendRootLine(const QString& root);
-    void appendRootLine(std::string_view nativeRoot);
+    // begin() without emptying the editor, for tests that look at what a
+    // walk still running leaves: stops and discards it, and starts
+    // request's job, its output appended to what the editor holds.
     void start(const listing::ListingRequest& request);
 
     // Stops the running walk and waits for its thread; lines not yet in the
@@ -76,8 +77,9 @@ public:
     State state() const { return poller_.state(); }
     // The walk's counts: live while it runs, then those it ended with.
     listing::ListingProgress progress() const { return poller_.progress(); }
-    // The folders the walk listed but did not enter (the first ones kept).
-    std::vector<listing::SkippedRecord> skippedFolders() const { return poller_.skippedFolders(); }
+    // The folders the walk listed but did not enter, the first kSkippedKept
+    // of those in the batches taken so far.
+    const std::vector<listing::SkippedRecord>& skippedFolders() const { return skipped_; }
     // Why the walk failed (State::Failed).
     const listing::ListingFailure& failure() const { return poller_.failure(); }
     // Lines below the root that reached the editor in this listing.
@@ -113,6 +115,10 @@ private:
     };
     void appendLines(std::string_view utf8, long lines, std::vector<LinesNames>& names);
     void freeJoined();
+    // The output of a job whose thread could not be made.
+    void appendNotStarted();
+    // Keeps the batch's reports (up to kSkippedKept).
+    void keepSkipped(std::vector<listing::SkippedRecord>& reports);
 
     QPointer<QsciScintilla> editor_;
     EditorAppend append_;
@@ -121,6 +127,10 @@ private:
     std::string joined_;
     long joinedLines_ = 0;
     std::vector<LinesNames> joinedNames_;
+    listing::Batch notStarted_;
+    // The root line has not reached the editor yet.
+    bool rootLineAhead_ = false;
+    std::vector<listing::SkippedRecord> skipped_;
     QElapsedTimer joinClock_;
     QPointer<ListedNames> names_;
     // Bytes the editor takes per millisecond, learnt from earlier ticks, to

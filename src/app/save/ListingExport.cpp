@@ -1,6 +1,5 @@
 #include "ListingExport.h"
 
-#include "DisplayName.h"
 #include "ErrorText.h"
 #include "ExcludePatterns.h"
 #include "FormatEncoding.h"
@@ -121,13 +120,6 @@ bool ListingExport::start(listing::ListingRequest request, const QString& path)
     // not part of what is listed.
     if (const std::string name = file->temporaryFileName(); !name.empty())
         request.options.excludes.push_back(listing::escapedForGlob(name));
-    // The text format starts with its root line, which the job leaves out.
-    if (request.format == listing::ListingFormat::Lines) {
-        std::string line;
-        listing::appendDisplayName(line, request.root);
-        line.push_back('\n');
-        file->append(line);
-    }
     std::unique_ptr<listing::ListingJob> job;
     try {
         job = std::make_unique<listing::ListingJob>(std::move(request));

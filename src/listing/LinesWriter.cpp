@@ -1,0 +1,124 @@
+#include "LinesWriter.h"
+
+#include "DisplayName.h"
+#include "FolderReader.h"
+
+namespace listing {
+
+void appendCountsText(std::string& out, std::uint64_t files, std::uint64_t folders)
+{
+    out += kCountsFiles;
+    appendNumber(out, files);
+    out += kCountsFolders;
+    appendNumber(out, folders);
+}
+
+std::string summaryLine(std::uint64_t folders, std::uint64_t files, ByteTotal fileBytes, SizeColumn size)
+{
+    std::string line = "フォルダー " + std::to_string(folders) + "、ファイル " + std::to_string(files);
+    if (size != SizeColumn::None) {
+        line += "、合計 ";
+        appendSize(line, fileBytes, size);
+    }
+    return line;
+}
+
+LinesWriter::LinesWriter(const ListingOptions& options, bool realNames)
+    : options_(options), unit_(indentUnit(options)), tree_(options.treeLines),
+      decorated_(options.size != SizeColumn::None || options.date || options.markFolders || options.counts),
+      realNames_(realNames)
+{
+}
+
+void LinesWriter::begin(std::string_view root, Batch& out)
+{
+    // The root goes through the same sanitising as every name below it, so
+    // that a folder name holding a line break cannot split the line.
+    if (realNames_)
+        out.realNames.addPooled(out.lines, root, true); // the root line names the root itself
+    appendDisplayName(out.text, root);
+    out.text.push_back('\n');
+    ++out.lines;
+}
+
+void LinesWriter::end(const WalkEnd& end, Batch& out)
+{
+    // Totals only for a walk that came to its end: a stopped one would pass
+    // its part off as the whole, an unreadable root its nothing as an empty
+    // folder.
+    if (!options_.summary || end.how != WalkEnd::How::Completed)
+        return;
+    out.text += summaryLine(end.folders, end.files, end.fileBytes, options_.size);
+    out.text.push_back('\n');
+    ++out.lines;
+}
+
+std::string_view LinesWriter::treeIndent(const WalkEntry& entry)
+{
+    // The levels above this entry are its folder's and that folder's
+    // ancestors': an entry comes right after its folder's entry or after an
+    // entry of the same folder or below it, so the pieces of deeper levels
+    // are dropped here.
+    const std::size_t above = entry.depth - 1;
+    if (treeEnds_.size() > above)
+        treeEnds_.resize(above);
+    treePrefix_.resize(treeEnds_.empty() ? 0 : treeEnds_.back());
+    treeLine_.assign(treePrefix_);
+    treeLine_ += entry.last ? kTreeCorner : kTreeBranch;
+    if (entry.kind == EntryKind::Folder) {
+        // Its entries' lines carry its piece.
+        treePrefix_ += entry.last ? kTreeBlank : kTreeBar;
+        treeEnds_.push_back(treePrefix_.size());
+    }
+    return treeLine_;
+}
+
+std::string_view LinesWriter::decorate(const WalkEntry& entry)
+{
+    const bool folder = entry.kind == EntryKind::Folder;
+    text_.assign(entry.shownName);
+    if (folder && options_.markFolders)
+        text_ += kPathSeparator;
+    if (entry.counted && options_.counts) {
+        text_ += kCountsOpen;
+        appendCountsText(text_, entry.files, entry.folders);
+        text_ += kCountsClose;
+    }
+    if (options_.size != SizeColumn::None) {
+        text_ += '\t';
+        // A folder's own size says nothing of what it holds.
+        if (!folder) {
+            if (entry.size == WalkEntry::kUnknown)
+                text_ += kUnknownCell;
+            else
+                appendSize(text_, std::uint64_t(entry.size), options_.size);
+        }
+    }
+    if (options_.date) {
+        text_ += '\t';
+        date_.append(text_, entry.modified);
+    }
+    return text_;
+}
+
+// Only where the line's name is not the entry's: the whole name where the
+// line made it safe, otherwise the extension the line leaves out.
+void LinesWriter::recordRealName(const WalkEntry& entry, Batch& out)
+{
+    RealNames& names = out.realNames;
+    if (entry.madeSafe) {
+        names.addPooled(out.lines, entry.rawName, true);
+        return;
+    }
+    if (entry.shownName.size() >= entry.rawName.size())
+        return;
+    const std::string_view suffix = entry.rawName.substr(entry.shownName.size());
+    const std::uint32_t number = suffixes_.number(suffix, names);
+    if (number != SuffixNumbers::kNone) {
+        names.suffixed.push_back({static_cast<std::uint16_t>(out.lines), static_cast<std::uint16_t>(number)});
+        return;
+    }
+    names.addPooled(out.lines, suffix, false);
+}
+
+} // namespace listing
