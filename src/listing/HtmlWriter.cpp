@@ -164,14 +164,7 @@ public:
         flush(out);
         out += "<script id=\"end\" type=\"application/json\">{\"complete\":";
         out += end.how == WalkEnd::How::Completed ? "true" : "false";
-        if (end.how == WalkEnd::How::Stopped)
-            out += ",\"stopped\":true";
-        if (end.how == WalkEnd::How::Failed) {
-            std::string words;
-            appendValidUtf8(words, end.failure);
-            out += ",\"failure\":";
-            appendJsonString(out, words, true);
-        }
+        appendHowItEnded(out, end, true);
         out += ",\"rootEntered\":";
         out += rootEntered_ ? "true" : "false";
         out += ",\"folders\":" + std::to_string(end.folders) + ",\"files\":" + std::to_string(end.files) + "}";

@@ -103,18 +103,6 @@ private:
         bool childrenOpen;
     };
 
-    static void appendHowItEnded(std::string& out, const WalkEnd& end)
-    {
-        if (end.how == WalkEnd::How::Stopped)
-            out += ",\"stopped\":true";
-        if (end.how == WalkEnd::How::Failed) {
-            std::string words;
-            appendValidUtf8(words, end.failure);
-            out += ",\"failure\":";
-            appendJsonString(out, words);
-        }
-    }
-
     static void closeChildren(std::string& out, const Open& folder)
     {
         if (folder.childrenOpen)

@@ -1,5 +1,6 @@
 #include "ListingWriter.h"
 
+#include "FormatText.h"
 #include "FormatWriters.h"
 
 namespace listing {
@@ -40,6 +41,18 @@ std::string_view skipReasonWord(SkipReason reason) noexcept
         return "incomplete";
     }
     return "failed";
+}
+
+void appendHowItEnded(std::string& out, const WalkEnd& end, bool forHtml)
+{
+    if (end.how == WalkEnd::How::Stopped)
+        out += ",\"stopped\":true";
+    if (end.how == WalkEnd::How::Failed) {
+        std::string words;
+        appendValidUtf8(words, end.failure);
+        out += ",\"failure\":";
+        appendJsonString(out, words, forHtml);
+    }
 }
 
 } // namespace listing

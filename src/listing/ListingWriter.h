@@ -60,4 +60,10 @@ std::unique_ptr<ListingWriter> makeListingWriter(ListingFormat format, const Lis
 // A stable word for the reason, for formats read by programs.
 std::string_view skipReasonWord(SkipReason reason) noexcept;
 
+// The fields a JSON object of the walk's end adds to "complete" where the
+// walk did not come to its end: ,"stopped":true after a stop, ,"failure":
+// with the reason after a failure (forHtml: escaped to sit in a page's
+// script element).
+void appendHowItEnded(std::string& out, const WalkEnd& end, bool forHtml = false);
+
 } // namespace listing

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -115,12 +114,8 @@ bool NaturalOrder::less(std::string_view a, std::string_view b) const
     return c != 0 ? c < 0 : a < b;
 }
 
-std::vector<std::uint32_t> NaturalOrder::sortedPositions(const std::vector<std::string_view>& names) const
+void NaturalOrder::sortPositions(const std::vector<std::string_view>& names, std::vector<std::uint32_t>& positions) const
 {
-    std::vector<std::uint32_t> positions(names.size());
-    std::iota(positions.begin(), positions.end(), std::uint32_t(0));
-    if (names.size() < 2)
-        return positions;
     struct Entry {
         std::size_t keyStart;
         std::size_t keyLength;
@@ -144,7 +139,6 @@ std::vector<std::uint32_t> NaturalOrder::sortedPositions(const std::vector<std::
     // A huge folder should not keep its keys' memory for the rest of the walk.
     if (keys_.capacity() > (std::size_t(1) << 20))
         std::string().swap(keys_);
-    return positions;
 }
 
 } // namespace listing

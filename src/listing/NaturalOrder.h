@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,9 +49,20 @@ public:
     // The same order as positions: names[result[0]] comes first, so that
     // what goes with each name (its reference, its size and date) follows
     // it by position.
-    std::vector<std::uint32_t> sortedPositions(const std::vector<std::string_view>& names) const;
+    std::vector<std::uint32_t> sortedPositions(const std::vector<std::string_view>& names) const
+    {
+        std::vector<std::uint32_t> positions(names.size());
+        std::iota(positions.begin(), positions.end(), std::uint32_t(0));
+        if (names.size() > 1)
+            sortPositions(names, positions);
+        return positions;
+    }
 
 private:
+    // Puts positions (0, 1, 2, ... on entry) into the order of less() of
+    // the names they stand for.
+    void sortPositions(const std::vector<std::string_view>& names, std::vector<std::uint32_t>& positions) const;
+
     struct CollatorClose {
         void operator()(UCollator* collator) const noexcept;
     };

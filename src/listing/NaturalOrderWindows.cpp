@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <numeric>
 
 #ifndef SORT_DIGITSASNUMBERS
 #define SORT_DIGITSASNUMBERS 0x00000008
@@ -46,12 +45,8 @@ bool NaturalOrder::less(std::string_view a, std::string_view b) const
     return c != 0 ? c < 0 : a < b;
 }
 
-std::vector<std::uint32_t> NaturalOrder::sortedPositions(const std::vector<std::string_view>& names) const
+void NaturalOrder::sortPositions(const std::vector<std::string_view>& names, std::vector<std::uint32_t>& positions) const
 {
-    std::vector<std::uint32_t> positions(names.size());
-    std::iota(positions.begin(), positions.end(), std::uint32_t(0));
-    if (names.size() < 2)
-        return positions;
     std::vector<std::wstring> wide;
     wide.reserve(names.size());
     for (const std::string_view name : names)
@@ -60,7 +55,6 @@ std::vector<std::uint32_t> NaturalOrder::sortedPositions(const std::vector<std::
         const int c = compareNames(wide[x], wide[y]);
         return c != 0 ? c < 0 : names[x] < names[y];
     });
-    return positions;
 }
 
 } // namespace listing
