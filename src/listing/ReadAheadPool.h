@@ -57,7 +57,7 @@ class NaturalOrder;
 
 struct PoolSettings {
     std::string root; // as the listing shows it
-    std::string rootOpenPath; // what the root is opened by (WalkSettings::rootOpenPath)
+    std::string rootOpenPath; // what the root is opened by (WalkRuntime::rootOpenPath)
     bool withFiles = true;
     // Each entry's size and time too (see FolderReader::read).
     bool withStats = false;

@@ -77,7 +77,7 @@ class TestListingJob : public QObject {
 private slots:
     void countsAndSkipped_data();
     void countsAndSkipped();
-    void skippedKeptUpToLimit();
+    void everyReportTravelsInTheBatches();
     void reportsFollowTheirFolderLine();
     void rootThatCannotBeOpened();
     void rootLongerThanPathMax();
@@ -135,7 +135,7 @@ void TestListingJob::countsAndSkipped()
 }
 
 // Every report travels in the batches, past any number a taker keeps.
-void TestListingJob::skippedKeptUpToLimit()
+void TestListingJob::everyReportTravelsInTheBatches()
 {
     TempTree tmp;
     const std::string root = tmp.path;
