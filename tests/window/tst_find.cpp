@@ -337,6 +337,87 @@ private slots:
         QVERIFY(!marked(far));
     }
 
+    void findsAsYouType()
+    {
+        TestForm form;
+        form.show();
+        form.Memo1->setText("/r\n\tabc\n\tabd\n\tabd2\n");
+        // The caret on the third line: typing finds from there, not from the top.
+        setCaret(form, form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, 2L));
+        FindBar* bar = form.findBar();
+        bar->open(QString());
+        QTest::keyClicks(bar->field, "ab");
+        QCOMPARE(selected(form), QStringLiteral("ab"));
+        QCOMPARE(form.Memo1->SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                           form.Memo1->SendScintilla(Sci::SCI_GETSELECTIONSTART)), 2L);
+        // The hit grows with the text where it stands.
+        QTest::keyClick(bar->field, Qt::Key_D);
+        QCOMPARE(selected(form), QStringLiteral("abd"));
+        QCOMPARE(form.Memo1->SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                           form.Memo1->SendScintilla(Sci::SCI_GETSELECTIONSTART)), 2L);
+        // Enter keeps stepping; typing on searches from the hit stepped to.
+        QTest::keyClick(bar->field, Qt::Key_Return);
+        QCOMPARE(form.Memo1->SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                           form.Memo1->SendScintilla(Sci::SCI_GETSELECTIONSTART)), 3L);
+        QTest::keyClick(bar->field, Qt::Key_2);
+        QCOMPARE(selected(form), QStringLiteral("abd2"));
+        QCOMPARE(bar->countLabel->text(), QStringLiteral("1 件中 1 件目"));
+        // Backspace finds from the same place again; text past every hit
+        // says so and leaves the selection.
+        QTest::keyClick(bar->field, Qt::Key_Backspace);
+        QCOMPARE(selected(form), QStringLiteral("abd"));
+        QTest::keyClicks(bar->field, "zz");
+        QCOMPARE(bar->noteLabel->text(), QStringLiteral("見つかりません"));
+        QCOMPARE(selected(form), QStringLiteral("abd"));
+    }
+
+    void aNoteMovesNothingInTheBar()
+    {
+        TestForm form;
+        form.show();
+        form.Memo1->setText("/r\n\tfile\n");
+        FindBar* bar = form.findBar();
+        bar->open("fi");
+        const int fieldWidth = bar->field->width();
+        const int nextAt = bar->nextButton->x();
+        const int boxAt = bar->matchCaseBox->x();
+        QTest::keyClicks(bar->field, "zzz");
+        QCOMPARE(bar->noteLabel->text(), QStringLiteral("見つかりません"));
+        QCOMPARE(bar->countLabel->text(), QStringLiteral("0 件"));
+        QCOMPARE(bar->field->width(), fieldWidth);
+        QCOMPARE(bar->nextButton->x(), nextAt);
+        QCOMPARE(bar->matchCaseBox->x(), boxAt);
+        // Round the end, a longer note.
+        bar->field->setText("file");
+        QTest::keyClick(bar->field, Qt::Key_Return);
+        QTest::keyClick(bar->field, Qt::Key_Return);
+        QCOMPARE(bar->noteLabel->text(), QStringLiteral("先頭から検索しました"));
+        QCOMPARE(bar->field->width(), fieldWidth);
+        QCOMPARE(bar->matchCaseBox->x(), boxAt);
+        // The count and the note stay whole at the designed width.
+        bar->field->setText("e");
+        QTest::keyClick(bar->field, Qt::Key_Return);
+        QCOMPARE(bar->countLabel->text(), QStringLiteral("1 件中 1 件目"));
+        QCOMPARE(bar->noteLabel->text(), QStringLiteral("先頭から検索しました"));
+        for (QLabel* label : {bar->countLabel, bar->noteLabel})
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
+
+    void escapeInTheTextBoxClosesTheBar()
+    {
+        TestForm form;
+        form.show();
+        form.Memo1->setText("/r\n\tfile\n");
+        FindBar* bar = form.findBar();
+        bar->open("file");
+        form.Memo1->setFocus();
+        QTest::keyClick(form.Memo1, Qt::Key_Escape);
+        QVERIFY(bar->isHidden());
+        // Closed, Esc in the box is the box's own again.
+        QTest::keyClick(form.Memo1, Qt::Key_Escape);
+        QVERIFY(bar->isHidden());
+    }
+
     void editMenuItems_data()
     {
         QTest::addColumn<QString>("action");

@@ -412,6 +412,12 @@ private slots:
         QTRY_VERIFY(bar->isVisible());
         QVERIFY(form.Memo1->hasFocus());
         QCOMPARE(form.Memo1->selectedText().toLower(), QStringLiteral("file12"));
+        // Esc with the keyboard in the text box closes the open bar; the
+        // listing goes on.
+        QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(bar->isHidden());
+        QVERIFY(form.Memo1->hasFocus());
+        QVERIFY2(feed->isRunning(), "Esc that closed the find bar stopped the listing");
         // Ctrl+Shift+C in the text box copies the caret line's path.
         QTRY_VERIFY(form.MainMenu1->copyPathAction->isEnabled());
         QApplication::clipboard()->clear();

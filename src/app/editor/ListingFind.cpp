@@ -243,9 +243,13 @@ std::size_t ListingFind::currentHit() const
 
 ListingFind::Step ListingFind::findNext()
 {
+    return findFrom(memo_->SendScintilla(Sci::SCI_GETSELECTIONEND));
+}
+
+ListingFind::Step ListingFind::findFrom(long from)
+{
     if (matcher_.isEmpty())
         return Step::NotFound;
-    const long from = memo_->SendScintilla(Sci::SCI_GETSELECTIONEND);
     checkDocument();
     rescanDirty();
     auto it = std::lower_bound(hits_.begin(), hits_.end(), from, startsBefore);

@@ -39,6 +39,9 @@ public:
     // end (the start) when there is none, and brings it into sight.
     Step findNext();
     Step findPrevious();
+    // Selects the first hit that starts at position or after it, going round
+    // the end as findNext does (find as you type).
+    Step findFrom(long position);
 
     // The hits counted so far, in document order.
     const std::vector<TextHit>& hits() const { return hits_; }

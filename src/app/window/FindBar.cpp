@@ -49,18 +49,33 @@ FindBar::FindBar(ListingFind* find, ListingMemo* memo, QWidget* parent)
     row->setContentsMargins(6, 2, 2, 2);
     row->setSpacing(6);
     row->addWidget(label);
-    row->addWidget(field, 1);
+    row->addWidget(field, 3);
     row->addWidget(nextButton);
     row->addWidget(previousButton);
     row->addWidget(matchCaseBox);
-    row->addWidget(countLabel);
-    row->addWidget(noteLabel);
+    // The count and the note share the room the field leaves them by fixed
+    // stretch, whatever they say, so that a note appearing moves neither the
+    // field's end nor 次へ and the check box. The note always has room for
+    // the longest one.
+    for (QLabel* l : {countLabel, noteLabel})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    noteLabel->setMinimumWidth(noteLabel->fontMetrics().horizontalAdvance(QStringLiteral("先頭から検索しました")) + 4);
+    row->addWidget(countLabel, 3);
+    row->addWidget(noteLabel, 1);
     row->addWidget(closeButton);
     field->setMinimumWidth(120);
+    // The two steps as narrow as their words, leaving the count its room.
+    for (QPushButton* b : {nextButton, previousButton})
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
 
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
-    connect(field, &QLineEdit::textChanged, this, &FindBar::queryChanged);
+    connect(field, &QLineEdit::textChanged, this, &FindBar::fieldChanged);
+    // Find as you type: what the user types (not the text open() puts in)
+    // goes to the first hit from where the typing began.
+    connect(field, &QLineEdit::textEdited, this, &FindBar::findAsTyped);
+    // Esc in the text box closes the bar while it is open.
+    memo_->installEventFilter(this);
     connect(matchCaseBox, &QCheckBox::toggled, this, &FindBar::queryChanged);
     connect(nextButton, &QPushButton::clicked, this, [this] { step(true); });
     connect(previousButton, &QPushButton::clicked, this, [this] { step(false); });
@@ -84,6 +99,7 @@ void FindBar::place()
 
 void FindBar::open(const QString& text)
 {
+    typedFrom_ = memo_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     show();
     place();
     if (!text.isEmpty())
@@ -112,12 +128,27 @@ void FindBar::findPrevious()
     step(false);
 }
 
+void FindBar::fieldChanged()
+{
+    // A typed change is handled by findAsTyped, whichever signal comes first.
+    if (find_->query() != field->text())
+        queryChanged();
+}
+
 void FindBar::queryChanged()
 {
     noteLabel->clear();
     find_->setQuery(field->text(), matchCaseBox->isChecked());
     find_->setHighlighting(isVisible());
     showCount();
+}
+
+void FindBar::findAsTyped()
+{
+    fieldChanged();
+    if (find_->query().isEmpty())
+        return;
+    showStep(find_->findFrom(typedFrom_), true);
 }
 
 void FindBar::step(bool forward)
@@ -127,7 +158,14 @@ void FindBar::step(bool forward)
         place();
         find_->setHighlighting(true);
     }
-    switch (forward ? find_->findNext() : find_->findPrevious()) {
+    showStep(forward ? find_->findNext() : find_->findPrevious(), forward);
+    // Typing on searches from the hit stepped to.
+    typedFrom_ = memo_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+}
+
+void FindBar::showStep(ListingFind::Step result, bool forward)
+{
+    switch (result) {
     case ListingFind::Step::Found:
         noteLabel->clear();
         break;
@@ -167,6 +205,19 @@ void FindBar::showCount()
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == memo_) {
+        // The text box's own keys go on as ever; only Esc, while the bar is
+        // open, closes it (before it would stop a listing).
+        if (isVisible() && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+            && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                close();
+            return true;
+        }
+        return QFrame::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         // Esc closes the bar here, even while a listing runs (where it is
         // 中止 elsewhere in the window).

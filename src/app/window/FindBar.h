@@ -2,8 +2,12 @@
 // The find bar: a slim strip laid over the bottom of the text box (the
 // designed client area keeps every widget where it was), with the text to
 // find, 次へ and 前へ, 大文字と小文字を区別 and the count. Enter and
-// Shift+Enter in the field step forward and back; Esc closes the bar and
-// gives the text box the keyboard back.
+// Shift+Enter in the field step forward and back; what is typed goes to
+// the first hit from where the typing began; Esc (in the bar, or in the
+// text box while the bar is open) closes the bar and gives the text box the
+// keyboard back.
+
+#include "ListingFind.h"
 
 #include <QFrame>
 
@@ -12,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class ListingFind;
 class ListingMemo;
 
 class FindBar : public QFrame {
@@ -51,9 +54,16 @@ protected:
 
 private:
     void queryChanged();
+    void fieldChanged();
     void showCount();
     void step(bool forward);
+    void findAsTyped();
+    // Says in the bar what a step found.
+    void showStep(ListingFind::Step result, bool forward);
 
     ListingFind* find_;
     ListingMemo* memo_;
+    // Where typing in the field searches from: the selection's start when
+    // the bar opened or last stepped.
+    long typedFrom_ = 0;
 };
