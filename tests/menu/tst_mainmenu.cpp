@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -395,14 +396,17 @@ private slots:
         chosen.order = listing::NameOrder::Natural;
         chosen.excludes = listing::splitExcludes(".git;node_modules;*.tmp");
         chosen.maxDepth = 2;
+        // Changed together (no round of the event loop between them), they
+        // make one new listing at once.
+        QSignalSpy finished(feedOf(form), &ListingFeed::finished);
         form.MainMenu1->nameOrderAction->trigger();
         form.options().setExcludeLine(QStringLiteral(".git;node_modules;*.tmp"));
         form.options().setMaxDepth(2);
         QCOMPARE(form.options().listingOptions(), chosen);
-        // Nothing changes until the next listing.
-        QCOMPARE(memoBytes(form), expectedListing(root, listing::ListingOptions{}));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(memoBytes(form), expectedListing(root, chosen));
+        QCOMPARE(finished.count(), 1);
 
-        QSignalSpy finished(feedOf(form), &ListingFeed::finished);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
         QVERIFY(finished.wait(20000));
         QCOMPARE(form.folderAsks, 1);
@@ -416,6 +420,85 @@ private slots:
         QCOMPARE(QString::fromStdString(relisted),
                  QString::fromStdString(listedRoot(root)) + u + "b\n" + u + "File1\n" + u + "file2\n" + u + "file10\n"
                      + u + "src\n" + u + u + "deep\n");
+    }
+
+    void aChangedOptionAppliesAtOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"拡張子を除く", "フォルダ－のみ", "名前順", "除外", "深さ", "フォルダー名に「/」",
+                                   "罫線", "サイズ欄", "更新日時欄", "フォルダー内の数"})
+            QTest::newRow(change) << QString::fromUtf8(change);
+    }
+
+    // A 表示 option or a check box of the option row, changed over a
+    // finished listing that nobody edited, lists the folder again at once,
+    // as F5 would; the indent (typed a digit at a time) waits for F5.
+    void aChangedOptionAppliesAtOnce()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        makeOptionTree(dir.path());
+        TestForm form;
+        showActive(form);
+        QVERIFY(listAndWait(form, dir.path()));
+        const std::string before = memoBytes(form);
+
+        const std::map<QString, std::function<void()>> changes{
+            {QStringLiteral("拡張子を除く"), [&] { form.CheckBox1->click(); }},
+            {QStringLiteral("フォルダ－のみ"), [&] { form.DirOnly->click(); }},
+            {QStringLiteral("名前順"), [&] { form.MainMenu1->nameOrderAction->trigger(); }},
+            {QStringLiteral("除外"), [&] { form.options().setExcludeLine(QStringLiteral("*.tmp")); }},
+            {QStringLiteral("深さ"), [&] { form.options().setMaxDepth(1); }},
+            {QStringLiteral("フォルダー名に「/」"), [&] { form.MainMenu1->markFoldersAction->trigger(); }},
+            {QStringLiteral("罫線"), [&] { form.MainMenu1->treeLinesAction->trigger(); }},
+            {QStringLiteral("サイズ欄"), [&] { form.MainMenu1->bytesSizeAction->trigger(); }},
+            {QStringLiteral("更新日時欄"), [&] { form.MainMenu1->dateAction->trigger(); }},
+            {QStringLiteral("フォルダー内の数"), [&] { form.MainMenu1->countsAction->trigger(); }},
+        };
+        QSignalSpy finished(feedOf(form), &ListingFeed::finished);
+        changes.at(change)();
+        QVERIFY(finished.wait(20000));
+        const std::string after = memoBytes(form);
+        QVERIFY(after != before);
+        QCOMPARE(form.folderAsks, 1);
+        QCOMPARE(form.saveChangesAsks, 0);
+        QVERIFY(!form.Memo1->isModified());
+        // What F5 makes of the same options.
+        form.MainMenu1->relistAction->trigger();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(memoBytes(form), after);
+
+        // The indent waits for the next listing.
+        const qsizetype listings = finished.count();
+        form.RadioButton2->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!form.isListing());
+        QCOMPARE(finished.count(), listings);
+        QCOMPARE(memoBytes(form), after);
+    }
+
+    // Over edits the option waits, and the status line says that F5
+    // applies it (asking about the edits first).
+    void aChangedOptionOverEditsWaitsForF5()
+    {
+        QTemporaryDir dir;
+        TestForm form;
+        listAndEdit(form, dir);
+        if (QTest::currentTestFailed())
+            return;
+        const std::string edited = memoBytes(form);
+        form.CheckBox1->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!form.isListing());
+        QCOMPARE(memoBytes(form), edited);
+        QCOMPARE(form.saveChangesAsks, 0);
+        QVERIFY2(form.statusText().contains(QStringLiteral("表示の変更は F5（再作成）で反映されます")),
+                 qPrintable(form.statusText()));
+        form.MainMenu1->treeLinesAction->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(!form.isListing());
+        QCOMPARE(memoBytes(form), edited);
     }
 
     void relistAsksAboutEditsAndForgetsNothingOnCancel()

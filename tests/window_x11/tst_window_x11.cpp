@@ -386,10 +386,13 @@ private slots:
         FindBar* bar = form.findBar();
         QTRY_VERIFY(bar->isVisible());
         QTRY_VERIFY(bar->field->hasFocus());
+        // Typing finds the first hit from the caret; Enter steps on.
         QTest::keyClicks(bar->field, QStringLiteral("FILE12"));
-        QTest::keyClick(form.windowHandle(), Qt::Key_Return);
         QTRY_COMPARE(form.Memo1->selectedText(), QStringLiteral("file12"));
         QTRY_VERIFY(bar->countLabel->text().contains(QStringLiteral("件中 1 件目")));
+        QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(bar->countLabel->text().contains(QStringLiteral("件中 2 件目")));
+        QCOMPARE(form.Memo1->selectedText(), QStringLiteral("file12"));
         QTRY_VERIFY(!form.shownWherePath().isEmpty());
         QTest::qWait(200);
         const QImage shot = form.screen()->grabWindow(form.winId()).toImage();

@@ -74,8 +74,6 @@ FindBar::FindBar(ListingFind* find, ListingMemo* memo, QWidget* parent)
     // Find as you type: what the user types (not the text open() puts in)
     // goes to the first hit from where the typing began.
     connect(field, &QLineEdit::textEdited, this, &FindBar::findAsTyped);
-    // Esc in the text box closes the bar while it is open.
-    memo_->installEventFilter(this);
     connect(matchCaseBox, &QCheckBox::toggled, this, &FindBar::queryChanged);
     connect(nextButton, &QPushButton::clicked, this, [this] { step(true); });
     connect(previousButton, &QPushButton::clicked, this, [this] { step(false); });
@@ -107,6 +105,16 @@ void FindBar::open(const QString& text)
     queryChanged();
     field->selectAll();
     field->setFocus(Qt::ShortcutFocusReason);
+}
+
+void FindBar::showEvent(QShowEvent* event)
+{
+    // Esc in the text box closes the bar while it is open. Installed (again)
+    // now, so that this filter sees the key before the menu's, which lets
+    // Esc through as 中止 during a listing.
+    memo_->installEventFilter(this);
+    memo_->viewport()->installEventFilter(this);
+    QFrame::showEvent(event);
 }
 
 void FindBar::close()
@@ -205,7 +213,7 @@ void FindBar::showCount()
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == memo_) {
+    if (watched == memo_ || watched == memo_->viewport()) {
         // The text box's own keys go on as ever; only Esc, while the bar is
         // open, closes it (before it would stop a listing).
         if (isVisible() && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)

@@ -61,6 +61,11 @@ QString saveFailed()
     return QStringLiteral("保存できませんでした（テキストはそのままです）");
 }
 
+QString relistToApply()
+{
+    return QStringLiteral("表示の変更は F5（再作成）で反映されます");
+}
+
 QString listingOptions(const listing::ListingOptions& options)
 {
     QStringList parts;

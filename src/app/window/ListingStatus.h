@@ -32,6 +32,9 @@ QString exporting(std::uint64_t entries);
 QString exported(const QString& path);
 // "保存できませんでした（テキストはそのままです）"
 QString saveFailed();
+// "表示の変更は F5（再作成）で反映されます": an option changed while the text
+// holds edits, which a new listing would drop.
+QString relistToApply();
 
 // What a listing's options leave out or put in another order, where they
 // are not the defaults: "名前順・除外 3 件・深さ 2"; empty for the defaults.

@@ -163,6 +163,8 @@ QString StatusLine::SaveNote::text(const QString& shownPath) const
         return status::exported(shownPath);
     case Kind::ExportFailed:
         return status::failed(reason);
+    case Kind::RelistToApply:
+        return status::relistToApply();
     }
     return {};
 }

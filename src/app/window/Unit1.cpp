@@ -221,6 +221,7 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     runFromMenu(MainMenu1->openFolderAction, &TForm1::openContainingFolder);
     connect(MainMenu1->quitAction, &QAction::triggered, this, &QWidget::close);
     connect(&options_, &WindowOptions::changed, this, &TForm1::showOptions);
+    connect(&options_, &WindowOptions::changed, this, &TForm1::applyChangedOptions);
     showOptions();
     auto* drop = new FolderDrop(this);
     drop->watch(this, false);
@@ -284,6 +285,7 @@ void TForm1::listFolder(const QString& folder)
     request.options = options_.listingOptions();
     Aspace = listing::indentUnit(request.options);
     paths_->setIndentUnit(Aspace);
+    listedOptions_ = request.options;
 
     statusLine_->listingStarting(request.options);
     if (skippedDialog_)
@@ -372,6 +374,37 @@ void TForm1::showOptions()
         MainMenu1->setCanRelist(!options_.lastFolder().isEmpty());
         MainMenu1->setCanExport(!options_.lastFolder().isEmpty());
     }
+}
+
+void TForm1::applyChangedOptions()
+{
+    if (!listedOptions_ || feed_->isRunning())
+        return; // a running listing takes "拡張子を除く" by itself
+    // What the 表示 menu and the option row's check boxes change; the indent
+    // (the radio buttons and the spin box, typed a digit at a time) waits
+    // for the next listing as before.
+    listing::ListingOptions now = options_.listingOptions();
+    now.indent = listedOptions_->indent;
+    now.spaces = listedOptions_->spaces;
+    if (now == *listedOptions_)
+        return;
+    if (Memo1->isModified() || feed_->state() != ListingFeed::State::Finished) {
+        // A new listing would drop the edits (F5 asks about them first), or
+        // redo a listing that was stopped or failed.
+        if (statusLine_->saveNote().kind != StatusLine::SaveNote::Kind::RelistToApply)
+            statusLine_->setSaveNote({StatusLine::SaveNote::Kind::RelistToApply, {}, 0, {}});
+        return;
+    }
+    const QString folder = options_.lastFolder();
+    if (pathKind(folder) != PathKind::Folder)
+        return; // gone since: F5 says so
+    // Run from the toggle's own signal: a later event, so that the control
+    // that changed the option has finished with it first.
+    QTimer::singleShot(0, this, [this, folder] {
+        if (feed_->isRunning() || Memo1->isModified() || folder != options_.lastFolder())
+            return;
+        reportingErrors([&] { listFolder(folder); });
+    });
 }
 
 void TForm1::listingEnded()

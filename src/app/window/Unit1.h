@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class FindBar;
@@ -161,6 +162,10 @@ private:
     void layOut();
     void fitCaptions();
     void listingEnded();
+    // An option changed: a finished, unedited listing is made again with
+    // it; over edits, or after a stopped or failed listing, the status line
+    // says that F5 applies it.
+    void applyChangedOptions();
     void updateWherePath();
     // Brings the option row and the menu in line with the options.
     void showOptions();
@@ -181,6 +186,8 @@ private:
     // root itself, so no base depth is kept.)
     QString APath() const { return options_.lastFolder(); }
     std::string Aspace;
+    // The options the text box's listing was made with, once there is one.
+    std::optional<listing::ListingOptions> listedOptions_;
 
     // Runs one walk at a time and brings its lines into Memo1; destroyed with
     // the window, which stops the walk first.
