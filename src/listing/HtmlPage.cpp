@@ -37,9 +37,11 @@ header{padding:8px 12px;border-bottom:1px solid #d5dde6;background:#f3f7fb;displ
 #root{font-weight:600;word-break:break-all;flex:1 1 320px}
 #q{flex:0 1 260px;padding:3px 6px;font:inherit}
 #info{color:#5a6b7d;flex-basis:100%}
-#view{flex:1;overflow:auto;position:relative}
-#spacer{width:1px}
-#rows{position:absolute;left:0;right:0;top:0}
+#view,#hitview{flex:1;overflow:auto;position:relative}
+#hitview{flex:0 1 auto;max-height:35vh;border-bottom:1px solid #d5dde6;background:#fbfcfe}
+#spacer,#hitspacer{width:1px}
+#rows,#hitrows{position:absolute;left:0;right:0;top:0}
+.r.sel{background:#d3e5fa}
 .r{position:absolute;left:0;right:0;height:20px;white-space:pre;display:flex;gap:12px;cursor:default;padding-right:12px}
 .r:hover{background:#eef4fb}
 .n{overflow:hidden;text-overflow:ellipsis;flex:0 1 auto}
@@ -75,7 +77,9 @@ const extList = [''], extNumber = new Map();
 let ext = null;
 let prevDepth = 0, prevMinute = 0;
 let vis = [], hits = null, drawnDuringLoad = 0, pending = null;
-let view, rowsEl, spacer, q, info;
+let view, rowsEl, spacer, q, info, hitView, hitRowsEl, hitSpacer;
+// The entry last shown from the hits: its row is highlighted in the tree.
+let marked = -1;
 
 function grow(need) {
   if (need <= cap) return;
@@ -119,6 +123,8 @@ function begin() {
   meta = take();
   view = document.getElementById('view'); rowsEl = document.getElementById('rows');
   spacer = document.getElementById('spacer'); q = document.getElementById('q'); info = document.getElementById('info');
+  hitView = document.getElementById('hitview'); hitRowsEl = document.getElementById('hitrows');
+  hitSpacer = document.getElementById('hitspacer');
   document.getElementById('root').textContent = meta.root;
   document.title = meta.root;
   grow(2);
@@ -234,18 +240,31 @@ function rowFor(i, withPath) {
   if (meta.date) e.appendChild(cell('m', dateText(mtime[i])));
   return e;
 }
-function render() {
-  const items = hits || vis;
-  spacer.style.height = items.length * H + 'px';
-  const first = Math.max(0, Math.floor(view.scrollTop / H) - 5);
-  const last = Math.min(items.length, Math.ceil((view.scrollTop + view.clientHeight) / H) + 5);
+// The rows of items in sight in pane (the tree, or the hits with their paths).
+function draw(pane, rowsIn, space, items, withPath) {
+  space.style.height = items.length * H + 'px';
+  const first = Math.max(0, Math.floor(pane.scrollTop / H) - 5);
+  const last = Math.min(items.length, Math.ceil((pane.scrollTop + pane.clientHeight) / H) + 5);
   const frag = document.createDocumentFragment();
   for (let k = first; k < last; ++k) {
-    const e = rowFor(items[k], hits !== null);
+    const e = rowFor(items[k], withPath);
+    if (!withPath && items[k] === marked) e.className += ' sel';
     e.style.top = k * H + 'px';
     frag.appendChild(e);
   }
-  rowsEl.replaceChildren(frag);
+  rowsIn.replaceChildren(frag);
+}
+// The tree, and above it the hits of a search while there is one.
+function render() {
+  hitView.hidden = hits === null;
+  if (hits) draw(hitView, hitRowsEl, hitSpacer, hits, true);
+  draw(view, rowsEl, spacer, vis, false);
+}
+// 展開 / 折りたたみ: every folder open, or only the root's entries shown.
+function openAll(on) {
+  for (let i = 1; i < count; ++i) if (kind[i] === 1) open[i] = on ? 1 : 0;
+  vis = []; shown(0, vis);
+  render();
 }
 function toggle(i) {
   if (kind[i] !== 1 || end[i] === i + 1) return;
@@ -264,10 +283,13 @@ function toggle(i) {
   }
   render();
 }
+// A hit shown in the tree: the folders above it opened, its row marked and
+// in sight; the search and its hits stay.
 function reveal(i) {
   for (let p = parent[i]; p > 0; p = parent[p]) open[p] = 1;
   vis = []; shown(0, vis);
-  q.value = ''; hits = null; status();
+  marked = i;
+  render();
   view.scrollTop = Math.max(0, vis.indexOf(i) * H - view.clientHeight / 2);
   render();
 }
@@ -293,12 +315,14 @@ function search(text) {
     }
   }
   hits = found;
-  view.scrollTop = 0;
+  hitView.hidden = false;
+  hitView.scrollTop = 0;
   status();
   render();
 }
 function status() {
-  let text = 'フォルダー ' + fin.folders + '、ファイル ' + fin.files;
+  // The listing's own totals line (with a size column, the size too).
+  let text = fin.totals;
   if (fin.failure !== undefined) text = '失敗: ' + fin.failure;
   else if (fin.stopped) text = '中止: ' + text + '（一覧は最後まで作成されていません）';
   else if (!fin.complete) text += '（一覧は最後まで作成されていません）';
@@ -336,11 +360,17 @@ document.addEventListener('DOMContentLoaded', function () {
   rowsEl.addEventListener('click', function (ev) {
     if (!ready) return;
     const row = ev.target.closest('.r');
-    if (!row) return;
-    const i = Number(row.dataset.i);
-    if (hits) reveal(i); else toggle(i);
+    if (row) toggle(Number(row.dataset.i));
   });
+  hitRowsEl.addEventListener('click', function (ev) {
+    if (!ready) return;
+    const row = ev.target.closest('.r');
+    if (row) reveal(Number(row.dataset.i));
+  });
+  document.getElementById('expand').addEventListener('click', function () { if (ready) openAll(true); });
+  document.getElementById('collapse').addEventListener('click', function () { if (ready) openAll(false); });
   view.addEventListener('scroll', function () { requestAnimationFrame(render); });
+  hitView.addEventListener('scroll', function () { requestAnimationFrame(render); });
   window.addEventListener('resize', render);
   let timer = 0;
   q.addEventListener('input', function () {
@@ -367,10 +397,31 @@ function selfTest() {
   const t = performance.now();
   out.hits = window.ramulet.search(want[want.length - 1] || '');
   out.searchMs = Math.round(performance.now() - t);
-  out.hitRows = window.ramulet.rows().length;
+  out.hitRows = window.ramulet.hitRows().length;
   // &also=TEXT (any number): further searches, their hits in out.also.
   out.also = [];
   for (const m of location.hash.matchAll(/&also=([^&]*)/g)) out.also.push(window.ramulet.search(decodeURIComponent(m[1])));
+  // The page's own handlers are there once the document is parsed.
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', function () { clickTest(out, want); });
+  else clickTest(out, want);
+}
+// &click: every folder closed, the search again and its first hit clicked,
+// then 折りたたみ and 展開, as a user would; then the result is written.
+function clickTest(out, want) {
+  if (/&click\b/.test(location.hash)) {
+    document.getElementById('collapse').click();
+    window.ramulet.search(want[want.length - 1] || '');
+  }
+  if (/&click\b/.test(location.hash) && hitRowsEl.firstElementChild) {
+    hitRowsEl.firstElementChild.click();
+    const sel = rowsEl.querySelector('.sel .n');
+    out.clicked = { query: q.value, hitRows: window.ramulet.hitRows().length, hitsShown: !hitView.hidden,
+                    marked: sel ? sel.textContent : null, rows: window.ramulet.rows() };
+    document.getElementById('collapse').click();
+    out.collapsed = vis.length;
+    document.getElementById('expand').click();
+    out.expanded = vis.length;
+  }
   const pre = document.createElement('pre');
   pre.id = 'selftest';
   pre.textContent = JSON.stringify(out);
@@ -395,13 +446,15 @@ window.ramulet = {
     return hits.map(pathOf);
   },
   rows: function () { return Array.from(rowsEl.children).map(function (e) { return e.querySelector('.n').textContent; }); },
+  hitRows: function () { return hits === null ? [] : Array.from(hitRowsEl.children).map(function (e) { return e.querySelector('.n').textContent; }); },
 };
 })();
 </script>
 </head>
 <body>
-<header><div id="root"></div><input id="q" type="search" placeholder="名前で検索" autocomplete="off"><div id="info"></div></header>
+<header><div id="root"></div><button id="expand" type="button">展開</button><button id="collapse" type="button">折りたたみ</button><input id="q" type="search" placeholder="名前で検索" autocomplete="off"><div id="info"></div></header>
 <div id="notice" hidden></div>
+<div id="hitview" hidden><div id="hitspacer"></div><div id="hitrows"></div></div>
 <div id="view"><div id="spacer"></div><div id="rows"></div></div>
 )PAGE";
 

@@ -46,6 +46,7 @@
 #include "FormatText.h"
 #include "FormatWriters.h"
 #include "HtmlPage.h"
+#include "LinesWriter.h"
 #include "ReportText.h"
 
 #include <unordered_map>
@@ -167,7 +168,11 @@ public:
         appendHowItEnded(out, end, true);
         out += ",\"rootEntered\":";
         out += rootEntered_ ? "true" : "false";
-        out += ",\"folders\":" + std::to_string(end.folders) + ",\"files\":" + std::to_string(end.files) + "}";
+        out += ",\"folders\":" + std::to_string(end.folders) + ",\"files\":" + std::to_string(end.files);
+        // The totals as the listing's summary line says them, for the top.
+        out += ",\"totals\":";
+        appendJsonString(out, summaryLine(end.folders, end.files, end.fileBytes, options_.size), true);
+        out += '}';
         out += "</script><script>ramulet.end()</script>\n";
         out += kHtmlPageTail;
     }

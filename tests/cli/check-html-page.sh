@@ -10,7 +10,9 @@
 # A third page holds the values the text can show that a browser's numbers
 # and clock cannot (sizes past 2^53, times past year 9999 or before year 1,
 # a zone whose offset is not whole minutes): its cells must be the text's.
-# A search's hits give the paths on disk, extensions and all.
+# A search's hits give the paths on disk, extensions and all; a hit clicked
+# keeps the search and shows the hit in the tree; 展開 and 折りたたみ open and
+# close every folder; the top has the listing's totals.
 # Usage: check-html-page.sh RAMULET_PRINT
 set -uo pipefail
 print=$1
@@ -47,6 +49,18 @@ check '"opened":true'
 check '"rows":["top<script>.txt","empty/","資料/","見積もり.xlsx","2024/","請求書 1.pdf"]'
 check "\"hits\":[\"$dir/tree/資料/2024/請求書 1.pdf\"]"
 check '"hitRows":1'
+# The top shows the listing's totals, as its summary line says them.
+check '"info":"フォルダー 3、ファイル 3、合計 0 B"'
+
+# A hit clicked with every folder closed: the search and its list stay, the
+# folders above it open, and its row is marked. 折りたたみ leaves the root's
+# entries, 展開 shows all.
+result=$(selftest "$dir/page.html" "%E8%B3%87%E6%96%99/2024/%E8%AB%8B%E6%B1%82%E6%9B%B8&click")
+[ -n "$result" ] || { echo "no self-test result in the page's DOM (click)"; exit 1; }
+echo "$result"
+check '"clicked":{"query":"請求書","hitRows":1,"hitsShown":true,"marked":"請求書 1.pdf","rows":["top<script>.txt","empty/","資料/","見積もり.xlsx","2024/","請求書 1.pdf"]}'
+check '"collapsed":3'
+check '"expanded":6'
 
 mkdir -p "$dir/big/many" "$dir/big/z"
 (cd "$dir/big/many" && touch f{0000..4999}.dat)
