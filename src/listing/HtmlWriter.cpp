@@ -169,9 +169,12 @@ public:
         out += ",\"rootEntered\":";
         out += rootEntered_ ? "true" : "false";
         out += ",\"folders\":" + std::to_string(end.folders) + ",\"files\":" + std::to_string(end.files);
-        // The totals as the listing's summary line says them, for the top.
-        out += ",\"totals\":";
-        appendJsonString(out, summaryLine(end.folders, end.files, end.fileBytes, options_.size), true);
+        // The totals as the listing's summary line says them, for the top
+        // (a failed listing has none to show).
+        if (end.how != WalkEnd::How::Failed) {
+            out += ",\"totals\":";
+            appendJsonString(out, summaryLine(end.folders, end.files, end.fileBytes, options_.size), true);
+        }
         out += '}';
         out += "</script><script>ramulet.end()</script>\n";
         out += kHtmlPageTail;
