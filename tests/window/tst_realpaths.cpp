@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -116,6 +118,66 @@ private slots:
         QVERIFY(dir_.isValid());
         root_ = nativeBytes(dir_.path());
         QVERIFY(makeTree(root_));
+    }
+
+    void columnsLineUp_data()
+    {
+        QTest::addColumn<bool>("treeLines");
+        QTest::newRow("tab indent") << false;
+        QTest::newRow("tree lines") << true;
+    }
+
+    // With the size and date columns, the cells of every line in sight
+    // start at the same place, whatever the font makes of the names.
+    void columnsLineUp()
+    {
+        QFETCH(bool, treeLines);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char* name : {"i.txt", "WWWWWWWWWWWWWW.txt", "資料資料資料.txt", "sub/inner.txt", "sub/MMMMMMMM.txt"}) {
+            const QString path = dir.filePath(QString::fromUtf8(name));
+            QVERIFY(makeDir(QFileInfo(path).path()));
+            QVERIFY(makeFile(path));
+        }
+        TestForm form;
+        form.show();
+        form.options().setSizeColumn(listing::SizeColumn::Bytes);
+        form.options().setDateColumn(true);
+        form.options().setTreeLines(treeLines);
+        auto* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = dir.path();
+        form.Button1Click();
+        QVERIFY(finished.wait(20000));
+        QCoreApplication::processEvents();
+        using Sci = QsciScintillaBase;
+        const long lines = form.Memo1->SendScintilla(Sci::SCI_GETLINECOUNT);
+        QList<long> sizeAt, dateAt;
+        for (long line = 1; line < lines; ++line) {
+            const long from = form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+            const long to = form.Memo1->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
+            QByteArray text(to - from + 1, '\0');
+            form.Memo1->SendScintilla(Sci::SCI_GETTEXTRANGE, from, to, text.data());
+            text.chop(1);
+            qsizetype lead = 0;
+            while (lead < text.size() && text[lead] == '\t')
+                ++lead;
+            const qsizetype first = text.indexOf('\t', lead);
+            if (first < 0)
+                continue;
+            const qsizetype second = text.indexOf('\t', first + 1);
+            QVERIFY(second > first);
+            sizeAt << form.Memo1->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, from + first + 1);
+            dateAt << form.Memo1->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, from + second + 1);
+        }
+        QCOMPARE(sizeAt.size(), 6);
+        QVERIFY(std::all_of(sizeAt.begin(), sizeAt.end(), [&](long x) { return x == sizeAt.front(); }));
+        QVERIFY(std::all_of(dateAt.begin(), dateAt.end(), [&](long x) { return x == dateAt.front(); }));
+        QVERIFY(dateAt.front() > sizeAt.front());
+        // For people to look at, where asked for.
+        const QString shots = qEnvironmentVariable("RAMULET_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            QVERIFY(form.grab().save(shots + QStringLiteral("/ramulet-columns-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
     }
 
     void caretLinesNameTheEntryOnDisk_data()

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "ColumnTabStops.h"
 #include "ErrorReport.h"
 #include "ErrorText.h"
 #include "FindBar.h"
@@ -181,6 +182,7 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     // Find and where-am-I: the bar lies over the text box and is no part of
     // the designed layout; the path sits inside the status line's right end.
     find_ = new ListingFind(Memo1, this);
+    columns_ = new ColumnTabStops(Memo1, this);
     findBar_ = new FindBar(find_, Memo1, ClientArea);
     paths_ = new LinePaths(Memo1, this);
     // What the listing wrote stays known beside the text, so that the path
@@ -292,6 +294,7 @@ void TForm1::listFolder(const QString& folder)
         skippedDialog_->hide();
     try {
         feed_->begin(request);
+        columns_->setEnabled(request.options.size != listing::SizeColumn::None || request.options.date);
     } catch (const std::system_error& e) {
         const QString failure = QStringLiteral("スレッド作成エラー: %1")
                                     .arg(QString::fromStdString(platform::errorText(e.code().value())));

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+class ColumnTabStops;
 class FindBar;
 class ListingExport;
 class ListingFind;
@@ -204,6 +205,8 @@ private:
 
     // Find and where-am-I (window extensions).
     ListingFind* find_ = nullptr;
+    // Lines the size and date columns up in sight, while a listing has them.
+    ColumnTabStops* columns_ = nullptr;
     FindBar* findBar_ = nullptr;
     LinePaths* paths_ = nullptr;
     ListedNames* listedNames_ = nullptr;
