@@ -4,6 +4,7 @@
 // listed and not entered, each with its reason; ordinary links go on being
 // followed as they always were.
 
+#include "CollectingSink.h"
 #include "FixtureTree.h"
 #include "JobDrain.h"
 #include "ListingJob.h"
@@ -160,6 +161,23 @@ void TestLinksAndMounts::fixtures()
     const Listed listed = listTree(root, oneFileSystem);
     QCOMPARE(QString::fromStdString(listed.lines), lines);
     QCOMPARE(reportsOf(listed), reports);
+
+    // The same where reader threads read every folder from the start: the
+    // decisions are the reader's, on whichever thread.
+    listing::ListingOptions options;
+    options.stripExtensions = false;
+    options.order = listing::NameOrder::Natural;
+    options.oneFileSystem = oneFileSystem;
+    listing::WalkRuntime runtime;
+    runtime.readers = 8;
+    runtime.readAheadFromStart = true;
+    CollectingSink sink;
+    walkInto(root, options, runtime, sink);
+    QCOMPARE(QString::fromStdString(sink.text), lines);
+    QStringList threaded;
+    for (const CollectingSink::Skip& skip : sink.skips)
+        threaded << QString::fromStdString(skip.path.substr(root.size())) + ':' + QString::number(int(skip.reason));
+    QCOMPARE(threaded, reports);
 }
 
 // Inside /proc a process's links (cwd, root, exe) lead anywhere, its root
