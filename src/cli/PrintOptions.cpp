@@ -185,6 +185,10 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             if (!noValue())
                 return result;
             o.listing.summary = true;
+        } else if (name == "--one-file-system" || name == "-x") {
+            if (!noValue())
+                return result;
+            o.listing.oneFileSystem = true;
         } else if (name == "--format") {
             if (!value(v))
                 return result;
@@ -263,6 +267,9 @@ std::string helpText()
            "      --counts         フォルダー名の後に中のファイルとフォルダーの数を書きます\n"
            "      --summary        最後にフォルダーとファイルの数（--size があれば合計サイズ）を\n"
            "                       書きます（中止したときは書きません）\n"
+           "  -x, --one-file-system\n"
+           "                       ルートと別のファイルシステムにあるフォルダーは書きますが、\n"
+           "                       中には入りません（理由は other-file-system）\n"
            "      --help           この説明を表示します\n"
            "      --version        バージョンを表示します\n"
            "\n"

@@ -38,6 +38,7 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
     std::string_view name;   // NUL-terminated, in the parent's entries (the root: its path)
     std::uint32_t depth = 0; // the root is 0; its entries' lines are on level 1
     std::uint32_t index = 0; // among the parent's sub-folders
+    bool throughLink = false; // its entry in the parent is a link
 
     // The read's outcome, written by its reader before `read` is set under
     // the pool's lock; fixed after that.
@@ -46,6 +47,8 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
     int error = 0;
     std::exception_ptr failure;
     FolderId id;
+    // On a pseudo file system: its links are not followed.
+    bool pseudo = false;
     FolderEntries entries;
     // Sub-folders to be read (0 at the depth limit).
     std::uint32_t readable = 0;

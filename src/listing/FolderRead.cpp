@@ -58,6 +58,22 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
             node.error = error;
             return {};
         }
+        // The file system is asked about only where it may have changed:
+        // the root, and a folder on another device than its parent's.
+        if (!node.parent || node.id.device != node.parent->id.device)
+            node.pseudo = FolderReader::onPseudoFileSystem(fd.get());
+        else
+            node.pseudo = node.parent->pseudo;
+        if (node.parent && node.pseudo && node.throughLink) {
+            node.reason = SkipReason::PseudoFileSystem;
+            return {};
+        }
+        if (node.parent && pool.settings.oneFileSystem && node.id.device != pool.rootDevice) {
+            node.reason = SkipReason::OtherFileSystem;
+            return {};
+        }
+        if (!node.parent)
+            pool.rootDevice = node.id.device;
         if (node.parent) {
             std::lock_guard lock(pool.mutex);
             if (pool.entered.loops(node)) {
@@ -69,7 +85,7 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
         }
         const ExcludePatterns* excludes = pool.excludes.empty() ? nullptr : &pool.excludes;
         if (!reader.read(fd.get(), pool.settings.withFiles, pool.settings.withStats, excludes, pool.closed,
-                         node.entries))
+                         node.entries, !node.pseudo))
             return {};
         if (order) {
             putInOrder(node.entries, node.entries.files, node.entries.fileStats, *order);

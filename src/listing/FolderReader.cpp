@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace listing {
 
@@ -21,9 +22,9 @@ namespace {
 constexpr std::size_t kDirBufferSize = 64 * 1024;
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-void append(FolderEntries& out, std::vector<NameRef>& list, const char* name, std::size_t len)
+void append(FolderEntries& out, std::vector<NameRef>& list, const char* name, std::size_t len, bool link)
 {
-    list.push_back(NameRef{std::uint32_t(out.names.size()), std::uint32_t(len)});
+    list.push_back(NameRef{std::uint32_t(out.names.size()), std::uint32_t(len) | (link ? NameRef::kLinkBit : 0u)});
     out.names.append(name, len + 1);
 }
 
@@ -154,8 +155,52 @@ bool FolderReader::identify(int fd, FolderId& id, int& error)
     return true;
 }
 
+bool FolderReader::onPseudoFileSystem(int fd) noexcept
+{
+    // The kernel's magic numbers (linux/magic.h), the types updatedb's
+    // PRUNEFS names that hold no user's files.
+    static constexpr unsigned long kPseudo[] = {
+        0x9fa0,     // proc
+        0x62656572, // sysfs
+        0x1cd1,     // devpts
+        0x27e0eb,   // cgroup
+        0x63677270, // cgroup2
+        0x64626720, // debugfs
+        0x74726163, // tracefs
+        0x73636673, // securityfs
+        0x6165676c, // pstore
+        0xcafe4a11, // bpf
+        0x62656570, // configfs
+        0x65735543, // fusectl
+        0x19800202, // mqueue
+        0x958458f6, // hugetlbfs
+        0xde5e81e4, // efivarfs
+        0x42494e4d, // binfmt_misc
+        0x0187,     // autofs
+        0xf97cff8c, // selinuxfs
+        0x67596969, // rpc_pipefs
+        0x6e736673, // nsfs
+    };
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    if (type == 0x01021994) { // tmpfs
+        // devtmpfs reports tmpfs's type; a tmpfs anywhere else holds files.
+        // It is the one mounted on /dev (of the root's device numbers, not
+        // a path: the folder may be reached by any path).
+        struct stat here;
+        struct stat dev;
+        return ::fstat(fd, &here) == 0 && ::stat("/dev", &dev) == 0 && here.st_dev == dev.st_dev;
+    }
+    for (const unsigned long pseudo : kPseudo)
+        if (type == pseudo)
+            return true;
+    return false;
+}
+
 bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePatterns* excludes,
-                        const std::atomic<bool>& abandon, FolderEntries& out)
+                        const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks)
 {
     out.clear();
     for (;;) {
@@ -184,6 +229,7 @@ bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePat
                 continue;
 
             bool folder;
+            bool link = false;
             struct stat st;
             bool looked = false; // st holds the entry's (its target's) status
             switch (entry->d_type) {
@@ -191,10 +237,29 @@ bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePat
                 folder = true;
                 break;
             case DT_LNK:
-            case DT_UNKNOWN:
+                if (!followLinks) {
+                    folder = false;
+                    break;
+                }
                 // Links are followed; whatever cannot be followed (gone,
                 // looping, not allowed) is not a folder.
+                link = true;
                 looked = ::fstatat(fd, name, &st, 0) == 0;
+                folder = looked && S_ISDIR(st.st_mode);
+                break;
+            case DT_UNKNOWN:
+                // The kind from the entry itself first, so that a link is
+                // known for one.
+                looked = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+                if (looked && S_ISLNK(st.st_mode)) {
+                    if (!followLinks) {
+                        folder = false;
+                        looked = false;
+                        break;
+                    }
+                    link = true;
+                    looked = ::fstatat(fd, name, &st, 0) == 0;
+                }
                 folder = looked && S_ISDIR(st.st_mode);
                 break;
             default:
@@ -205,7 +270,7 @@ bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePat
                 ++out.fileCount;
             if (!folder && !withFiles)
                 continue;
-            append(out, folder ? out.folders : out.files, name, len);
+            append(out, folder ? out.folders : out.files, name, len, link && folder);
             if (withStats) {
                 // The same status the kind came from: a link shows what it
                 // leads to, as it is listed as that. A link that leads

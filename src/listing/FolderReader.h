@@ -28,10 +28,17 @@ struct FolderId {
     bool operator==(const FolderId&) const = default;
 };
 
-// One name inside FolderEntries::names.
+// One name inside FolderEntries::names. A folder's ref also says whether it
+// was reached through a link (a symbolic link; on Windows a junction or a
+// directory link): the walk needs that to decide whether to enter it, and a
+// name is never near 2^31 bytes, so the mark takes the length's top bit
+// instead of a field that would grow every entry.
 struct NameRef {
+    static constexpr std::uint32_t kLinkBit = 1u << 31;
     std::uint32_t offset;
-    std::uint32_t length;
+    std::uint32_t lengthAndLink;
+    std::uint32_t length() const noexcept { return lengthAndLink & ~kLinkBit; }
+    bool link() const noexcept { return lengthAndLink & kLinkBit; }
 };
 
 // What a size or date column shows of one entry, looked up by the reader.
@@ -59,7 +66,7 @@ struct FolderEntries {
     // end; 0 when every entry was read.
     int readError = 0;
 
-    std::string_view name(NameRef ref) const { return {names.data() + ref.offset, ref.length}; }
+    std::string_view name(NameRef ref) const { return {names.data() + ref.offset, ref.length()}; }
     void clear()
     {
         names.clear();
@@ -140,6 +147,13 @@ public:
     // program, its readers and the system's libraries keep the rest.
     static unsigned descriptorsToKeep() noexcept;
     static bool identify(FolderRef folder, FolderId& id, int& error);
+    // Whether the open folder is on a pseudo file system (proc, sysfs,
+    // devtmpfs, cgroup and their kin, as updatedb prunes them): their links
+    // form webs far larger than any tree (sysfs) or lead back everywhere
+    // (proc), so the walk neither enters them through a link nor follows
+    // the links inside them. Costs a system call: asked only of the root and
+    // of a folder whose device differs from its parent's.
+    static bool onPseudoFileSystem(FolderRef folder) noexcept;
 
     // Reads every entry of the open folder into out (cleared first).
     // Names matching excludes (null or not empty) are left out, file names are kept only when
@@ -147,8 +161,10 @@ public:
     // target's, as a link is listed as what it leads to). Stops early, returning false, once abandon is set. A read
     // error ends the folder with what was read so far and is kept in
     // out.readError.
+    // followLinks false: a link is listed as a file and never looked
+    // through (inside a pseudo file system).
     bool read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
-              const std::atomic<bool>& abandon, FolderEntries& out);
+              const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks = true);
 
 private:
     std::unique_ptr<char[]> buffer_;

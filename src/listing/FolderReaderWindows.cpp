@@ -122,9 +122,9 @@ bool leadsToFolder(const std::wstring& path)
     return folder;
 }
 
-void append(FolderEntries& out, std::vector<NameRef>& list, const std::string& name)
+void append(FolderEntries& out, std::vector<NameRef>& list, const std::string& name, bool link)
 {
-    list.push_back(NameRef{std::uint32_t(out.names.size()), std::uint32_t(name.size())});
+    list.push_back(NameRef{std::uint32_t(out.names.size()), std::uint32_t(name.size()) | (link ? NameRef::kLinkBit : 0u)});
     out.names.append(name.c_str(), name.size() + 1);
 }
 
@@ -182,8 +182,16 @@ bool FolderReader::identify(FolderRef folder, FolderId& id, int& error)
     return true;
 }
 
+// Windows has no pseudo file systems of that kind: a volume mounted in a
+// folder has a volume number of its own, which is what makes it another
+// file system for the walk.
+bool FolderReader::onPseudoFileSystem(FolderRef) noexcept
+{
+    return false;
+}
+
 bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
-                        const std::atomic<bool>& abandon, FolderEntries& out)
+                        const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks)
 {
     out.clear();
     WindowsFolder::Enumeration* enumeration = folder->enumeration.get();
@@ -203,14 +211,15 @@ bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const 
         // A link or junction is what it leads to: a folder when its target
         // is one (a file link to a folder included), a file when the
         // target is gone or cannot be opened.
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            && (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT))
-            isFolder = leadsToFolder(childPath(folder->path, data.cFileName));
+        const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            && (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+        if (link)
+            isFolder = followLinks && leadsToFolder(childPath(folder->path, data.cFileName));
         if (!isFolder)
             ++out.fileCount;
         if (!isFolder && !withFiles)
             continue;
-        append(out, isFolder ? out.folders : out.files, name);
+        append(out, isFolder ? out.folders : out.files, name, link && isFolder);
         if (withStats)
             (isFolder ? out.folderStats : out.fileStats).push_back(statOf(data));
     }

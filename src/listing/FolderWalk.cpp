@@ -58,6 +58,7 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.budgetBytes = runtime.readAheadBytes;
     pool.budgetFolders = runtime.readAheadFolders;
     pool.heldDescriptors = runtime.heldDescriptors;
+    pool.oneFileSystem = options.oneFileSystem;
     return pool;
 }
 

@@ -22,6 +22,11 @@ enum class SkipReason : std::uint8_t {
     // away, an I/O error): what was read before is listed, the rest is
     // missing. SkippedFolder::error says why.
     Incomplete,
+    // Reached through a link and on a pseudo file system (proc, sysfs and
+    // their kin), whose links make webs far larger than any tree.
+    PseudoFileSystem,
+    // On another file system than the root's, with ListingOptions::oneFileSystem.
+    OtherFileSystem,
 };
 
 // How a size column shows sizes, if there is one.

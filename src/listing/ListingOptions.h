@@ -53,6 +53,11 @@ struct ListingOptions {
     // A closing line with the totals, once the walk has come to its end.
     bool summary = false;
 
+    // A folder on another file system than the root's (a mount point, a
+    // link to another disk; on Windows a volume mounted in a folder) is
+    // listed but not entered, as find -xdev and du -x do.
+    bool oneFileSystem = false;
+
     bool operator==(const ListingOptions&) const = default;
 };
 

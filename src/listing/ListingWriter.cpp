@@ -39,6 +39,10 @@ std::string_view skipReasonWord(SkipReason reason) noexcept
         return "failed";
     case SkipReason::Incomplete:
         return "incomplete";
+    case SkipReason::PseudoFileSystem:
+        return "pseudo-file-system";
+    case SkipReason::OtherFileSystem:
+        return "other-file-system";
     }
     return "failed";
 }

@@ -69,6 +69,9 @@ struct PoolSettings {
     std::size_t budgetBytes = 32u << 20;
     std::size_t budgetFolders = 4096;
     unsigned heldDescriptors = kHeldFolderDescriptors;
+    // A folder on another file system than the root's is listed, not
+    // entered (ListingOptions::oneFileSystem).
+    bool oneFileSystem = false;
 };
 
 class ReadAheadPool {

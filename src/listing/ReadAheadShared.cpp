@@ -19,6 +19,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::Shared::claimChild(FolderNode& parent
     auto node = std::make_shared<FolderNode>();
     node->parent = parent.shared_from_this();
     node->name = parent.entries.name(parent.entries.folders[i]);
+    node->throughLink = parent.entries.folders[i].link();
     node->depth = parent.depth + 1;
     node->index = i;
     node->parentFd = parent.fd;

@@ -38,6 +38,9 @@ struct ReadAheadPool::Shared {
     std::condition_variable work; // readers wait here
     std::condition_variable done; // the writer waits here
     std::atomic<bool> closed{false};
+    // The root's device: written by the root's read, before any sub-folder
+    // is taken up (under the lock, which orders it before their reads).
+    std::uint64_t rootDevice = 0;
 
     // ---- under the lock
     ReadQueue queue;

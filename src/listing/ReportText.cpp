@@ -39,6 +39,10 @@ std::string skipReasonText(SkipReason reason, int error)
         return "ループのため開きません";
     case SkipReason::Unreachable:
         return "もう一度たどれません";
+    case SkipReason::PseudoFileSystem:
+        return "仮想ファイルシステムのためリンクから入りません";
+    case SkipReason::OtherFileSystem:
+        return "別のファイルシステムのため入りません";
     case SkipReason::Incomplete: {
         const std::string why = platform::errorText(error);
         return why.empty() ? "一覧を最後まで読めませんでした" : "一覧を最後まで読めませんでした: " + why;

@@ -22,6 +22,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +136,8 @@ private slots:
     void unreadableRoot();
     void unreadableFolderGivesOne();
     void loopGivesOne();
+    void linksAndFileSystems_data();
+    void linksAndFileSystems();
     void readFailsPartwayGivesOne_data();
     void readFailsPartwayGivesOne();
     void closedPipeEndsQuietly();
@@ -409,6 +412,54 @@ void PrintCommandTest::loopGivesOne()
     QCOMPARE(QString::fromUtf8(run.err), "ramulet: " + root + "/a/up: ループのため開きません\n");
     QCOMPARE(QString::fromUtf8(run.out), root + "\n\ta\n\t\tup\n");
     QCOMPARE(run.exitCode, 1);
+}
+
+void PrintCommandTest::linksAndFileSystems_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out");  // below the root line
+    QTest::addColumn<QString>("err");  // ROOT stands for the root
+    QTest::addColumn<int>("status");
+    QTest::newRow("tmpfs inside, entered") << QStringList{} << "\tlink-to-proc\n\tm\n\t\tinside\n"
+                                           << QStringLiteral("ramulet: ROOT/link-to-proc: 仮想ファイルシステムのためリンクから入りません\n") << 1;
+    QTest::newRow("-x") << QStringList{"-x"} << "\tlink-to-proc\n\tm\n"
+                        << QStringLiteral("ramulet: ROOT/link-to-proc: 仮想ファイルシステムのためリンクから入りません\n"
+                                          "ramulet: ROOT/m: 別のファイルシステムのため入りません\n")
+                        << 1;
+    QTest::newRow("--one-file-system, json")
+        << QStringList{"--one-file-system", "--format=json"}
+        << "\"reason\":\"other-file-system\"" << QString() << 1;
+}
+
+// A link into /proc is listed, not entered; with -x a tmpfs mounted inside
+// the tree is listed, not entered; each is named on standard error, and
+// JSON gives the reason's word.
+void PrintCommandTest::linksAndFileSystems()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, status);
+    if (::access("/proc/self", F_OK) != 0)
+        QSKIP("no /proc here");
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QVERIFY(makeDir(root + "/m"));
+    QVERIFY(::symlink("/proc", QFile::encodeName(root + "/link-to-proc").constData()) == 0);
+    const QByteArray m = QFile::encodeName(root + "/m");
+    if (::mount("ramulet-test", m.constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("mounting a tmpfs needs root");
+    const bool made = makeFile(root + "/m/inside");
+    const PrintRun run = runPrint(QStringList{"--sort=name"} + args + QStringList{root});
+    ::umount2(m.constData(), MNT_DETACH);
+    QVERIFY(made);
+    QCOMPARE(run.exitCode, status);
+    if (args.contains("--format=json")) {
+        QVERIFY2(QString::fromUtf8(run.out).contains(out), run.out.constData());
+        return;
+    }
+    QCOMPARE(QString::fromUtf8(run.out), root + '\n' + out);
+    QCOMPARE(QString::fromUtf8(run.err), QString(err).replace("ROOT", root));
 }
 
 void PrintCommandTest::readFailsPartwayGivesOne_data()

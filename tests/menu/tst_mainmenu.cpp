@@ -237,6 +237,8 @@ private slots:
         QTest::newRow("date") << "dateAction" << QStringLiteral("更新日時欄") << "date";
         QTest::newRow("counts") << "countsAction" << QStringLiteral("フォルダー内の数") << "counts";
         QTest::newRow("summary") << "summaryAction" << QStringLiteral("最後に合計の行") << "summary";
+        QTest::newRow("one file system") << "oneFileSystemAction" << QStringLiteral("同じファイルシステムだけ")
+                                         << "oneFileSystem";
     }
 
     // The items for what a line shows: under 表示, checkable, off at first;
@@ -267,7 +269,8 @@ private slots:
             {"treeLines", &listing::ListingOptions::treeLines},
             {"date", &listing::ListingOptions::date},
             {"counts", &listing::ListingOptions::counts},
-            {"summary", &listing::ListingOptions::summary}};
+            {"summary", &listing::ListingOptions::summary},
+            {"oneFileSystem", &listing::ListingOptions::oneFileSystem}};
         expected.*fields.at(field) = true;
         QCOMPARE(form.options().listingOptions(), expected);
         QCOMPARE(form.RadioButton1->isChecked(), tab);
@@ -279,6 +282,7 @@ private slots:
         form.options().setDateColumn(expected.date);
         form.options().setCounts(expected.counts);
         form.options().setSummary(expected.summary);
+        form.options().setOneFileSystem(expected.oneFileSystem);
         QVERIFY(action->isChecked());
     }
 

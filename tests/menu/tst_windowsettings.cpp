@@ -75,7 +75,8 @@ private slots:
             form.options().setMaxDepth(3);
             for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                                   form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
-                                  form.MainMenu1->countsAction, form.MainMenu1->summaryAction})
+                                  form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
+                                  form.MainMenu1->oneFileSystemAction})
                 item->trigger();
             form.options().setLastFolder(dir.path());
             form.SaveDialog1.FileName = dir.path() + "/一覧.txt";
@@ -106,10 +107,12 @@ private slots:
         QCOMPARE(form.options().maxDepth(), 3u);
         const listing::ListingOptions& lines = form.options().listingOptions();
         QVERIFY(lines.markFolders && lines.treeLines && lines.date && lines.counts && lines.summary);
+        QVERIFY(lines.oneFileSystem);
         QCOMPARE(lines.size, listing::SizeColumn::Short);
         for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                               form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
-                              form.MainMenu1->countsAction, form.MainMenu1->summaryAction})
+                              form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
+                              form.MainMenu1->oneFileSystemAction})
             QVERIFY(item->isChecked());
         QCOMPARE(form.options().lastFolder(), dir.path());
         QCOMPARE(form.SaveDialog1.FileName, dir.path() + "/一覧.txt");

@@ -129,6 +129,8 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
                              &WindowOptions::setCounts);
     summaryAction = addToggle(viewMenu, QStringLiteral("summaryAction"), QStringLiteral("最後に合計の行"),
                               &WindowOptions::setSummary);
+    oneFileSystemAction = addToggle(viewMenu, QStringLiteral("oneFileSystemAction"),
+                                    QStringLiteral("同じファイルシステムだけ"), &WindowOptions::setOneFileSystem);
     viewMenu->addSeparator();
     relistAction = addCommand(viewMenu, QStringLiteral("relistAction"), QStringLiteral("再作成"),
                               QKeySequence(Qt::Key_F5));
@@ -227,6 +229,7 @@ void MainMenu::showOptions()
     dateAction->setChecked(options_.dateColumn());
     countsAction->setChecked(options_.counts());
     summaryAction->setChecked(options_.summary());
+    oneFileSystemAction->setChecked(options_.oneFileSystem());
     const std::size_t excludes = options_.excludes().size();
     excludesAction->setText(excludes == 0 ? QStringLiteral("除外…")
                                           : QStringLiteral("除外…（%1 件）").arg(status::count(excludes)));

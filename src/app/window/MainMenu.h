@@ -66,6 +66,7 @@ public:
     QAction* dateAction = nullptr;        // 更新日時欄
     QAction* countsAction = nullptr;      // フォルダー内の数
     QAction* summaryAction = nullptr;     // 最後に合計の行
+    QAction* oneFileSystemAction = nullptr; // 同じファイルシステムだけ
     QAction* relistAction = nullptr;           // 再作成 F5
     // ヘルプ(H)
     QMenu* helpMenu = nullptr;

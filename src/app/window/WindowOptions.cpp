@@ -124,6 +124,12 @@ void WindowOptions::setSummary(bool on)
         emit changed();
 }
 
+void WindowOptions::setOneFileSystem(bool on)
+{
+    if (assign(options_.oneFileSystem, on))
+        emit changed();
+}
+
 void WindowOptions::setLastFolder(const QString& folder)
 {
     if (folder == lastFolder_)

@@ -65,6 +65,8 @@ public:
     void setCounts(bool on);
     bool summary() const { return options_.summary; }
     void setSummary(bool on);
+    bool oneFileSystem() const { return options_.oneFileSystem; }
+    void setOneFileSystem(bool on);
 
     // The folder of the last listing, where the folder chooser opens and what
     // 再作成 lists; empty when there is none.

@@ -20,6 +20,7 @@ const QString kFoldersOnly = QStringLiteral("options/foldersOnly");
 const QString kOrder = QStringLiteral("listing/order");
 const QString kExcludes = QStringLiteral("listing/excludes");
 const QString kMaxDepth = QStringLiteral("listing/maxDepth");
+const QString kOneFileSystem = QStringLiteral("listing/oneFileSystem");
 const QString kMarkFolders = QStringLiteral("lines/markFolders");
 const QString kTreeLines = QStringLiteral("lines/treeLines");
 const QString kSizeColumn = QStringLiteral("lines/size");
@@ -158,6 +159,8 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
         options.setCounts(*on);
     if (const auto on = readBool(settings, kSummary))
         options.setSummary(*on);
+    if (const auto on = readBool(settings, kOneFileSystem))
+        options.setOneFileSystem(*on);
 
     if (const auto folder = readString(settings, kLastFolder))
         options.setLastFolder(*folder);
@@ -173,6 +176,7 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
     settings.setValue(kOrder, options.order() == listing::NameOrder::Natural ? kName : kEnumeration);
     settings.setValue(kExcludes, options.excludeLine());
     settings.setValue(kMaxDepth, QString::number(options.maxDepth()));
+    settings.setValue(kOneFileSystem, options.oneFileSystem());
 
     settings.setValue(kMarkFolders, options.markFolders());
     settings.setValue(kTreeLines, options.treeLines());
