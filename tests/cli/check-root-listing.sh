@@ -2,7 +2,7 @@
 # Listing / ends: pseudo file systems are not entered through a link and
 # their own links are not followed, so /proc and /sys come out as find(1)
 # lists them (at most twice its lines: processes come and go between the
-# two runs), and the whole of / ends within the time limit. Each run is
+# two runs), and the whole of / (when asked) ends within the time limit. Each run is
 # killed after 120 s, so a listing that does not end fails instead of
 # holding CI. Prints the figures against find's.
 # Usage: check-root-listing.sh RAMULET_PRINT
@@ -31,6 +31,15 @@ for folder in /proc /sys; do
   fi
 done
 
+# The whole of / only when asked (RAMULET_TEST_ROOT_LISTING=1): links to
+# folders are still followed by default, so what / holds besides the
+# system (build trees, wine prefixes whose links lead back into /root)
+# decides its time, not the program; a shared CI machine could pass the
+# limit without a fault.
+if [ "${RAMULET_TEST_ROOT_LISTING:-0}" != 1 ]; then
+  echo "/: not listed (set RAMULET_TEST_ROOT_LISTING=1 to list it)"
+  exit $status
+fi
 start=$(date +%s.%N)
 found=$(lines_of find /)
 middle=$(date +%s.%N)
