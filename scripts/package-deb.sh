@@ -4,7 +4,10 @@
 # build-packages/ (or $RAMULET_PACKAGE_DIR): what `cmake --install` puts
 # under /usr, stripped, the manual pages compressed, the copyright file and
 # a changelog entry, the dependencies computed by dpkg-shlibdeps from the
-# programs. The version is CMake's project(VERSION ...).
+# programs, plus what they load at run time and dpkg-shlibdeps cannot see
+# (packaging/debian/control.in: Qt's platform plugins; Qt's Japanese
+# translation and a Japanese font recommended). The version is CMake's
+# project(VERSION ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${RAMULET_BUILD_DIR:-build}"
