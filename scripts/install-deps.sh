@@ -16,6 +16,7 @@ packages=(
   ccache mold
   pkg-config fuse3 libfuse3-dev
   libattr1-dev
+  lintian
 )
 
 missing=()
