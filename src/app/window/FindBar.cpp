@@ -15,7 +15,9 @@
 FindBar::FindBar(ListingFind* find, ListingMemo* memo, QWidget* parent)
     : QFrame(parent),
       find_(find),
-      memo_(memo)
+      memo_(memo),
+      memoObject_(memo),
+      memoViewport_(memo->viewport())
 {
     setObjectName(QStringLiteral("FindBar"));
     setFrameShape(QFrame::StyledPanel);
@@ -213,7 +215,7 @@ void FindBar::showCount()
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == memo_ || watched == memo_->viewport()) {
+    if (watched == memoObject_ || watched == memoViewport_) {
         // The text box's own keys go on as ever; only Esc, while the bar is
         // open, closes it (before it would stop a listing).
         if (isVisible() && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)

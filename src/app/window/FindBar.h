@@ -64,6 +64,11 @@ private:
 
     ListingFind* find_;
     ListingMemo* memo_;
+    // The text box and its viewport as the event filter compares them:
+    // taken once, since the filter also sees events while the box is being
+    // destroyed, when it may no longer be asked for its viewport.
+    QObject* memoObject_;
+    QObject* memoViewport_;
     // Where typing in the field searches from: the selection's start when
     // the bar opened or last stepped.
     long typedFrom_ = 0;
