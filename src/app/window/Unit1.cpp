@@ -573,7 +573,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::chooseFolder(QString& path)
 {
-    return selectDirectory(QStringLiteral("フォルダを選択する。"), path, this);
+    return chooseListingFolder(path, this);
 }
 
 bool TForm1::chooseExportFile(QString& path, listing::ListingFormat& format)
