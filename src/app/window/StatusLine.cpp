@@ -164,6 +164,8 @@ QString StatusLine::SaveNote::text(const QString& shownPath) const
         return status::exported(shownPath);
     case Kind::ExportFailed:
         return status::failed(reason);
+    case Kind::ExportCancelled:
+        return status::exportCancelled();
     }
     return {};
 }

@@ -23,7 +23,16 @@ public:
     // What the last save or export did, shown beside the listing's state
     // until the next listing or save.
     struct SaveNote {
-        enum class Kind { None, Saved, SavedDuringListing, Failed, Exporting, Exported, ExportFailed } kind = Kind::None;
+        enum class Kind {
+            None,
+            Saved,
+            SavedDuringListing,
+            Failed,
+            Exporting,
+            Exported,
+            ExportFailed,
+            ExportCancelled
+        } kind = Kind::None;
         QString path;
         qint64 lines = 0; // entries, while exporting
         QString reason;   // why an export failed

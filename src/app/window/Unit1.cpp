@@ -346,6 +346,9 @@ void TForm1::exportEnded()
         QTimer::singleShot(0, this, [reason] { showErrorReport(reason); });
         break;
     }
+    case ListingExport::State::Cancelled:
+        statusLine_->setSaveNote({Note::Kind::ExportCancelled, export_->path(), 0, {}});
+        break;
     default:
         statusLine_->setSaveNote({});
         break;
