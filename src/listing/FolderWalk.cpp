@@ -74,7 +74,7 @@ public:
     {
         ReadAheadPool pool(poolSettings(root, options, runtime_), runtime_.stop);
         walk(pool);
-        return {pool.stats(), fileBytes_};
+        return {pool.stats(), fileBytes_, unlistedFiles_};
     }
 
 private:
@@ -186,8 +186,10 @@ private:
 
     bool emitFiles(const FolderNode& folder, std::size_t level)
     {
-        if (!withFiles_)
+        if (!withFiles_) {
+            unlistedFiles_ += folder.entries.fileCount;
             return true;
+        }
         const FolderEntries& entries = folder.entries;
         const std::size_t count = entries.files.size();
         const bool folders = !entries.folders.empty();
@@ -232,6 +234,7 @@ private:
     const bool entryAfterRead_;
     std::string scratch_;
     ByteTotal fileBytes_;
+    std::uint64_t unlistedFiles_ = 0;
     std::string path_;
 };
 

@@ -153,6 +153,9 @@ struct WalkResult {
     // The sizes of the files listed whose size could be read (looked up
     // with a size or date column only).
     ByteTotal fileBytes;
+    // With folders only: the files the entered folders hold, not listed,
+    // counted as a folder's counts count them.
+    std::uint64_t unlistedFiles = 0;
 };
 
 // Root paths are native (on Linux: the path's bytes, "/" as separator).

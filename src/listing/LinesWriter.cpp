@@ -13,12 +13,32 @@ void appendCountsText(std::string& out, std::uint64_t files, std::uint64_t folde
     appendNumber(out, folders);
 }
 
-std::string summaryLine(std::uint64_t folders, std::uint64_t files, ByteTotal fileBytes, SizeColumn size)
+namespace {
+
+// digits grouped by three from the right with ",".
+void appendGrouped(std::string& out, std::string_view digits)
 {
-    std::string line = "フォルダー " + std::to_string(folders) + "、ファイル " + std::to_string(files);
-    if (size != SizeColumn::None) {
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out.push_back(',');
+        out.push_back(digits[i]);
+    }
+}
+
+} // namespace
+
+std::string summaryLine(const WalkEnd& end, const ListingOptions& options)
+{
+    std::string line = "フォルダー ";
+    appendGrouped(line, std::to_string(end.folders));
+    line += "、ファイル ";
+    appendGrouped(line, std::to_string(end.files + end.unlistedFiles));
+    if (options.size != SizeColumn::None && !options.foldersOnly) {
         line += "、合計 ";
-        appendSize(line, fileBytes, size);
+        if (options.size == SizeColumn::Bytes)
+            appendGrouped(line, decimalText(end.fileBytes));
+        else
+            appendSize(line, end.fileBytes, options.size);
     }
     return line;
 }
@@ -48,7 +68,7 @@ void LinesWriter::end(const WalkEnd& end, Batch& out)
     // folder.
     if (!options_.summary || end.how != WalkEnd::How::Completed)
         return;
-    out.text += summaryLine(end.folders, end.files, end.fileBytes, options_.size);
+    out.text += summaryLine(end, options_);
     out.text.push_back('\n');
     ++out.lines;
 }

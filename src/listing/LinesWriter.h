@@ -40,8 +40,12 @@ void appendCountsText(std::string& out, std::uint64_t files, std::uint64_t folde
 
 // The closing line of a listing with ListingOptions::summary, without its
 // line break: "フォルダー F、ファイル G" and, with a size column, "、合計 S"
-// (the listed files' sizes that could be read, in the column's form).
-std::string summaryLine(std::uint64_t folders, std::uint64_t files, ByteTotal fileBytes, SizeColumn size);
+// (the listed files' sizes that could be read, in the column's form). The
+// figures are grouped by thousands with "," as the window's status line
+// writes them ("12,345"; a short size keeps its own form). With folders
+// only, G counts the files of the entered folders as a folder's counts do,
+// and no total is given: those files' sizes are not read.
+std::string summaryLine(const WalkEnd& end, const ListingOptions& options);
 
 class LinesWriter final : public ListingWriter {
 public:

@@ -381,6 +381,7 @@ void ListingJob::run(const std::shared_ptr<State>& state)
             end.files = r.files.load(std::memory_order_relaxed);
             end.skipped = r.skipped.load(std::memory_order_relaxed);
             end.fileBytes = result.fileBytes;
+            end.unlistedFiles = result.unlistedFiles;
             state->writer.any().end(end, sink.batch());
         }
         // Whatever ended the walk, the lines it wrote are kept.

@@ -34,6 +34,9 @@ struct WalkEnd {
     std::uint64_t skipped = 0;
     // The listed files' sizes that could be read (with a size or date column).
     ByteTotal fileBytes;
+    // With folders only: the files the entered folders hold, which are not
+    // listed (files counts the listed ones).
+    std::uint64_t unlistedFiles = 0;
     // How::Failed: why, in the words the user reads (for an unreadable root
     // the reason its report gave). Valid only during end().
     std::string_view failure;

@@ -139,7 +139,7 @@ public:
         release(out);
         if (options_.summary && end.how == WalkEnd::How::Completed) {
             out += "\n";
-            appendEscaped(out, summaryLine(end.folders, end.files, end.fileBytes, options_.size));
+            appendEscaped(out, summaryLine(end, options_));
             out += "\n";
         }
     }

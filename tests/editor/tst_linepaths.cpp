@@ -103,6 +103,12 @@ private slots:
                                                         << "/etc/hosts";
         QTest::newRow("no indent: no tree") << "/r\na\nb" << "" << 2 << "" << "";
         QTest::newRow("a line above the first indent") << "/r\nloose\n\tx" << "\t" << 1 << "" << "";
+        // Text typed during a listing lands on a line of its own without
+        // indent: it is no line of the listing and roots nothing below it.
+        QTest::newRow("a typed line without indent on the way up")
+            << "/r\n\ta\ntyped note\n\t\tb\n\tc" << "\t" << 3 << "/r/a" << "/r/a/b";
+        QTest::newRow("a typed line without indent, then the first level")
+            << "/r\n\ta\ntyped note\n\t\tb\n\tc" << "\t" << 4 << "/r" << "/r/c";
         QTest::newRow("a blank line on the way up") << "/r\n\ta\n\n\t\tb" << "\t" << 3 << "/r/a" << "/r/a/b";
         QTest::newRow("Japanese and beyond the BMP") << "/r\n\t資料\n\t\t𝒳 メモ" << "\t" << 2 << "/r/資料"
                                                       << "/r/資料/𝒳 メモ";

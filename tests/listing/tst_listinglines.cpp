@@ -97,6 +97,8 @@ private slots:
     void walkReturnsTheByteTotal_data();
     void walkReturnsTheByteTotal();
     void summaryNotAfterCancel();
+    void summaryFigures_data();
+    void summaryFigures();
     void shortSize_data();
     void shortSize();
     void dateText_data();
@@ -200,8 +202,18 @@ void TestListingLines::oracle_data()
     o.summary = true;
     o.size = SizeColumn::Bytes;
     o.foldersOnly = true;
+    // The files are counted as a folder's counts count them; their sizes
+    // are not read, so no total stands for them.
     QTest::newRow("summary with bytes, folders only")
-        << o << QByteArray("\tdocs\t\n\t\tsub\t\n\tempty\t\n\tzz\t\nフォルダー 4、ファイル 0、合計 0\n");
+        << o << QByteArray("\tdocs\t\n\t\tsub\t\n\tempty\t\n\tzz\t\nフォルダー 4、ファイル 6\n");
+
+    o = byName();
+    o.summary = true;
+    o.size = SizeColumn::Bytes;
+    o.maxDepth = 1;
+    QTest::newRow("summary total in bytes, grouped by thousands")
+        << o << QByteArray("\ta.txt\t5\n\tb\t2000\n\tgone\t?\n\tdocs\t\n\tempty\t\n\tzz\t\n"
+                           "フォルダー 3、ファイル 3、合計 2,005\n");
 
     o = byName();
     o.markFolders = true;
@@ -216,6 +228,37 @@ void TestListingLines::oracle_data()
                + "\n│   ├── r.md\t0 B\t" + d + "\n│   └── sub/ (ファイル 1、フォルダー 0)\t\t" + d + "\n│       └── x\t3.1 MB\t"
                + d + "\n├── empty/ (ファイル 0、フォルダー 0)\t\t" + d + "\n└── zz/ (ファイル 1、フォルダー 0)\t\t" + d
                + "\n    └── y.bin\t1.5 KB\t" + d + "\nフォルダー 4、ファイル 6、合計 3.1 MB\n");
+}
+
+void TestListingLines::summaryFigures_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("foldersOnly");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no size") << int(SizeColumn::None) << false << "フォルダー 1,234、ファイル 1,234,567";
+    QTest::newRow("bytes") << int(SizeColumn::Bytes) << false
+                           << "フォルダー 1,234、ファイル 1,234,567、合計 9,876,543,210";
+    QTest::newRow("short") << int(SizeColumn::Short) << false << "フォルダー 1,234、ファイル 1,234,567、合計 9.1 GB";
+    QTest::newRow("folders only") << int(SizeColumn::Bytes) << true << "フォルダー 1,234、ファイル 1,234,567";
+}
+
+// The summary's figures are grouped by thousands, as the status line's are.
+void TestListingLines::summaryFigures()
+{
+    QFETCH(int, size);
+    QFETCH(bool, foldersOnly);
+    QFETCH(QString, expected);
+    listing::WalkEnd end;
+    end.folders = 1234;
+    if (foldersOnly)
+        end.unlistedFiles = 1234567;
+    else
+        end.files = 1234567;
+    end.fileBytes.add(9876543210ULL);
+    ListingOptions options;
+    options.size = SizeColumn(size);
+    options.foldersOnly = foldersOnly;
+    QCOMPARE(QString::fromStdString(listing::summaryLine(end, options)), expected);
 }
 
 void TestListingLines::oracle()
@@ -449,14 +492,15 @@ void TestListingLines::totalBeyond64Bits_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("expected");
     const QString sum = QStringLiteral("27670116110564327421"); // 3 x (2^63 - 1)
+    const QString groupedSum = QStringLiteral("27,670,116,110,564,327,421"); // as the summary writes it
     QTest::newRow("summary in bytes") << int(listing::ListingFormat::Lines) << int(SizeColumn::Bytes)
-                                      << QStringLiteral("フォルダー 0、ファイル 3、合計 ") + sum;
+                                      << QStringLiteral("フォルダー 0、ファイル 3、合計 ") + groupedSum;
     QTest::newRow("summary, short") << int(listing::ListingFormat::Lines) << int(SizeColumn::Short)
                                     << QStringLiteral("フォルダー 0、ファイル 3、合計 23 EB");
     QTest::newRow("JSON total") << int(listing::ListingFormat::Json) << int(SizeColumn::Bytes)
                                 << QStringLiteral("\"total_size\":") + sum + '}';
     QTest::newRow("Markdown summary") << int(listing::ListingFormat::Markdown) << int(SizeColumn::Bytes)
-                                      << QStringLiteral("フォルダー 0、ファイル 3、合計 ") + sum;
+                                      << QStringLiteral("フォルダー 0、ファイル 3、合計 ") + groupedSum;
 }
 
 void TestListingLines::totalBeyond64Bits()

@@ -161,6 +161,28 @@ private slots:
         QVERIFY(!answerPrompt([&] { form.close(); }, QStringLiteral("キャンセル")).shown);
     }
 
+    // 破棄 lets the new listing replace the edit; the listing then is the
+    // text as listed, so neither the next F5 nor closing asks again.
+    void listingAfterDiscardCountsAsUnedited()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path() + "/a.txt"));
+        TestForm form;
+        form.show();
+        QVERIFY(listAndWait(form, dir.path()));
+        typeInto(form, "x");
+        form.saveChangesAnswer = QMessageBox::Discard;
+        form.relist();
+        QCOMPARE(form.saveChangesAsks, 1);
+        QTRY_VERIFY(!form.isListing());
+        QVERIFY(!form.Memo1->isModified());
+        form.relist();
+        QTRY_VERIFY(!form.isListing());
+        QCOMPARE(form.saveChangesAsks, 1);
+        QVERIFY(form.close());
+        QCOMPARE(form.saveChangesAsks, 1);
+    }
+
     void newListingAfterAnEdit_data()
     {
         QTest::addColumn<int>("answer");

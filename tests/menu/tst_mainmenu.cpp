@@ -102,6 +102,10 @@ private slots:
         QTest::newRow("保存") << "saveAction" << "fileMenu" << "保存…" << QKeySequence("Ctrl+S");
         QTest::newRow("中止") << "cancelAction" << "fileMenu" << "中止" << QKeySequence("Esc");
         QTest::newRow("終了") << "quitAction" << "fileMenu" << "終了" << QKeySequence("Ctrl+Q");
+        QTest::newRow("元に戻す") << "undoAction" << "editMenu" << "元に戻す" << QKeySequence("Ctrl+Z");
+        QTest::newRow("やり直し") << "redoAction" << "editMenu" << "やり直し" << QKeySequence("Ctrl+Y");
+        QTest::newRow("切り取り") << "cutAction" << "editMenu" << "切り取り" << QKeySequence("Ctrl+X");
+        QTest::newRow("貼り付け") << "pasteAction" << "editMenu" << "貼り付け" << QKeySequence("Ctrl+V");
         QTest::newRow("コピー") << "copyAction" << "editMenu" << "コピー" << QKeySequence(QKeySequence::Copy);
         QTest::newRow("すべて選択") << "selectAllAction" << "editMenu" << "すべて選択" << QKeySequence(QKeySequence::SelectAll);
         QTest::newRow("すべてコピー") << "copyAllAction" << "editMenu" << "すべてコピー" << QKeySequence();
@@ -655,6 +659,46 @@ private slots:
         form.Memo1->setSelection(1, 0, 1, 6);
         form.MainMenu1->copyAction->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("second"));
+    }
+
+    // 元に戻す, やり直し, 切り取り and 貼り付け act on the box from anywhere in
+    // the window, with the usual keys, and are offered only when the box
+    // can do them.
+    void undoRedoCutPasteFollowTheTextBox()
+    {
+        TForm1 form;
+        showActive(form);
+        MainMenu* menu = form.MainMenu1;
+        QCOMPARE(menu->redoAction->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}));
+        QApplication::clipboard()->clear();
+        QVERIFY(!menu->undoAction->isEnabled());
+        QVERIFY(!menu->redoAction->isEnabled());
+        QVERIFY(!menu->cutAction->isEnabled());
+        QVERIFY(!menu->pasteAction->isEnabled());
+
+        form.Memo1->setFocus();
+        QTest::keyClicks(form.Memo1, QStringLiteral("abc"));
+        QVERIFY(menu->undoAction->isEnabled());
+        form.Button1->setFocus();
+        QTest::keyClick(form.Button1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form.Memo1->text(), QString());
+        QVERIFY(!menu->undoAction->isEnabled());
+        QVERIFY(menu->redoAction->isEnabled());
+        QTest::keyClick(form.Button1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(form.Memo1->text(), QStringLiteral("abc"));
+        QVERIFY(!menu->redoAction->isEnabled());
+
+        form.Memo1->setSelection(0, 0, 0, 2);
+        QVERIFY(menu->cutAction->isEnabled());
+        QTest::keyClick(form.Button1, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(form.Memo1->text(), QStringLiteral("c"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ab"));
+        QVERIFY(!menu->cutAction->isEnabled());
+        QVERIFY(menu->pasteAction->isEnabled());
+        form.Memo1->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClick(form.Button1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.Memo1->text(), QStringLiteral("cab"));
     }
 
     void quitClosesTheWindow()

@@ -8,8 +8,12 @@
 #include "SkyStyle.h"
 #include "TestForm.h"
 #include "Unit1.h"
+#include "WindowSettings.h"
 
 #include <QInputDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QTimer>
 #include <QScrollBar>
@@ -137,6 +141,39 @@ private slots:
         });
         form.MainMenu1->excludesAction->trigger();
         QVERIFY(shot);
+    }
+
+    // A place kept at scale 1 near the bottom right of a 1600x1200 screen,
+    // restored where the screen is smaller in the window's units (scale 2:
+    // 800x600): the window comes up whole on it, 保存 and the status line
+    // in sight (under menu_x11, on a 1280x1024 screen at scale 1, too). A
+    // screenshot.
+    void restoredPlaceFitsTheScreen()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/ramulet.ini");
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("window/pos"), QPoint(700, 500));
+            settings.setValue(QStringLiteral("window/size"), QSize(737, 556));
+        }
+        TestForm form;
+        QSettings settings(file, QSettings::IniFormat);
+        restoreWindowSettings(form, settings);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect screen = form.screen()->availableGeometry();
+        qInfo("screen %dx%d, window at %d,%d %dx%d", screen.width(), screen.height(), form.x(), form.y(),
+              form.width(), form.height());
+        QVERIFY(form.screen()->grabWindow(0).save(screenshotPath(
+            qgetenv("QT_SCALE_FACTOR") == "2" ? "ramulet-restored-scale2.png" : "ramulet-restored.png")));
+        QTRY_VERIFY2(screen.contains(form.frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(form.x()).arg(form.y()).arg(form.width()).arg(form.height())));
+        const QRect save(form.Button3->mapToGlobal(QPoint(0, 0)), form.Button3->size());
+        QVERIFY(screen.contains(save));
+        auto* status = form.findChild<QWidget*>(QStringLiteral("StatusLine"));
+        QVERIFY(status);
+        QVERIFY(screen.contains(QRect(status->mapToGlobal(QPoint(0, 0)), status->size())));
     }
 };
 

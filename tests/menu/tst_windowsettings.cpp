@@ -82,11 +82,12 @@ private slots:
             form.SaveDialog1.FileName = dir.path() + "/一覧.txt";
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            form.resize(900, 640);
+            // Within the test's screen (800 wide), where it comes back as kept.
+            form.resize(740, 560);
             const QRect screen = form.screen()->availableGeometry();
             form.move(screen.topLeft() + QPoint(40, 30));
             QTRY_COMPARE(form.pos(), screen.topLeft() + QPoint(40, 30));
-            QTRY_COMPARE(form.size(), QSize(900, 640));
+            QTRY_COMPARE(form.size(), QSize(740, 560));
             frame = QRect(form.pos(), form.size());
             QSettings settings(file, QSettings::IniFormat);
             storeWindowSettings(form, settings);
@@ -208,8 +209,12 @@ private slots:
         QTest::addColumn<QRect>("expected");
         const QRect a(0, 0, 1920, 1080);
         QTest::newRow("on the screen") << QRect(100, 100, 737, 556) << QRect(100, 100, 737, 556);
-        QTest::newRow("partly off to the right, title bar reachable")
-            << QRect(1700, 100, 737, 556) << QRect(1700, 100, 737, 556);
+        QTest::newRow("across two screens: onto the one showing most of it")
+            << QRect(1700, 100, 737, 556) << QRect(1920, 100, 737, 556);
+        QTest::newRow("past the right and bottom edges: moved onto the screen")
+            << QRect(1500, 700, 737, 556) << QRect(1920 - 737, 1080 - 556, 737, 556);
+        QTest::newRow("larger than the screen it lands on: shrunk to it")
+            << QRect(2100, 10, 1600, 1200) << QRect(1920, 0, 1280, 1024);
         QTest::newRow("on the second screen") << QRect(2000, 50, 737, 556) << QRect(2000, 50, 737, 556);
         QTest::newRow("where a screen was unplugged")
             << QRect(4000, 100, 737, 556) << QRect((1920 - 737) / 2, (1080 - 556) / 2, 737, 556);

@@ -6,6 +6,10 @@
 #include "TestForm.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextDocumentFragment>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFile>
@@ -65,6 +69,9 @@ private slots:
     void noListedFolderDisablesExport();
     void unreadableRootFailsTheExport();
     void dialogOffersTheFileTypes();
+    void typedExtensionPicksTheType_data();
+    void typedExtensionPicksTheType();
+    void statusLineKeepsItsPartsAfterAnExport();
 };
 
 void TestExport::jsonNamesEveryEntry()
@@ -134,6 +141,8 @@ void TestExport::cancelKeepsExistingFile()
     QVERIFY(!form.MainMenu1->cancelAction->isEnabled());
 
     QCOMPARE(readFile(target), before);
+    QVERIFY2(form.statusText().endsWith(QStringLiteral("エクスポートを中止しました（ファイルはそのままです）")),
+             qPrintable(form.statusText()));
     // No temporary file left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.out")});
 }
@@ -205,6 +214,7 @@ void TestExport::dialogOffersTheFileTypes()
     QTimer::singleShot(0, [&] {
         QFileDialog* dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())), 5000);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("エクスポート"));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
         QCOMPARE(dialog->nameFilters(),
@@ -221,6 +231,97 @@ void TestExport::dialogOffersTheFileTypes()
     QVERIFY(!chooseExportFile(&window, path, format));
     QVERIFY(checked);
     QCOMPARE(format, listing::ListingFormat::Json);
+}
+
+void TestExport::typedExtensionPicksTheType_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("chosenType"); // -1: the type list left alone
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("expectedName");
+    const auto f = [](listing::ListingFormat format) { return int(format); };
+    using listing::ListingFormat;
+    QTest::newRow(".csv") << "list.csv" << -1 << f(ListingFormat::Csv) << "list.csv";
+    QTest::newRow(".md") << "list.md" << -1 << f(ListingFormat::Markdown) << "list.md";
+    QTest::newRow(".html") << "list.html" << -1 << f(ListingFormat::Html) << "list.html";
+    QTest::newRow(".txt") << "list.txt" << -1 << f(ListingFormat::Lines) << "list.txt";
+    QTest::newRow(".JSON in capitals") << "LIST.JSON" << -1 << f(ListingFormat::Json) << "LIST.JSON";
+    QTest::newRow("no extension: the offered type") << "list" << -1 << f(ListingFormat::Json) << "list.json";
+    QTest::newRow("an unknown extension: the offered type") << "list.dat" << -1 << f(ListingFormat::Json)
+                                                             << "list.dat";
+    // A type the user picked in the list stands, whatever the name says.
+    QTest::newRow("type picked in the list") << "list.csv" << 1 << f(ListingFormat::Markdown) << "list.csv";
+}
+
+// A name typed with one of the types' extensions picks that type, unless the
+// user picked one in the list.
+void TestExport::typedExtensionPicksTheType()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, chosenType);
+    QFETCH(int, expected);
+    QFETCH(QString, expectedName);
+    QTemporaryDir dir;
+    QWidget window;
+    window.show();
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())), 5000);
+        if (chosenType >= 0) {
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            types->setCurrentIndex(chosenType);
+            emit types->activated(chosenType); // as the user's choice
+        }
+        dialog->setDirectory(dir.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(typed);
+        answered = true;
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QString path;
+    listing::ListingFormat format = listing::ListingFormat::Json;
+    const bool confirmed = chooseExportFile(&window, path, format);
+    QVERIFY(answered);
+    QVERIFY(confirmed);
+    QCOMPARE(int(format), expected);
+    QCOMPARE(QFileInfo(path).fileName(), expectedName);
+}
+
+// After an export the status line shows again what the listing's part
+// holds: its options and the link to the folders not entered.
+void TestExport::statusLineKeepsItsPartsAfterAnExport()
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("tree"));
+    QVERIFY(makeDir(root + "/sub"));
+    QVERIFY(makeFile(root + "/a.txt"));
+    QVERIFY(::symlink("..", QFile::encodeName(root + "/sub/up").constData()) == 0);
+    const QString target = dir.filePath(QStringLiteral("out.csv"));
+
+    TestForm form;
+    form.options().setOrder(listing::NameOrder::Natural);
+    form.resize(737, 556);
+    form.show();
+    listAndWait(form, root);
+    auto* line = form.findChild<QLabel*>(QStringLiteral("StatusLine"));
+    QVERIFY(line);
+    const auto shown = [line] { return QTextDocumentFragment::fromHtml(line->text()).toPlainText(); };
+    QVERIFY2(shown().contains(QStringLiteral("名前順")), qPrintable(shown()));
+    QVERIFY2(shown().contains(QStringLiteral("開けなかったフォルダー 1 件")), qPrintable(shown()));
+
+    form.exportAnswer = target;
+    form.exportFormatAnswer = listing::ListingFormat::Csv;
+    QSignalSpy ended(form.listingExport(), &ListingExport::ended);
+    form.exportListing();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QCOMPARE(form.listingExport()->state(), ListingExport::State::Finished);
+    QTRY_VERIFY2(shown().contains(QStringLiteral("名前順")), qPrintable(shown()));
+    QVERIFY2(shown().contains(QStringLiteral("開けなかったフォルダー 1 件")), qPrintable(shown()));
+    QVERIFY2(shown().contains(QStringLiteral("エクスポートしました: ")), qPrintable(shown()));
+    QVERIFY2(shown().endsWith(QStringLiteral("out.csv")), qPrintable(shown()));
 }
 
 QTEST_MAIN(TestExport)

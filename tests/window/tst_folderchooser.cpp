@@ -3,11 +3,17 @@
 // answered from a timer, as a user would answer it.
 
 #include "FolderChooser.h"
+#include "RamuletApplication.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QFileSystemModel>
+#include <QPushButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -29,6 +35,13 @@ struct Seen {
     // A button, or an item of the list's context menu, that makes a folder
     // and is there to be used.
     bool offersNewFolder = true;
+    // The dialog's own texts: its "look in" label, its list's column
+    // titles, and the date column's width against a date shown in it.
+    QString lookIn;
+    QStringList columns;
+    QStringList buttons;
+    int dateColumnWidth = 0;
+    int dateTextWidth = 0;
 };
 
 // Whether dialog offers to make a folder: a visible, enabled "new folder"
@@ -66,6 +79,19 @@ void answerDialog(Seen& seen, const QString& choose)
         seen.mode = dlg->fileMode();
         seen.readOnly = dlg->testOption(QFileDialog::ReadOnly);
         seen.offersNewFolder = offersNewFolder(dlg);
+        if (auto* label = dlg->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            seen.lookIn = label->text();
+        if (auto* box = dlg->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            for (QAbstractButton* b : box->buttons())
+                seen.buttons << b->text();
+        if (auto* tree = dlg->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            for (int c = 0; c < tree->model()->columnCount(); ++c)
+                seen.columns << tree->model()->headerData(c, Qt::Horizontal).toString();
+            seen.dateColumnWidth = tree->header()->sectionSize(3);
+            const QString date = QLocale::system().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59)),
+                                                            QLocale::ShortFormat);
+            seen.dateTextWidth = tree->fontMetrics().horizontalAdvance(date);
+        }
         if (choose.isEmpty()) {
             dlg->reject();
         } else {
@@ -90,6 +116,7 @@ private slots:
     void confirm();
     void placedOnTheMainWindowsMonitor_data();
     void placedOnTheMainWindowsMonitor();
+    void texts();
 
 private:
     QTemporaryDir m_dir;
@@ -215,5 +242,29 @@ void TestFolderChooser::placedOnTheMainWindowsMonitor()
     QVERIFY(checked);
 }
 
-QTEST_MAIN(TestFolderChooser)
+// The chooser's title says フォルダー as the window does; Qt's own texts in
+// it are Japanese whatever the locale, and a date fits its column.
+void TestFolderChooser::texts()
+{
+    QString directory = m_dir.path();
+    Seen seen;
+    answerDialog(seen, QString());
+    QVERIFY(!chooseListingFolder(directory, nullptr));
+    QVERIFY(seen.opened);
+    QCOMPARE(seen.title, QStringLiteral("フォルダーを選択する。"));
+    QCOMPARE(seen.lookIn, QStringLiteral("アドレス:"));
+    QCOMPARE(seen.buttons, (QStringList{QStringLiteral("選択(&C)"), QStringLiteral("キャンセル")}));
+    QCOMPARE(seen.columns.value(0), QStringLiteral("名前"));
+    QCOMPARE(seen.columns.value(3), QStringLiteral("更新日"));
+    QVERIFY2(seen.dateColumnWidth > seen.dateTextWidth,
+             qPrintable(QStringLiteral("%1 <= %2").arg(seen.dateColumnWidth).arg(seen.dateTextWidth)));
+}
+
+// The window's own application: it brings Qt's Japanese texts.
+int main(int argc, char** argv)
+{
+    RamuletApplication app(argc, argv);
+    TestFolderChooser test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_folderchooser.moc"

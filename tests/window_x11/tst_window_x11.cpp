@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -205,6 +206,92 @@ private slots:
 #else
         QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");
 #endif
+    }
+
+    void statusLinePartsNeverOverlap_data()
+    {
+        QTest::addColumn<bool>("minimum");
+        QTest::addColumn<bool>("saveError");
+        QTest::newRow("designed width") << false << true;
+        QTest::newRow("minimum width") << true << true;
+        // With room left over, the path takes it, shortened in the middle.
+        QTest::newRow("designed width, no save") << false << false;
+    }
+
+    // Three folders not entered, a save that failed and a long caret line's
+    // path: the state, the link and the error stay whole and readable, and
+    // the path takes only the room they leave (shortened in the middle, or
+    // gone). Screenshots of both widths for people to look at.
+    void statusLinePartsNeverOverlap()
+    {
+        QFETCH(bool, minimum);
+        QFETCH(bool, saveError);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString deep = dir.path() + QStringLiteral("/tree/") + QString(40, u'a') + u'/' + QString(40, u'b')
+            + u'/' + QString(40, u'c');
+        QVERIFY(makeDir(deep));
+        QVERIFY(makeFile(deep + QStringLiteral("/the-entry-at-the-caret.txt")));
+        for (const char* name : {"one", "two", "three"}) {
+            QVERIFY(makeDir(dir.path() + QStringLiteral("/tree/") + QLatin1String(name)));
+            QVERIFY(::symlink("..", QFile::encodeName(dir.path() + QStringLiteral("/tree/") + QLatin1String(name)
+                                                       + QStringLiteral("/up")).constData())
+                    == 0);
+        }
+
+        TestForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (minimum)
+            form.resize(form.minimumSize());
+        ListingFeed* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = dir.path() + QStringLiteral("/tree");
+        form.Button1->click();
+        QVERIFY(finished.count() == 1 || finished.wait(60000));
+        QTRY_VERIFY(form.statusText().contains(QStringLiteral("開けなかったフォルダー 3 件")));
+        const int entryLine = form.Memo1->text().split(u'\n').indexOf(
+            QRegularExpression(QStringLiteral(".*the-entry-at-the-caret.*")));
+        QVERIFY(entryLine > 0);
+        form.Memo1->setCursorPosition(entryLine, 0);
+        QTRY_VERIFY(form.wherePath().path.endsWith(QStringLiteral("the-entry-at-the-caret.txt")));
+        if (saveError) {
+            form.saveAnswer = dir.path() + QStringLiteral("/missing/list.txt");
+            try {
+                form.Button3Click();
+            } catch (...) {
+            }
+            QTRY_VERIFY(form.statusText().contains(QStringLiteral("保存できませんでした")));
+        }
+        QTest::qWait(300); // for the X server to show it
+        QVERIFY(form.screen()->grabWindow(form.winId())
+                    .save(screenshotPath(!saveError ? QStringLiteral("ramulet-status-crowded-path.png")
+                                         : minimum  ? QStringLiteral("ramulet-status-crowded-minimum.png")
+                                                    : QStringLiteral("ramulet-status-crowded.png"))));
+        if (!minimum)
+            QCOMPARE(form.ClientArea->size(), QSize(737, 533));
+
+        auto* line = form.findChild<QLabel*>(QStringLiteral("StatusLine"));
+        auto* path = form.findChild<QLabel*>(QStringLiteral("StatusPath"));
+        const QString shown = QTextDocumentFragment::fromHtml(line->text()).toPlainText();
+        qInfo("width %d, shown: %s | path: %s", line->width(), qPrintable(shown),
+              qPrintable(path->isVisible() ? path->text() : QStringLiteral("(none)")));
+        QStringList parts{QStringLiteral("完了: "), QStringLiteral("開けなかったフォルダー 3 件")};
+        if (saveError)
+            parts << QStringLiteral("保存できませんでした（テキストはそのままです）");
+        for (const QString& part : parts)
+            QVERIFY2(shown.contains(part), qPrintable(shown));
+        if (!saveError)
+            QVERIFY2(path->isVisible() && path->text().contains(u'…'), qPrintable(path->text()));
+        const int textEnd = line->contentsRect().left() + line->indent() + line->fontMetrics().horizontalAdvance(shown);
+        QVERIFY2(textEnd <= line->contentsRect().right(), qPrintable(shown));
+        if (path->isVisible()) {
+            // The path's own text, right-aligned in its label, starts after
+            // the line's text ends.
+            const int pathStart = path->geometry().right() + 1 - path->fontMetrics().horizontalAdvance(path->text());
+            QVERIFY2(pathStart > textEnd, qPrintable(QStringLiteral("%1 > %2").arg(pathStart).arg(textEnd)));
+            QVERIFY(path->text().endsWith(QStringLiteral("the-entry-at-the-caret.txt")) || path->text().contains(u'…'));
+        }
     }
 
     // Options that are not the defaults, named in the status line after a

@@ -128,6 +128,7 @@ void EditorAppend::clear()
         send(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         if (collecting)
             send(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+        markUnedited();
         return;
     }
 
@@ -166,8 +167,17 @@ void EditorAppend::clear()
     send(e, QsciScintillaBase::SCI_SETINDENT, static_cast<unsigned long>(indent));
     send(e, QsciScintillaBase::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
     send(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collecting));
+    markUnedited();
     // The old document's buffers are free now.
     releaseSpareMemory();
+}
+
+void EditorAppend::markUnedited()
+{
+    // A swapped-in document starts at its save point, but Scintilla says so
+    // to no one: the editor would go on reporting the old document's edits
+    // as unsaved. Setting the save point tells it (and its listeners).
+    send(editor_, QsciScintillaBase::SCI_SETSAVEPOINT);
 }
 
 void EditorAppend::releaseSpareMemory()

@@ -30,8 +30,8 @@ public:
     // the next growth is made ready ahead.
     void append(std::string_view utf8, bool follow = true);
 
-    // Empties the document and its undo history and resets the horizontal
-    // scroll range, as a fresh listing starts.
+    // Empties the document and its undo history, marks it unedited and
+    // resets the horizontal scroll range, as a fresh listing starts.
     void clear();
 
     // Hands the memory the heap holds free back to the system; for when a
@@ -40,6 +40,7 @@ public:
 
 private:
     void reserveFor(long length, long incoming);
+    void markUnedited();
 
     QPointer<QsciScintilla> editor_;
     // The capacity the document has been grown to, and the one whose memory

@@ -252,7 +252,9 @@ LinePath LinePaths::pathOf(long line)
     }
 
     // Up through the lines with less indent; every line on the way has been
-    // read by level(line) above.
+    // read by level(line) above. Only the root line is at level 0: another
+    // line without indent (text typed during a listing lands on one) is no
+    // line of the listing and roots nothing, so the walk passes it.
     std::vector<long> ancestors;
     unsigned current = own;
     const std::uint16_t* levels = levels_.data();
@@ -262,6 +264,8 @@ LinePath LinePaths::pathOf(long line)
             readUnknown(l);
             v = levels[l];
         }
+        if (v == 0 && l != 0)
+            continue;
         if (v < current) {
             ancestors.push_back(l);
             current = v;

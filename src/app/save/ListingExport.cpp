@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <string>
 #include <system_error>
@@ -37,7 +38,7 @@ const QList<ExportType>& exportTypes()
 bool chooseExportFile(QWidget* parent, QString& path, listing::ListingFormat& format)
 {
     // Qt's own dialog, as for 保存…: only it can be placed on every desktop.
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, QStringLiteral("エクスポート"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOptions(QFileDialog::DontUseNativeDialog);
@@ -62,6 +63,14 @@ bool chooseExportFile(QWidget* parent, QString& path, listing::ListingFormat& fo
         return false;
     const qsizetype typeIndex = filters.indexOf(dialog.selectedNameFilter());
     format = exportTypes()[typeIndex < 0 ? 0 : typeIndex].format;
+    // The type list left at the type offered: a name typed with one of the
+    // types' extensions says which type is meant.
+    if (typeIndex == chosenType) {
+        const QString suffix = QFileInfo(path).suffix();
+        for (const ExportType& type : exportTypes())
+            if (suffix.compare(type.suffix, Qt::CaseInsensitive) == 0)
+                format = type.format;
+    }
     return true;
 }
 

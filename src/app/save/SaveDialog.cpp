@@ -1,6 +1,7 @@
 #include "SaveDialog.h"
 
 #include "DialogPlacement.h"
+#include "FileDialogColumns.h"
 #include "NativePath.h"
 #include "PathLimits.h"
 
@@ -22,6 +23,7 @@ bool SaveDialog::Execute(QWidget* parent)
 
 bool runSaveFileDialog(QFileDialog& dialog, QWidget* parent, QString& path)
 {
+    fitFileDialogColumns(dialog);
     placeOnMainWindowMonitor(&dialog, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -1,6 +1,7 @@
 #include "FolderChooser.h"
 
 #include "DialogPlacement.h"
+#include "FileDialogColumns.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -26,6 +27,7 @@ bool selectDirectory(const QString& caption, QString& directory, QWidget* parent
     // at the top of its tree; the counterpart here is the home folder, not
     // the process's working folder or wherever some dialog was last.
     dialog.setDirectory(directory.isEmpty() ? QDir::homePath() : directory);
+    fitFileDialogColumns(dialog);
     placeOnMainWindowMonitor(&dialog, parent);
 
     if (dialog.exec() != QDialog::Accepted)
@@ -36,4 +38,9 @@ bool selectDirectory(const QString& caption, QString& directory, QWidget* parent
     // cleanPath drops a trailing separator but keeps a root's own.
     directory = QDir::toNativeSeparators(QDir::cleanPath(chosen));
     return true;
+}
+
+bool chooseListingFolder(QString& directory, QWidget* parent)
+{
+    return selectDirectory(QStringLiteral("フォルダーを選択する。"), directory, parent);
 }

@@ -11,3 +11,7 @@ class QWidget;
 // the chosen folder without a trailing separator (except for a root such
 // as "/") and the result is true; on cancel the result is false.
 bool selectDirectory(const QString& caption, QString& directory, QWidget* parent);
+
+// The window's folder chooser: selectDirectory with its instruction, in the
+// window's word for a folder (フォルダー).
+bool chooseListingFolder(QString& directory, QWidget* parent);

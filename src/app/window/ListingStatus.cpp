@@ -83,6 +83,11 @@ QString exporting(std::uint64_t entries)
     return QStringLiteral("エクスポート中… %1 件").arg(count(entries));
 }
 
+QString exportCancelled()
+{
+    return QStringLiteral("エクスポートを中止しました（ファイルはそのままです）");
+}
+
 QString exported(const QString& path)
 {
     return QStringLiteral("エクスポートしました: %1").arg(path);

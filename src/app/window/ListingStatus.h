@@ -29,6 +29,8 @@ QString savedDuringListing(const QString& path, qint64 lines);
 // "エクスポート中… 12,345 件"
 QString exporting(std::uint64_t entries);
 // "エクスポートしました: PATH"
+// Esc during an export: the file is left as it was.
+QString exportCancelled();
 QString exported(const QString& path);
 // "保存できませんでした（テキストはそのままです）"
 QString saveFailed();

@@ -59,8 +59,32 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
                             QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     editMenu = addMenu(QStringLiteral("編集(&E)"));
+    undoAction = addCommand(editMenu, QStringLiteral("undoAction"), QStringLiteral("元に戻す"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction = addCommand(editMenu, QStringLiteral("redoAction"), QStringLiteral("やり直し"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // Both keys other programs use for it, whichever system they come from.
+    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    editMenu->addSeparator();
+    cutAction = addCommand(editMenu, QStringLiteral("cutAction"), QStringLiteral("切り取り"),
+                           QKeySequence(Qt::CTRL | Qt::Key_X));
     copyAction = addCommand(editMenu, QStringLiteral("copyAction"), QStringLiteral("コピー"),
                             QKeySequence::Copy);
+    pasteAction = addCommand(editMenu, QStringLiteral("pasteAction"), QStringLiteral("貼り付け"),
+                             QKeySequence(Qt::CTRL | Qt::Key_V));
+    // These change the text: they act on the box wherever the focus is, and
+    // are offered only when the box can do them (the box answers the same
+    // keys itself when it has the focus).
+    connectCommand(undoAction, this, [this] { textBox_->undo(); });
+    connectCommand(redoAction, this, [this] { textBox_->redo(); });
+    connectCommand(cutAction, this, [this] { textBox_->cut(); });
+    connectCommand(pasteAction, this, [this] { textBox_->paste(); });
+    connect(textBox_, &QsciScintilla::textChanged, this, &MainMenu::showEditState);
+    connect(textBox_, &QsciScintilla::selectionChanged, this, &MainMenu::showEditState);
+    connect(textBox_, &QsciScintilla::modificationChanged, this, &MainMenu::showEditState);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainMenu::showEditState);
+    // A new listing swaps the box's document without a change signal.
+    connect(editMenu, &QMenu::aboutToShow, this, &MainMenu::showEditState);
     selectAllAction = addCommand(editMenu, QStringLiteral("selectAllAction"), QStringLiteral("すべて選択"),
                                  QKeySequence::SelectAll);
     copyAllAction = addCommand(editMenu, QStringLiteral("copyAllAction"), QStringLiteral("すべてコピー"));
@@ -157,6 +181,16 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     setCanExport(false);
     setHasPath(false);
     showOptions();
+    showEditState();
+}
+
+void MainMenu::showEditState()
+{
+    const bool writable = !textBox_->isReadOnly();
+    undoAction->setEnabled(writable && textBox_->isUndoAvailable());
+    redoAction->setEnabled(writable && textBox_->isRedoAvailable());
+    cutAction->setEnabled(writable && textBox_->hasSelectedText());
+    pasteAction->setEnabled(writable && !QApplication::clipboard()->text().isEmpty());
 }
 
 bool MainMenu::eventFilter(QObject* watched, QEvent* event)

@@ -41,7 +41,11 @@ public:
     QAction* quitAction = nullptr;         // 終了 Ctrl+Q
     // 編集(E)
     QMenu* editMenu = nullptr;
+    QAction* undoAction = nullptr;  // 元に戻す Ctrl+Z
+    QAction* redoAction = nullptr;  // やり直し Ctrl+Y, Ctrl+Shift+Z
+    QAction* cutAction = nullptr;   // 切り取り Ctrl+X
     QAction* copyAction = nullptr;
+    QAction* pasteAction = nullptr; // 貼り付け Ctrl+V
     QAction* selectAllAction = nullptr;
     QAction* copyAllAction = nullptr;
     QAction* findAction = nullptr;         // 検索… Ctrl+F
@@ -80,6 +84,8 @@ private:
                         const QKeySequence& shortcut = {});
     // The order checked, and the current values in the items' texts.
     void showOptions();
+    // 元に戻す, やり直し, 切り取り and 貼り付け as the text box allows them.
+    void showEditState();
     void editExcludes();
     void editDepthLimit();
 

@@ -4,6 +4,7 @@
 #include "ListingStatus.h"
 #include "ReportText.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -165,6 +166,8 @@ QString StatusLine::SaveNote::text(const QString& shownPath) const
         return status::failed(reason);
     case Kind::RelistToApply:
         return status::relistToApply();
+    case Kind::ExportCancelled:
+        return status::exportCancelled();
     }
     return {};
 }
@@ -178,37 +181,6 @@ void StatusLine::fitText()
     constexpr int kSlack = 4;
     const QFontMetrics metrics(font());
     int room = contentsRect().width() - indent() - kSlack;
-
-    // The caret line's path takes the right end: whole where both fit,
-    // otherwise what the listing's part leaves, but never less than two
-    // fifths of the line; a path that does not fit is shortened in the
-    // middle, so that its start and the entry's own name stay. A path read
-    // from edited text says so after it, never shortened.
-    const QString path = pathText_;
-    const QString mark = pathFromEditedText_ ? status::fromEditedText() : QString();
-    if (path.isEmpty()) {
-        path_->hide();
-        path_->clear();
-    } else {
-        const int gap = metrics.horizontalAdvance(QStringLiteral("　"));
-        const int margin = indent();
-        // Room to spare: elidedText may measure a pixel wider than
-        // horizontalAdvance and would shorten a path that fits.
-        const int markWidth = mark.isEmpty() ? 0 : metrics.horizontalAdvance(mark);
-        const int pathNeed = metrics.horizontalAdvance(path) + markWidth + 2 * kSlack;
-        const int leftNeed = metrics.horizontalAdvance(wholeText_);
-        int pathRoom = pathNeed;
-        if (leftNeed + gap + pathNeed > room)
-            pathRoom = qMin(pathNeed, qMax(room - leftNeed - gap, room * 2 / 5));
-        const QString shown = metrics.elidedText(path, Qt::ElideMiddle, pathRoom - markWidth - kSlack) + mark;
-        const QRect line = contentsRect();
-        path_->setGeometry(line.right() + 1 - margin - pathRoom, line.top(), pathRoom, line.height());
-        if (path_->text() != shown)
-            path_->setText(shown);
-        path_->setToolTip(path + mark);
-        path_->show();
-        room -= pathRoom + gap;
-    }
 
     const auto compose = [this](bool withOptions, bool withSkipped, const QString& shownPath) {
         QString plain, html;
@@ -232,14 +204,61 @@ void StatusLine::fitText()
         return std::pair{plain, html};
     };
 
+    // The caret line's path takes the right end, in the room the other
+    // parts leave: it gives way first, shortened in the middle (its start
+    // and the entry's own name stay) and, where even a short form would
+    // not fit, left out; the state, the link and a note are never drawn
+    // over. A path read from edited text says so after it, never shortened.
+    const QString path = pathText_;
+    const QString mark = pathFromEditedText_ ? status::fromEditedText() : QString();
+    // What the other parts need at least: all of them, a save's path
+    // shortened to its file name.
+    const bool hasPath = saveNote_.kind == SaveNote::Kind::Saved
+        || saveNote_.kind == SaveNote::Kind::SavedDuringListing || saveNote_.kind == SaveNote::Kind::Exported;
+    const QString leastLeft =
+        compose(true, true,
+                hasPath ? QStringLiteral("…%1%2").arg(QDir::separator(), QFileInfo(saveNote_.path).fileName())
+                        : saveNote_.path)
+            .first;
+    bool pathShown = false;
+    if (!path.isEmpty()) {
+        const int gap = metrics.horizontalAdvance(QStringLiteral("　"));
+        const int margin = indent();
+        // Room to spare: elidedText may measure a pixel wider than
+        // horizontalAdvance and would shorten a path that fits.
+        const int markWidth = mark.isEmpty() ? 0 : metrics.horizontalAdvance(mark);
+        const int pathNeed = metrics.horizontalAdvance(path) + markWidth + 2 * kSlack;
+        // (A shortened save's path keeps a few characters of its start.)
+        const int leftNeed = leastLeft.isEmpty()
+            ? 0
+            : metrics.horizontalAdvance(leastLeft) + gap + (hasPath ? 4 * metrics.averageCharWidth() : 0);
+        // Shorter than this a shortened path says too little to be worth
+        // its room.
+        const int leastUseful = markWidth + 2 * kSlack + 12 * metrics.averageCharWidth();
+        const int pathRoom = qMin(pathNeed, room - leftNeed);
+        if (pathRoom >= qMin(pathNeed, leastUseful)) {
+            const QString shown = metrics.elidedText(path, Qt::ElideMiddle, pathRoom - markWidth - kSlack) + mark;
+            const QRect line = contentsRect();
+            path_->setGeometry(line.right() + 1 - margin - pathRoom, line.top(), pathRoom, line.height());
+            if (path_->text() != shown)
+                path_->setText(shown);
+            path_->setToolTip(path + mark);
+            path_->show();
+            room -= pathRoom + gap;
+            pathShown = true;
+        }
+    }
+    if (!pathShown) {
+        path_->hide();
+        path_->clear();
+    }
+
     // A save's note matters most right after the save, and a path, however
     // long, would push what the note says about the file out of sight: the
     // path is shortened in the middle (its start and its file name stay),
     // and where that would cut into the file name the listing's options and
     // then the link give way to the note. The tooltip keeps everything.
     std::pair<QString, QString> shown = compose(true, true, saveNote_.path);
-    const bool hasPath = saveNote_.kind == SaveNote::Kind::Saved
-        || saveNote_.kind == SaveNote::Kind::SavedDuringListing || saveNote_.kind == SaveNote::Kind::Exported;
     if (saveNote_.kind != SaveNote::Kind::None && metrics.horizontalAdvance(shown.first) > room) {
         constexpr std::pair<bool, bool> kGivingWay[] = {{true, true}, {false, true}, {false, false}};
         // A path shortened past its file name says nothing of where the

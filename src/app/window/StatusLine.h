@@ -23,9 +23,18 @@ public:
     // What the last save or export did, shown beside the listing's state
     // until the next listing or save.
     struct SaveNote {
-        enum class Kind { None, Saved, SavedDuringListing, Failed, Exporting, Exported, ExportFailed,
-                          // An option changed over edited text: F5 applies it.
-                          RelistToApply } kind = Kind::None;
+        enum class Kind {
+            None,
+            Saved,
+            SavedDuringListing,
+            Failed,
+            Exporting,
+            Exported,
+            ExportFailed,
+            ExportCancelled,
+            // An option changed over edited text: F5 applies it.
+            RelistToApply
+        } kind = Kind::None;
         QString path;
         qint64 lines = 0; // entries, while exporting
         QString reason;   // why an export failed

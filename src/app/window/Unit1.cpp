@@ -351,6 +351,9 @@ void TForm1::exportEnded()
         QTimer::singleShot(0, this, [reason] { showErrorReport(reason); });
         break;
     }
+    case ListingExport::State::Cancelled:
+        statusLine_->setSaveNote({Note::Kind::ExportCancelled, export_->path(), 0, {}});
+        break;
     default:
         statusLine_->setSaveNote({});
         break;
@@ -609,7 +612,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::chooseFolder(QString& path)
 {
-    return selectDirectory(QStringLiteral("フォルダを選択する。"), path, this);
+    return chooseListingFolder(path, this);
 }
 
 bool TForm1::chooseExportFile(QString& path, listing::ListingFormat& format)

@@ -221,14 +221,33 @@ QRect onScreen(const QRect& frame, const QList<QRect>& screens)
     // The top strip of the frame, where its title bar is: enough of it on a
     // screen lets the user take hold of the window.
     const QRect grip(frame.left(), frame.top(), frame.width(), qMin(frame.height(), 32));
+    // The screen it lands on: of those that show enough of the grip, the
+    // one that shows most of the frame.
+    const QRect* landing = nullptr;
+    qint64 landingArea = -1;
     for (const QRect& screen : screens) {
         const QRect seen = grip & screen;
         if (seen.width() >= qMin(grip.width(), 100) && seen.height() >= qMin(grip.height(), 16)
-            && frame.top() >= screen.top())
-            return frame;
+            && frame.top() >= screen.top()) {
+            const QRect shown = frame & screen;
+            const qint64 area = qint64(shown.width()) * shown.height();
+            if (area > landingArea) {
+                landing = &screen;
+                landingArea = area;
+            }
+        }
     }
-    const QRect& home = screens.front();
-    const QSize size = frame.size().boundedTo(home.size());
-    return QRect(home.left() + (home.width() - size.width()) / 2,
-                 home.top() + (home.height() - size.height()) / 2, size.width(), size.height());
+    if (!landing) {
+        const QRect& home = screens.front();
+        const QSize size = frame.size().boundedTo(home.size());
+        return QRect(home.left() + (home.width() - size.width()) / 2,
+                     home.top() + (home.height() - size.height()) / 2, size.width(), size.height());
+    }
+    // A frame kept at another scale, or on a larger screen, may reach past
+    // the right or bottom edge, where 保存 and the status line are: it is
+    // shrunk to the screen if need be and moved onto it whole.
+    const QSize size = frame.size().boundedTo(landing->size());
+    const int x = qBound(landing->left(), frame.left(), landing->left() + landing->width() - size.width());
+    const int y = qBound(landing->top(), frame.top(), landing->top() + landing->height() - size.height());
+    return QRect(x, y, size.width(), size.height());
 }

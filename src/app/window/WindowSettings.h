@@ -26,7 +26,9 @@ void storeWindowSettings(const TForm1& form, QSettings& settings);
 void restoreWindowOptions(WindowOptions& options, const QSettings& settings);
 void storeWindowOptions(const WindowOptions& options, QSettings& settings);
 
-// A window frame brought onto the screens: kept where it is when enough of
-// its top edge (where it is dragged from) lies on one of them; otherwise
-// centred on the first, made no larger than it.
+// A window frame brought onto the screens. It lands on the screen that
+// shows enough of its top edge (where it is dragged from), and most of it
+// when more do, and is moved (and, if larger, shrunk) to lie wholly on it;
+// a frame that lands on none is centred on the first, made no larger than
+// it.
 QRect onScreen(const QRect& frame, const QList<QRect>& screens);
