@@ -173,7 +173,7 @@ public:
         // (a failed listing has none to show).
         if (end.how != WalkEnd::How::Failed) {
             out += ",\"totals\":";
-            appendJsonString(out, summaryLine(end.folders, end.files, end.fileBytes, options_.size), true);
+            appendJsonString(out, summaryLine(end, options_), true);
         }
         out += '}';
         out += "</script><script>ramulet.end()</script>\n";
