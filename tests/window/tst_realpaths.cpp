@@ -3,11 +3,14 @@
 // the line shows made safe (controls, bytes that are not UTF-8), the status
 // line, パスをコピー and フォルダーを開く take the real name; an edited line,
 // or an edited folder line above it, gives its text, and the status line
-// says so; lines only moved by an edit keep their real names.
+// says so; lines only moved by an edit keep their real names. A line the
+// user typed or pasted, with whatever indent, is no line of the listing:
+// it roots nothing below it.
 
 #include "WindowTest.h"
 
 #include "FixtureTree.h"
+#include "HeldBackFeed.h"
 #include "LinePaths.h"
 #include "ListingFeed.h"
 #include "ListingMemo.h"
@@ -22,6 +25,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QDebug>
 #include <QLabel>
 #include <QSignalSpy>
@@ -369,6 +373,112 @@ private slots:
             ++checked;
         }
         QVERIFY(checked >= files - count);
+    }
+
+    // A line typed or pasted with indent, during the listing (at its end,
+    // with the listing's lines coming after it) or into it afterwards,
+    // roots none of the lines below it: their paths, パスをコピー and
+    // フォルダーを開く name their own folder. A folder line removed and put
+    // back by 元に戻す is the listing's again.
+    void typedLinesRootNothing_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed"); // the line's text after the box's line break
+        QTest::newRow("typed with tree lines during the listing") << "during" << QString::fromUtf8("│   ├── note");
+        QTest::newRow("pasted with tabs into the listing") << "paste" << "\t\tnote";
+        QTest::newRow("typed with tree lines into the listing") << "type" << QString::fromUtf8("│   └── note");
+        QTest::newRow("pasted above the last file") << "paste last" << "\t\tnote";
+        QTest::newRow("a folder line removed and put back") << "undo" << QString();
+    }
+
+    void typedLinesRootNothing()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        static QTemporaryDir deep;
+        const int files = 3000;
+        const QString folder = deep.filePath("a/b");
+        if (!QFileInfo::exists(deep.filePath("a/b/f2999.txt"))) {
+            QVERIFY(makeDir(deep.filePath("a").toStdString()) && makeDir(folder.toStdString()));
+            for (int i = 0; i < files; ++i)
+                QVERIFY(makeFile(deep.filePath(QStringLiteral("a/b/f%1.txt").arg(i, 4, 10, QChar(u'0')))));
+        }
+        TestForm form(heldBackFeed());
+        form.show();
+        auto* feed = form.findChild<ListingFeed*>();
+        QSignalSpy finished(feed, &ListingFeed::finished);
+        form.folderAnswer = deep.path();
+        form.Button1Click();
+        const auto typeAt = [&](long position) {
+            form.Memo1->SendScintilla(Sci::SCI_GOTOPOS, position);
+            form.Memo1->setFocus();
+            if (typed.startsWith(u'\t')) {
+                QApplication::clipboard()->setText(typed);
+                form.Memo1->paste();
+            } else {
+                // Box drawing comes in as an input method's commit.
+                QInputMethodEvent commit;
+                commit.setCommitString(typed);
+                QApplication::sendEvent(form.Memo1, &commit);
+            }
+        };
+        if (edit == "during") {
+            QTRY_VERIFY_WITH_TIMEOUT(form.Memo1->lines() > 100, 20000);
+            QVERIFY2(finished.count() == 0, "the listing ended before the test typed");
+            typeAt(form.Memo1->SendScintilla(Sci::SCI_GETLENGTH));
+        }
+        QVERIFY(finished.count() > 0 || finished.wait(60000));
+        const auto lineEnd = [&](long line) { return long(form.Memo1->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line)); };
+        if (edit == "paste" || edit == "type") {
+            form.Memo1->SendScintilla(Sci::SCI_GOTOPOS, lineEnd(1000));
+            QTest::keyClick(form.Memo1, Qt::Key_Return);
+            typeAt(form.Memo1->SendScintilla(Sci::SCI_GETCURRENTPOS));
+        } else if (edit == "paste last") {
+            // Home, Enter, Up: a line of its own above the last file line.
+            const long last = form.Memo1->lines() - 2;
+            form.Memo1->SendScintilla(Sci::SCI_GOTOPOS, form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, last));
+            form.Memo1->setFocus();
+            QTest::keyClick(form.Memo1, Qt::Key_Return);
+            QTest::keyClick(form.Memo1, Qt::Key_Up);
+            typeAt(form.Memo1->SendScintilla(Sci::SCI_GETCURRENTPOS));
+        } else if (edit == "undo") {
+            const long line = lineShowing(form, "b");
+            QVERIFY(line > 0);
+            form.Memo1->setFocus();
+            form.Memo1->SendScintilla(Sci::SCI_SETSEL, form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, line),
+                                      form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, line + 1));
+            QTest::keyClick(form.Memo1, Qt::Key_Delete);
+            QCOMPARE(lineShowing(form, "b"), -1);
+            QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(lineShowing(form, "b"), line);
+        }
+        const QStringList lines = form.Memo1->text().split(u'\n');
+        QCOMPARE(lines.size(), files + 4 + (typed.isEmpty() ? 0 : 1));
+        const qsizetype note = typed.isEmpty() ? lineShowing(form, "b") : lines.indexOf(typed);
+        QVERIFY2(note >= 2 && note < lines.size() - 2, qPrintable(QString::number(note)));
+
+        // The typed line itself stands in its folder by its text.
+        if (!typed.isEmpty()) {
+            caretToLineEnd(form, long(note));
+            QTRY_COMPARE(form.wherePath().path, deep.filePath("a/note"));
+            QVERIFY(form.wherePath().fromEditedText);
+        }
+        for (const qsizetype line : {note + 1, qsizetype(lines.size() - 2)}) {
+            caretToLineEnd(form, long(line));
+            const QString file = folder + "/" + lines[line].mid(3) + ".txt";
+            QTRY_COMPARE(form.wherePath().path, file);
+            // A line put back by 元に戻す counts as edited: its text stands in.
+            QCOMPARE(form.wherePath().fromEditedText, typed.isEmpty());
+            QVERIFY(showsPath(form, file, typed.isEmpty() ? status::fromEditedText() : QString()));
+            form.MainMenu1->copyPathAction->trigger();
+            QCOMPARE(QApplication::clipboard()->text(), file);
+            UrlCatcher catcher;
+            QDesktopServices::setUrlHandler("file", &catcher, "open");
+            form.MainMenu1->openFolderAction->trigger();
+            QDesktopServices::unsetUrlHandler("file");
+            QCOMPARE(catcher.urls.size(), 1);
+            QCOMPARE(catcher.urls[0].toLocalFile(), folder);
+        }
     }
 
     // 拡張子を除く switched off while the listing runs: the lines before

@@ -222,6 +222,7 @@ LinePath LinePaths::pathOf(long line)
             case ListedNames::Origin::Listed:
                 return real;
             case ListedNames::Origin::Edited:
+            case ListedNames::Origin::Typed:
                 fromEditedText = true;
                 break;
             case ListedNames::Origin::NoListing:
@@ -254,7 +255,8 @@ LinePath LinePaths::pathOf(long line)
     // Up through the lines with less indent; every line on the way has been
     // read by level(line) above. Only the root line is at level 0: another
     // line without indent (text typed during a listing lands on one) is no
-    // line of the listing and roots nothing, so the walk passes it.
+    // line of the listing and roots nothing, so the walk passes it. So does
+    // a line the listing did not write, whatever its indent (typed, pasted).
     std::vector<long> ancestors;
     unsigned current = own;
     const std::uint16_t* levels = levels_.data();
@@ -267,6 +269,8 @@ LinePath LinePaths::pathOf(long line)
         if (v == 0 && l != 0)
             continue;
         if (v < current) {
+            if (names_ && names_->isTyped(l))
+                continue;
             ancestors.push_back(l);
             current = v;
         }

@@ -35,13 +35,34 @@ void ListedNames::addListed(long firstLine, listing::RealNames&& names)
     store_.add(firstLine, std::move(names));
 }
 
+void ListedNames::addWritten(long first, long last)
+{
+    settle();
+    if (!inListing())
+        return;
+    store_.addWritten(first, last);
+}
+
 ListedNames::Origin ListedNames::realName(long line, std::string_view shown, std::string& name)
 {
     settle();
     if (!inListing())
         return Origin::NoListing;
-    return store_.realName(line, shown, name) == RealNameStore::Origin::Listed ? Origin::Listed
-                                                                                : Origin::Edited;
+    switch (store_.realName(line, shown, name)) {
+    case RealNameStore::Origin::Listed:
+        return Origin::Listed;
+    case RealNameStore::Origin::Edited:
+        return Origin::Edited;
+    case RealNameStore::Origin::Typed:
+        break;
+    }
+    return Origin::Typed;
+}
+
+bool ListedNames::isTyped(long line)
+{
+    settle();
+    return inListing() && store_.isTyped(line);
 }
 
 void ListedNames::setAppending(bool on)
@@ -65,8 +86,13 @@ void ListedNames::settle()
     }
     const auto charAt = [this](long pos) { return char(memo_->SendScintilla(Sci::SCI_GETCHARAT, pos)); };
     // Whole lines before the line, or a line break and lines after it, only
-    // move it; otherwise it is split, and both parts are edited.
+    // move it; otherwise it is split, and both parts are edited. The lines
+    // that come in are the user's, not the listing's (a split line keeps
+    // its start, and with it its place in the listing), unless an undo puts
+    // back lines that were removed: those were the listing's, as a rule.
+    long first = in.line + 1;
     if (in.atLineStart && charAt(in.position + in.length - 1) == '\n') {
+        first = in.line;
         store_.insertLines(in.line, breaks);
         store_.markEdited(in.line, in.line + breaks - 1);
     } else if (in.atLineEnd && charAt(in.position) == '\n') {
@@ -76,6 +102,8 @@ void ListedNames::settle()
         store_.insertLines(in.line + 1, breaks);
         store_.markEdited(in.line, in.line + breaks);
     }
+    if (in.undo)
+        store_.addWritten(first, first + breaks - 1);
 }
 
 void ListedNames::aboutToChange(long position, long removed, long inserted)
@@ -92,7 +120,7 @@ void ListedNames::aboutToChange(long position, long removed, long inserted)
     if (inserted > 0) {
         const long line = lineOf(position);
         pending_ = {position, inserted, line, position == startOf(line), position == endOf(line),
-                    long(memo_->SendScintilla(Sci::SCI_GETLINECOUNT))};
+                    long(memo_->SendScintilla(Sci::SCI_GETLINECOUNT)), memo_->changeIsUndo()};
         return;
     }
     if (removed <= 0)

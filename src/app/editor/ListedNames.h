@@ -3,8 +3,10 @@
 // feed hands over, with each append, the real names of the lines whose entry
 // is named otherwise on disk than the line shows it; every other change to
 // the text is an edit, and the lines it touches count as edited from then
-// on (see RealNameStore). LinePaths asks here for the entry's real name of
-// a line that is as the listing wrote it.
+// on (see RealNameStore); the lines an edit adds (typed, pasted) are no
+// lines of the listing at all. LinePaths asks here for the entry's real
+// name of a line that is as the listing wrote it, and passes the lines the
+// listing did not write on its way up: they root nothing.
 
 #include "BatchChannel.h"
 #include "RealNameStore.h"
@@ -30,15 +32,21 @@ public:
     // Lines the listing appended from firstLine on: the real names of those
     // that differ, their lines counted from firstLine (taken whole).
     void addListed(long firstLine, listing::RealNames&& names);
+    // Lines first..last were appended by the listing (before addListed for
+    // them).
+    void addWritten(long first, long last);
 
     enum class Origin : std::uint8_t {
         NoListing, // the document holds no listing: the text is all there is
         Listed,    // as the listing wrote it: name is the real one
         Edited,    // edited since: name is left alone
+        Typed,     // not written by the listing (typed, pasted): left alone
     };
     // The real name (native bytes) of line's entry, given the name the line
     // shows.
     Origin realName(long line, std::string_view shown, std::string& name);
+    // Whether line was not written by the listing (false without one).
+    bool isTyped(long line);
 
 private:
     void aboutToChange(long position, long removed, long inserted);
@@ -59,5 +67,6 @@ private:
         bool atLineStart = false;
         bool atLineEnd = false;
         long linesBefore = 0;
+        bool undo = false;
     } pending_;
 };

@@ -167,6 +167,7 @@ void ListingFeed::appendLines(std::string_view utf8, long lines, std::vector<Lin
         // The text ends with its line break: the lines end one before the
         // box's last, empty line.
         const long first = e->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1 - lines;
+        names_->addWritten(first, first + lines - 1);
         for (LinesNames& part : names)
             names_->addListed(first + part.firstLine, std::move(part.names));
     }

@@ -23,6 +23,8 @@ public:
     // The one follower of the document's changes that the box's per-line
     // keepers share (LinePaths, ListingFind).
     DocumentChanges* changes() const { return changes_; }
+    // While textAboutToChange is sent: whether the change is an undo's.
+    bool changeIsUndo() const { return changeIsUndo_; }
 
 signals:
     // The document is about to change at position (bytes): removed bytes go
@@ -41,4 +43,5 @@ private:
     QRect caretRectangle() const;
 
     DocumentChanges* changes_ = nullptr;
+    bool changeIsUndo_ = false;
 };

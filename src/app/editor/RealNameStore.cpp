@@ -11,6 +11,7 @@ void RealNameStore::clear()
     pool_.shrink_to_fit();
     suffixes_.clear();
     edited_.clear();
+    written_.clear();
 }
 
 long RealNameStore::lastLine() const
@@ -39,15 +40,10 @@ void RealNameStore::add(long firstLine, listing::RealNames&& names)
     pool_ += names.pool;
 }
 
-bool RealNameStore::isEdited(long line) const
-{
-    const auto it = std::upper_bound(edited_.begin(), edited_.end(), line,
-                                     [](long l, const std::pair<long, long>& r) { return l < r.first; });
-    return it != edited_.begin() && std::prev(it)->second >= line;
-}
-
 RealNameStore::Origin RealNameStore::realName(long line, std::string_view shown, std::string& out) const
 {
+    if (isTyped(line))
+        return Origin::Typed;
     if (isEdited(line))
         return Origin::Edited;
     out.assign(shown);
@@ -111,19 +107,8 @@ void RealNameStore::insertLines(long at, long n)
     for (; pooled != pooled_.end(); ++pooled)
         pooled->line += n;
 
-    std::vector<std::pair<long, long>> moved;
-    moved.reserve(edited_.size() + 1);
-    for (const auto& [first, last] : edited_) {
-        if (last < at) {
-            moved.emplace_back(first, last);
-        } else if (first >= at) {
-            moved.emplace_back(first + n, last + n);
-        } else {
-            moved.emplace_back(first, at - 1);
-            moved.emplace_back(at + n, last + n);
-        }
-    }
-    edited_.swap(moved);
+    edited_.insertLines(at, n);
+    written_.insertLines(at, n);
 }
 
 void RealNameStore::removeLines(long first, long last)
@@ -172,39 +157,11 @@ void RealNameStore::removeLines(long first, long last)
     for (auto it = pooled_.erase(from, to); it != pooled_.end(); ++it)
         it->line -= n;
 
-    std::vector<std::pair<long, long>> moved;
-    moved.reserve(edited_.size());
-    for (const auto& [from, to] : edited_) {
-        if (to < first) {
-            moved.emplace_back(from, to);
-            continue;
-        }
-        const long lo = from < first ? from : first;
-        const long hi = to > last ? to - n : first - 1;
-        if (lo > hi)
-            continue;
-        if (!moved.empty() && moved.back().second + 1 >= lo)
-            moved.back().second = std::max(moved.back().second, hi);
-        else
-            moved.emplace_back(lo, hi);
-    }
-    edited_.swap(moved);
+    edited_.removeLines(first, last);
+    written_.removeLines(first, last);
 }
 
 void RealNameStore::markEdited(long first, long last)
 {
-    if (last < first)
-        return;
-    // The ranges that touch [first, last] (adjacent ones included) merge
-    // into one.
-    auto from = std::lower_bound(edited_.begin(), edited_.end(), first - 1,
-                                 [](const std::pair<long, long>& r, long l) { return r.second < l; });
-    auto to = from;
-    while (to != edited_.end() && to->first <= last + 1) {
-        first = std::min(first, to->first);
-        last = std::max(last, to->second);
-        ++to;
-    }
-    from = edited_.erase(from, to);
-    edited_.insert(from, {first, last});
+    edited_.add(first, last);
 }

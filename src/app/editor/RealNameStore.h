@@ -2,8 +2,9 @@
 // Beside the text of a listing, per line number: the real name of the lines
 // whose entry is named otherwise on disk than the line shows it (an
 // extension left out, a name made safe for one line), and which lines have
-// been edited since the listing wrote them. Plain C++; ListedNames keeps it
-// in step with the text box.
+// been edited since the listing wrote them, and which lines the listing
+// wrote at all (a line the user typed or pasted is none of them). Plain
+// C++; ListedNames keeps it in step with the text box.
 //
 // Only lines that differ cost anything. A line that leaves out a numbered
 // extension costs 4 bytes, kept as the walk's thread built them
@@ -11,9 +12,11 @@
 // its base, so that taking a batch costs the window's thread no work per
 // line, and lines inserted or removed near the top of ten million lines move
 // a few thousand bases, not every record. Each distinct extension is kept
-// once. The other names (rare) keep their lines and bytes. Edited lines are
-// kept as ranges.
+// once. The other names (rare) keep their lines and bytes. Edited lines and
+// the lines the listing wrote are kept as ranges (LineRanges): each append
+// of the listing grows the last range, each line the user adds splits one.
 
+#include "LineRanges.h"
 #include "RealNames.h"
 
 #include <cstdint>
@@ -26,7 +29,8 @@ class RealNameStore {
 public:
     enum class Origin : std::uint8_t {
         Listed, // as the listing wrote it
-        Edited, // changed, or inserted, since
+        Edited, // changed since (a line the listing wrote)
+        Typed,  // not written by the listing: typed, pasted or inserted
     };
 
     void clear();
@@ -35,6 +39,9 @@ public:
     // where they differ (records from 0 for firstLine). A batch whose lines
     // do not come after those kept is ignored (but for its suffixes).
     void add(long firstLine, listing::RealNames&& names);
+    // Lines first..last are the listing's own: appended by it, or put back
+    // by an undo of their removal.
+    void addWritten(long first, long last) { written_.add(first, last); }
 
     // What the text's changes do to the lines (numbers as they are before
     // the change): n lines come in before line at; lines first..last go.
@@ -44,10 +51,11 @@ public:
 
     // The real name of line's entry, given the name the line shows: shown
     // itself, shown with the left-out suffix, or the whole name kept.
-    // Origin::Edited leaves out untouched.
+    // Origin::Edited and Origin::Typed leave out untouched.
     Origin realName(long line, std::string_view shown, std::string& out) const;
 
-    bool isEdited(long line) const;
+    bool isEdited(long line) const { return edited_.contains(line); }
+    bool isTyped(long line) const { return !written_.contains(line); }
 
 private:
     // One batch's suffixed lines (or part of them, once lines are inserted
@@ -71,6 +79,6 @@ private:
     std::string pool_;
     // By the numbers the listing gave them.
     std::vector<std::string> suffixes_;
-    // Sorted, disjoint, not adjacent.
-    std::vector<std::pair<long, long>> edited_;
+    LineRanges edited_;
+    LineRanges written_;
 };
