@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libqscintilla2-qt6-dev
   qt6-translations-l10n
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-naver-d2coding
   xvfb xauth
   groff-base
   chromium

@@ -1,6 +1,7 @@
 #include "ListingMemo.h"
 
 #include "DocumentChanges.h"
+#include "MonospaceFont.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -9,10 +10,13 @@
 #include <QMimeData>
 #include <QContextMenuEvent>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QStyleHints>
+
+#include <cmath>
 
 namespace {
 
@@ -114,12 +118,22 @@ ListingMemo::ListingMemo(QWidget* parent)
     applyWidgetFont();
 }
 
+void ListingMemo::setMonospace(bool on)
+{
+    if (on == monospaceWanted_)
+        return;
+    monospaceWanted_ = on;
+    applyWidgetFont();
+}
+
 void ListingMemo::applyWidgetFont()
 {
     // Scintilla takes one family: the one Qt actually resolved for the
-    // widget's font, so the box matches the other controls.
+    // widget's font, so the box matches the other controls; or the
+    // monospace one at the same size.
     const QFont f = font();
-    const QByteArray family = QFontInfo(f).family().toUtf8();
+    monospaceFamily_ = monospaceWanted_ ? monospaceFamily() : QString();
+    const QByteArray family = (isMonospace() ? monospaceFamily_ : QFontInfo(f).family()).toUtf8();
     const auto size = static_cast<unsigned long>(f.pointSizeF() * static_cast<int>(SC_FONT_SIZE_MULTIPLIER));
     for (unsigned long style : {static_cast<unsigned long>(STYLE_DEFAULT), 0UL}) {
         SendScintilla(SCI_STYLESETFONT, static_cast<uintptr_t>(style), family.constData());
@@ -128,6 +142,35 @@ void ListingMemo::applyWidgetFont()
         SendScintilla(SCI_STYLESETWEIGHT, style, static_cast<long>(-f.weight()));
         SendScintilla(SCI_STYLESETITALIC, style, static_cast<long>(f.italic()));
     }
+    trimLinesToBars();
+}
+
+void ListingMemo::trimLinesToBars()
+{
+    SendScintilla(SCI_SETEXTRAASCENT, 0UL);
+    SendScintilla(SCI_SETEXTRADESCENT, 0UL);
+    if (!isMonospace())
+        return;
+    QFont used(monospaceFamily_);
+    used.setPointSizeF(font().pointSizeF());
+    used.setWeight(font().weight());
+    // The ascent and descent Scintilla gives the font are whole pixels; which
+    // way it rounds shows in the line height it makes of them.
+    const QFontMetricsF metrics(used);
+    const long height = SendScintilla(SCI_TEXTHEIGHT, 0UL);
+    int ascent = qRound(metrics.ascent());
+    int descent = qRound(metrics.descent());
+    for (double (*whole)(double) : {+[](double v) { return std::trunc(v); }, +[](double v) { return std::ceil(v); }}) {
+        if (ascent + descent == height)
+            break;
+        ascent = static_cast<int>(whole(metrics.ascent()));
+        descent = static_cast<int>(whole(metrics.descent()));
+    }
+    if (ascent + descent != height)
+        return;
+    const LineTrim trim = joinedBarsTrim(used, ascent, descent);
+    SendScintilla(SCI_SETEXTRAASCENT, static_cast<long>(trim.ascent));
+    SendScintilla(SCI_SETEXTRADESCENT, static_cast<long>(trim.descent));
 }
 
 void ListingMemo::changeEvent(QEvent* event)

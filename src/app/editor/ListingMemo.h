@@ -20,6 +20,15 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // 表示 > 等幅フォント: the box draws in the monospace family
+    // (MonospaceFont.h) at its own font's size, its lines as tall as the
+    // tree lines' bars, so that the bars join; where no such family is
+    // installed the box keeps its font. Off (the default): the box's font
+    // is the window's.
+    void setMonospace(bool on);
+    // Whether the box draws in the monospace family now.
+    bool isMonospace() const { return !monospaceFamily_.isEmpty(); }
+
     // The one follower of the document's changes that the box's per-line
     // keepers share (LinePaths, ListingFind).
     DocumentChanges* changes() const { return changes_; }
@@ -40,8 +49,12 @@ protected:
 
 private:
     void applyWidgetFont();
+    // With the monospace family: lines no taller than its bars.
+    void trimLinesToBars();
     QRect caretRectangle() const;
 
     DocumentChanges* changes_ = nullptr;
+    bool monospaceWanted_ = false;
+    QString monospaceFamily_;
     bool changeIsUndo_ = false;
 };

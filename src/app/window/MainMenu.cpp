@@ -158,6 +158,10 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     viewMenu->addSeparator();
     relistAction = addCommand(viewMenu, QStringLiteral("relistAction"), QStringLiteral("再作成"),
                               QKeySequence(Qt::Key_F5));
+    // [monospace font] A setting of the box, kept by the window.
+    viewMenu->addSeparator();
+    monospaceAction = addCommand(viewMenu, QStringLiteral("monospaceAction"), QStringLiteral("等幅フォント"));
+    monospaceAction->setCheckable(true);
     connectCommand(excludesAction, this, [this] { editExcludes(); });
     connectCommand(depthAction, this, [this] { editDepthLimit(); });
     // The options may change elsewhere too (the settings file).
@@ -241,6 +245,14 @@ void MainMenu::setHasPath(bool has)
 {
     copyPathAction->setEnabled(has);
     openFolderAction->setEnabled(has);
+}
+
+void MainMenu::showMonospace(bool drawn, bool available)
+{
+    monospaceAction->setChecked(drawn && available);
+    monospaceAction->setEnabled(available);
+    monospaceAction->setText(available ? QStringLiteral("等幅フォント")
+                                       : QStringLiteral("等幅フォント（D2Coding がありません）"));
 }
 
 void MainMenu::showOptions()

@@ -31,6 +31,9 @@ public:
     void setCanExport(bool can);
     // パスをコピー and フォルダーを開く only while the caret's line has a path.
     void setHasPath(bool has);
+    // 等幅フォント checked as the box draws; where its family is missing
+    // the item is off, greyed out and says so, whatever is wished.
+    void showMonospace(bool drawn, bool available);
 
     // ファイル(F)
     QMenu* fileMenu = nullptr;
@@ -72,6 +75,8 @@ public:
     QAction* summaryAction = nullptr;     // 最後に合計の行
     QAction* oneFileSystemAction = nullptr; // 同じファイルシステムだけ
     QAction* relistAction = nullptr;           // 再作成 F5
+    // How the box draws, not what it lists: checkable, off by default.
+    QAction* monospaceAction = nullptr; // 等幅フォント
     // ヘルプ(H)
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr; // バージョン情報

@@ -13,6 +13,7 @@
 #include "ListingMemo.h"
 #include "ListingSaver.h"
 #include "MainMenu.h"
+#include "MonospaceFont.h"
 #include "NativePath.h"
 #include "RamuletApplication.h"
 #include "ReportText.h"
@@ -222,6 +223,8 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     runFromMenu(MainMenu1->copyPathAction, &TForm1::copyPath);
     runFromMenu(MainMenu1->openFolderAction, &TForm1::openContainingFolder);
     connect(MainMenu1->quitAction, &QAction::triggered, this, &QWidget::close);
+    connect(MainMenu1->monospaceAction, &QAction::triggered, this, &TForm1::setMonospaceFont);
+    MainMenu1->showMonospace(false, !monospaceFamily().isEmpty());
     connect(&options_, &WindowOptions::changed, this, &TForm1::showOptions);
     connect(&options_, &WindowOptions::changed, this, &TForm1::applyChangedOptions);
     showOptions();
@@ -238,6 +241,15 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::setMonospaceFont(bool on)
+{
+    monospaceWanted_ = on;
+    Memo1->setMonospace(on);
+    // The columns' stops follow the names' widths in the font now drawn.
+    columns_->update();
+    MainMenu1->showMonospace(on, !monospaceFamily().isEmpty());
+}
 
 void TForm1::refuseUnlistableOptions() const
 {

@@ -101,6 +101,11 @@ public:
     // Places the window before it is first shown, instead of centring it.
     void setInitialFrame(const QRect& frame);
 
+    // 表示 > 等幅フォント, as wished (and kept in the settings); the box
+    // draws in it where its family is installed (ListingMemo::isMonospace).
+    void setMonospaceFont(bool on);
+    bool monospaceFont() const { return monospaceWanted_; }
+
     // When the user has edited the text since the last listing or save,
     // asks "変更を保存しますか？". True when the text may go: saved, nothing
     // to save, or 破棄; false for キャンセル or a save that did not happen.
@@ -207,6 +212,7 @@ private:
     ListingFind* find_ = nullptr;
     // Lines the size and date columns up in sight, while a listing has them.
     ColumnTabStops* columns_ = nullptr;
+    bool monospaceWanted_ = false;
     FindBar* findBar_ = nullptr;
     LinePaths* paths_ = nullptr;
     ListedNames* listedNames_ = nullptr;

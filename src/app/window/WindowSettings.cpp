@@ -31,6 +31,7 @@ const QString kLastFolder = QStringLiteral("paths/lastFolder");
 const QString kLastSave = QStringLiteral("paths/lastSave");
 const QString kWindowPos = QStringLiteral("window/pos");
 const QString kWindowSize = QStringLiteral("window/size");
+const QString kMonospaceFont = QStringLiteral("window/monospaceFont");
 
 const QString kEnumeration = QStringLiteral("enumeration");
 const QString kName = QStringLiteral("name");
@@ -197,6 +198,9 @@ void restoreWindowSettings(TForm1& form, QSettings& settings)
     if (const auto save = readString(settings, kLastSave))
         form.SaveDialog1.FileName = *save;
 
+    if (const auto on = readBool(settings, kMonospaceFont))
+        form.setMonospaceFont(*on);
+
     const auto pos = readPoint(settings, kWindowPos);
     const auto size = readSize(settings, kWindowSize);
     if (pos && size)
@@ -207,6 +211,7 @@ void storeWindowSettings(const TForm1& form, QSettings& settings)
 {
     storeWindowOptions(form.options(), settings);
     settings.setValue(kLastSave, form.SaveDialog1.FileName);
+    settings.setValue(kMonospaceFont, form.monospaceFont());
 
     // The frame's position, as move() takes it, and the window's size.
     settings.setValue(kWindowPos, form.pos());
