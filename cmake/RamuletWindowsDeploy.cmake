@@ -1,7 +1,9 @@
 # Puts what ramulet.exe needs to start next to it in the build folder, as
 # windeployqt would: Qt's DLLs and QScintilla's, the mingw runtime's DLLs,
-# the platform and style plugins, Qt's Japanese translation and a qt.conf
-# that makes the executable's folder Qt's prefix.
+# the platform and style plugins, Qt's Japanese translation, a qt.conf
+# that makes the executable's folder Qt's prefix, and the monospace font of
+# 表示 > 等幅フォント with its licence (no Windows font draws box drawing at
+# half the width of kanji), taken from the host's Debian package.
 
 # The file of an imported target (a DLL or a plugin), at configure time.
 function(ramulet_imported_file out target)
@@ -46,6 +48,14 @@ function(ramulet_deploy_qt_runtime target)
     PATHS "${qt_bin}/../translations" /usr/share/qt6/translations
     NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
   file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/qt.conf" "[Paths]\nPrefix = .\n")
+  file(GLOB monospace_font /usr/share/fonts/truetype/naver-d2coding/*.ttc)
+  set(monospace_licence /usr/share/doc/fonts-naver-d2coding/copyright)
+  if(monospace_font AND EXISTS "${monospace_licence}")
+    configure_file("${monospace_licence}" "${CMAKE_CURRENT_BINARY_DIR}/D2Coding-LICENSE.txt" COPYONLY)
+    list(APPEND monospace_font "${CMAKE_CURRENT_BINARY_DIR}/D2Coding-LICENSE.txt")
+  else()
+    set(monospace_font "")
+  endif()
 
   set(dir "$<TARGET_FILE_DIR:${target}>")
   set(commands
@@ -58,6 +68,10 @@ function(ramulet_deploy_qt_runtime target)
   if(RAMULET_QTBASE_JA)
     list(APPEND commands COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${RAMULET_QTBASE_JA}" "${dir}/translations")
   endif()
+  if(monospace_font)
+    list(APPEND commands COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}/fonts"
+                         COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${monospace_font} "${dir}/fonts")
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD ${commands} VERBATIM)
 
   # cmake --install gives the same folder: bin/ with the programs and all of
@@ -69,5 +83,8 @@ function(ramulet_deploy_qt_runtime target)
   endif()
   if(RAMULET_QTBASE_JA)
     install(FILES "${RAMULET_QTBASE_JA}" DESTINATION ${CMAKE_INSTALL_BINDIR}/translations)
+  endif()
+  if(monospace_font)
+    install(FILES ${monospace_font} DESTINATION ${CMAKE_INSTALL_BINDIR}/fonts)
   endif()
 endfunction()

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${RAMULET_WINDOWS_BUILD_DIR:-build-windows}"
 
-packages=(cmake g++-mingw-w64-x86-64-posix wine64 wixl msitools zip qt6-base-dev-tools xvfb xauth xdotool x11-utils fonts-noto-cjk)
+packages=(cmake g++-mingw-w64-x86-64-posix wine64 wixl msitools zip qt6-base-dev-tools xvfb xauth xdotool x11-utils fonts-noto-cjk fonts-naver-d2coding)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

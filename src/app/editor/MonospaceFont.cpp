@@ -1,5 +1,7 @@
 #include "MonospaceFont.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPainterPath>
@@ -25,6 +27,15 @@ QString monospaceFamily()
 {
     QStringList families{kD2Coding};
 #ifdef Q_OS_WIN
+    // The Windows packages bring the font along beside the program (no
+    // Windows font draws box drawing at half the width of kanji).
+    static const bool loaded = [] {
+        const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+        for (const QString& file : fonts.entryList({QStringLiteral("*.ttc"), QStringLiteral("*.ttf")}, QDir::Files))
+            QFontDatabase::addApplicationFont(fonts.filePath(file));
+        return true;
+    }();
+    (void)loaded;
     families << QStringLiteral("MS Gothic");
 #endif
     for (const QString& family : families) {

@@ -3,11 +3,13 @@
 // and box-drawing characters (the tree lines' │ ├ └ ─) are all one cell
 // wide and whose kana and kanji are exactly two, so that names and tree
 // lines stand on one grid. D2Coding is such a font (Debian's
-// fonts-naver-d2coding; on Windows where the user installed it). The kanji
+// fonts-naver-d2coding; the Windows packages bring it along in fonts/ beside
+// the program). The kanji
 // it lacks come from a Japanese font of the same em, which keeps the grid:
 // its Japanese forms rather than whatever the system would pick. On Windows
-// without it, MS Gothic keeps names and columns on the grid (its box
-// drawing is two cells wide, as in every JIS font).
+// without it (the program copied without its fonts folder), MS Gothic keeps
+// names and columns on the grid, though its box drawing is two cells wide,
+// as in the JIS fonts.
 
 #include <QString>
 
