@@ -236,8 +236,8 @@ function rowFor(i, withPath) {
   lead.appendChild(cell('t', opens ? (open[i] ? '▼' : '▶') : ''));
   e.appendChild(lead);
   e.appendChild(cell('n', name(i) + (folder ? meta.separator : '')));
-  if (linkTo.has(i)) e.appendChild(cell('c', '-> ' + linkTo.get(i)));
-  if (listedAt.has(i)) e.appendChild(cell('c', '→ 既出: ' + listedAt.get(i)));
+  if (linkTo.has(i)) e.appendChild(cell('c l', '-> ' + linkTo.get(i)));
+  if (listedAt.has(i)) e.appendChild(cell('c l', '→ 既出: ' + listedAt.get(i)));
   if (folder && meta.counts && files[i] >= 0) e.appendChild(cell('c', '(ファイル ' + files[i] + '、フォルダー ' + folders[i] + ')'));
   if (skip.has(i)) e.appendChild(cell('x', skip.get(i)));
   if (withPath) e.appendChild(cell('p', pathOf(i)));
@@ -396,9 +396,9 @@ function selfTest() {
   const want = decodeURIComponent(test[1]).split('/').filter(Boolean);
   out.opened = window.ramulet.open(want.slice(0, -1));
   out.rows = window.ramulet.rows();
-  // The rows' name, size and date cells, as shown.
+  // The rows' name, link, size and date cells, as shown.
   out.cells = Array.from(rowsEl.children).map(function (e) {
-    return Array.from(e.querySelectorAll('.n,.s,.m')).map(function (c) { return c.textContent; }).join('|');
+    return Array.from(e.querySelectorAll('.n,.l,.s,.m')).map(function (c) { return c.textContent; }).join('|');
   });
   const t = performance.now();
   out.hits = window.ramulet.search(want[want.length - 1] || '');
