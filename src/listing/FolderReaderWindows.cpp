@@ -265,8 +265,14 @@ bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const 
         // A link or junction is what it leads to: a folder when its target
         // is one (a file link to a folder included), a file when the
         // target is gone or cannot be opened.
+        // The find data's reparse tag says which reparse points are links
+        // (symbolic links and junctions; not OneDrive's placeholders, dedup
+        // and the like). A real reparse point's tag is never 0: a find
+        // data that holds none (wine's, which shows POSIX links so) is
+        // taken for a link.
         const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            && (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+            && (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT
+                || data.dwReserved0 == 0);
         if (link)
             isFolder = followLinks && leadsToFolder(childPath(folder->path, data.cFileName));
         if (!isFolder)
