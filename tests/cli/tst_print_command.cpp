@@ -140,6 +140,7 @@ private slots:
     void linksAndFileSystems();
     void linkModes_data();
     void linkModes();
+    void linkTargetNotUtf8();
     void readFailsPartwayGivesOne_data();
     void readFailsPartwayGivesOne();
     void closedPipeEndsQuietly();
@@ -522,6 +523,22 @@ void PrintCommandTest::linkModes()
         return;
     }
     QVERIFY2(QString::fromUtf8(run.out).contains(out), run.out.constData());
+}
+
+// A target that is not UTF-8: the line shows U+FFFD for it, JSON has its
+// bytes in link_target_bytes as a name's are in name_bytes.
+void PrintCommandTest::linkTargetNotUtf8()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QVERIFY(makeLink("x\xff", root + "/bad"));
+    const PrintRun shown = runPrint({"--links=show", root});
+    QCOMPARE(shown.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(shown.out), root + "\n\tbad -> x\uFFFD\n");
+    const PrintRun json = runPrint({"--format=json", root});
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY2(json.out.contains("\"name\":\"bad\",\"kind\":\"file\",\"link_target\":\"x\xEF\xBF\xBD\",\"link_target_bytes\":\"eP8=\"}"),
+             json.out.constData());
 }
 
 void PrintCommandTest::readFailsPartwayGivesOne_data()
