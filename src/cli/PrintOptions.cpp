@@ -189,6 +189,19 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             if (!noValue())
                 return result;
             o.listing.oneFileSystem = true;
+        } else if (name == "--links") {
+            if (!value(v))
+                return result;
+            if (v == "follow")
+                o.listing.links = listing::LinkMode::Follow;
+            else if (v == "once")
+                o.listing.links = listing::LinkMode::Once;
+            else if (v == "show")
+                o.listing.links = listing::LinkMode::Show;
+            else {
+                result.error = "--links の値 " + quoted(v) + " が正しくありません（follow、once または show）";
+                return result;
+            }
         } else if (name == "--format") {
             if (!value(v))
                 return result;
@@ -270,6 +283,10 @@ std::string helpText()
            "  -x, --one-file-system\n"
            "                       ルートと別のファイルシステムにあるフォルダーは書きますが、\n"
            "                       中には入りません（理由は other-file-system）\n"
+           "      --links=follow|once|show\n"
+           "                       フォルダーへのリンクに入ります（follow、既定）、同じフォルダーには\n"
+           "                       一度だけ入ります（once。二度目は「名前 → 既出: 最初の行のパス」）、\n"
+           "                       入らずに「名前 -> 行き先」と書きます（show）\n"
            "      --help           この説明を表示します\n"
            "      --version        バージョンを表示します\n"
            "\n"

@@ -12,6 +12,11 @@
 // formula in a spreadsheet (a file named "=HYPERLINK(...)"): it gets a
 // leading "'", as OWASP recommends for CSV injection. Number cells never
 // start so.
+//
+// With a link mode other than LinkMode::Follow two cells end each row, so
+// that the default rows stay as they were: "link_target" (a link's target,
+// invalid UTF-8 as U+FFFD) and "already_listed" (LinkMode::Once: the first
+// line's path of a folder listed before, which is not entered).
 
 #include "ColumnText.h"
 #include "DisplayName.h"
@@ -61,12 +66,16 @@ void appendField(std::string& out, std::string_view text)
 
 class CsvWriter final : public ListingWriter {
 public:
-    explicit CsvWriter(const ListingOptions& options) : options_(options) {}
+    explicit CsvWriter(const ListingOptions& options)
+        : options_(options), linkCells_(options.links != LinkMode::Follow)
+    {
+    }
 
     void begin(std::string_view root, Batch& batch) override
     {
         std::string& out = batch.text;
-        out += "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped\r\n";
+        out += "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped";
+        out += linkCells_ ? ",link_target,already_listed\r\n" : "\r\n";
         appendValidUtf8(path_, root);
         ends_.push_back(path_.size());
         startRow(path_, root, path_, displayName(root, shown_), "folder", 0);
@@ -86,6 +95,11 @@ public:
         path_ += name_;
         const bool folder = e.kind == EntryKind::Folder;
         startRow(path_, e.rawName, name_, e.shownName, folder ? "folder" : "file", e.depth);
+        if (linkCells_) {
+            linkTarget_.clear();
+            appendValidUtf8(linkTarget_, e.linkTarget);
+            firstPath_.assign(e.firstPath);
+        }
         row_ += ',';
         if (options_.size != SizeColumn::None && !folder) {
             if (e.size == WalkEntry::kUnknown)
@@ -101,8 +115,8 @@ public:
             ends_[e.depth] = path_.size();
             held_ = true;
         } else {
-            row_ += ",\r\n";
-            out += row_;
+            row_ += ',';
+            endRow(out);
         }
     }
 
@@ -113,8 +127,7 @@ public:
             return;
         row_ += ',';
         appendField(row_, skipReasonText(folder.reason, folder.error));
-        row_ += "\r\n";
-        out += row_;
+        endRow(out);
         held_ = false;
     }
 
@@ -144,16 +157,32 @@ private:
         row_ += std::to_string(depth);
     }
 
+    // The row's last cells after "skipped", and its end.
+    void endRow(std::string& out)
+    {
+        if (linkCells_) {
+            row_ += ',';
+            appendField(row_, linkTarget_);
+            row_ += ',';
+            appendField(row_, firstPath_);
+        }
+        row_ += "\r\n";
+        out += row_;
+    }
+
     void release(std::string& out)
     {
         if (!held_)
             return;
-        row_ += ",\r\n";
-        out += row_;
+        row_ += ',';
+        endRow(out);
         held_ = false;
     }
 
     const ListingOptions options_;
+    const bool linkCells_;
+    std::string linkTarget_; // the row's, with linkCells_
+    std::string firstPath_;
     std::string path_;
     std::vector<std::size_t> ends_; // where each open folder's path ends in path_
     std::string name_;

@@ -55,6 +55,9 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
 
     // The writer's own: sub-folders written so far.
     std::uint32_t written = 0;
+    // The writer's own, with LinkMode::Once: its record among the folders
+    // listed (ListedFolders.h).
+    std::uint32_t listedAs = 0;
 
     // The pool's bookkeeping, under its lock.
     bool read = false;
@@ -66,6 +69,9 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
     std::uint32_t claimedCount = 0; // sub-folders taken up for reading
     std::deque<std::shared_ptr<FolderNode>> claimed; // ...and not yet given to the writer
     std::size_t charged = 0; // bytes counted against the read-ahead budget
+    // The writer lists it without what is below it (ReadAheadPool::prune):
+    // a read still under way is dropped when it comes back.
+    bool pruned = false;
 };
 
 } // namespace listing

@@ -41,6 +41,11 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
         int error = 0;
         UniqueFd fd;
         std::shared_ptr<UniqueFd> parentFd = std::move(node.parentFd);
+        if (node.parent && node.throughLink && !pool.settings.enterLinks) {
+            // LinkMode::Show: a link is listed with its target, never
+            // opened; the writer does not look at this read.
+            return {};
+        }
         if (!node.parent) {
             fd = FolderReader::openPath(pool.settings.rootOpenPath, error);
         } else {

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace listing {
 
@@ -26,6 +27,18 @@ void append(FolderEntries& out, std::vector<NameRef>& list, const char* name, st
 {
     list.push_back(NameRef{std::uint32_t(out.names.size()), std::uint32_t(len) | (link ? NameRef::kLinkBit : 0u)});
     out.names.append(name, len + 1);
+}
+
+// A link's target after its name (FolderEntries::linkTarget): read here, on
+// the thread that reads the folder, and only for links. Empty where it
+// cannot be read (gone meanwhile).
+void appendLinkTarget(FolderEntries& out, int fd, const char* name)
+{
+    char target[PATH_MAX];
+    const ssize_t got = ::readlinkat(fd, name, target, sizeof target);
+    if (got > 0 && std::size_t(got) < sizeof target)
+        out.names.append(target, std::size_t(got));
+    out.names.push_back('\0');
 }
 
 // Makes room for `more` further items without giving up geometric growth
@@ -237,13 +250,13 @@ bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePat
                 folder = true;
                 break;
             case DT_LNK:
+                link = true;
                 if (!followLinks) {
                     folder = false;
                     break;
                 }
                 // Links are followed; whatever cannot be followed (gone,
                 // looping, not allowed) is not a folder.
-                link = true;
                 looked = ::fstatat(fd, name, &st, 0) == 0;
                 folder = looked && S_ISDIR(st.st_mode);
                 break;
@@ -252,12 +265,12 @@ bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePat
                 // known for one.
                 looked = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
                 if (looked && S_ISLNK(st.st_mode)) {
+                    link = true;
                     if (!followLinks) {
                         folder = false;
                         looked = false;
                         break;
                     }
-                    link = true;
                     looked = ::fstatat(fd, name, &st, 0) == 0;
                 }
                 folder = looked && S_ISDIR(st.st_mode);
@@ -270,7 +283,9 @@ bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePat
                 ++out.fileCount;
             if (!folder && !withFiles)
                 continue;
-            append(out, folder ? out.folders : out.files, name, len, link && folder);
+            append(out, folder ? out.folders : out.files, name, len, link);
+            if (link)
+                appendLinkTarget(out, fd, name);
             if (withStats) {
                 // The same status the kind came from: a link shows what it
                 // leads to, as it is listed as that. A link that leads

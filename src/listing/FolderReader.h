@@ -28,11 +28,14 @@ struct FolderId {
     bool operator==(const FolderId&) const = default;
 };
 
-// One name inside FolderEntries::names. A folder's ref also says whether it
-// was reached through a link (a symbolic link; on Windows a junction or a
-// directory link): the walk needs that to decide whether to enter it, and a
-// name is never near 2^31 bytes, so the mark takes the length's top bit
-// instead of a field that would grow every entry.
+// One name inside FolderEntries::names. A ref also says whether the entry
+// is a link (a symbolic link; on Windows a junction or a directory link),
+// to a folder or not: the walk needs that to decide whether to enter it,
+// and a name is never near 2^31 bytes, so the mark takes the length's top
+// bit instead of a field that would grow every entry. A link's name is
+// followed in FolderEntries::names by its target, NUL-terminated too
+// (empty where it could not be read), so that entries that are no links
+// cost nothing for it.
 struct NameRef {
     static constexpr std::uint32_t kLinkBit = 1u << 31;
     std::uint32_t offset;
@@ -67,6 +70,14 @@ struct FolderEntries {
     int readError = 0;
 
     std::string_view name(NameRef ref) const { return {names.data() + ref.offset, ref.length()}; }
+    // A link's target as the system gives it (readlink; on Windows the
+    // reparse point's), empty for an entry that is no link.
+    std::string_view linkTarget(NameRef ref) const
+    {
+        if (!ref.link())
+            return {};
+        return std::string_view(names.data() + ref.offset + ref.length() + 1);
+    }
     void clear()
     {
         names.clear();
@@ -162,7 +173,8 @@ public:
     // error ends the folder with what was read so far and is kept in
     // out.readError.
     // followLinks false: a link is listed as a file and never looked
-    // through (inside a pseudo file system).
+    // through (inside a pseudo file system). Every link kept, followed or
+    // not, carries its target (FolderEntries::linkTarget).
     bool read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
               const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks = true);
 

@@ -7,7 +7,8 @@
 // that a folder that cannot be listed is known when it is opened. Entries
 // come in the order the file system returns them. Symbolic links and
 // junctions to folders are followed like any folder, as links are on Linux;
-// one whose target is gone is listed as a file. Names are kept as UTF-8; one
+// one whose target is gone is listed as a file. Each carries its target as
+// stored in it (FSCTL_GET_REPARSE_POINT, see reparseTarget). Names are kept as UTF-8; one
 // holding an unpaired surrogate becomes U+FFFD there, so such a folder is
 // listed but cannot be opened again by that name (it is reported as not
 // found).
@@ -19,9 +20,11 @@
 #include "WindowsText.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace listing {
 
@@ -128,6 +131,57 @@ void append(FolderEntries& out, std::vector<NameRef>& list, const std::string& n
     out.names.append(name.c_str(), name.size() + 1);
 }
 
+// A symbolic link's or junction's target as it is stored in it, read with
+// FSCTL_GET_REPARSE_POINT: the counterpart of readlink, which names what
+// the link names (relative or not), also where that is gone.
+// GetFinalPathNameByHandle would give the folder finally reached instead,
+// every link on the way resolved, and nothing for a link that leads
+// nowhere. Empty where it cannot be read.
+std::string reparseTarget(const std::wstring& path)
+{
+    const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    // REPARSE_DATA_BUFFER (ntifs.h, which mingw's user headers lack): a
+    // ULONG tag, a USHORT length and one reserved; then the substitute
+    // and print names' offsets and lengths in bytes (four USHORTs), for a
+    // symbolic link a ULONG of flags, and the names' UTF-16 buffer.
+    constexpr DWORD kMaxReparseData = 16 * 1024;
+    std::vector<unsigned char> data(kMaxReparseData);
+    DWORD got = 0;
+    const bool ok = ::DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), kMaxReparseData,
+                                      &got, nullptr);
+    ::CloseHandle(handle);
+    if (!ok || got < 16)
+        return {};
+    std::uint32_t tag = 0;
+    std::memcpy(&tag, data.data(), sizeof tag);
+    std::size_t names = 0;
+    if (tag == IO_REPARSE_TAG_SYMLINK)
+        names = 20;
+    else if (tag == IO_REPARSE_TAG_MOUNT_POINT)
+        names = 16;
+    else
+        return {};
+    std::uint16_t at[4] = {}; // substitute offset, length; print offset, length
+    std::memcpy(at, data.data() + 8, sizeof at);
+    // The print name is the one meant for people; a link made without one
+    // has only the substitute, in the system's "\??\C:\..." form.
+    const bool print = at[3] != 0;
+    const std::size_t offset = print ? at[2] : at[0];
+    const std::size_t length = print ? at[3] : at[1];
+    if (names + offset + length > got)
+        return {};
+    std::wstring target(length / sizeof(wchar_t), L'\0');
+    std::memcpy(target.data(), data.data() + names + offset, target.size() * sizeof(wchar_t));
+    if (!print && target.starts_with(L"\\??\\"))
+        target.erase(0, 4);
+    return platform::narrowed(target);
+}
+
 // The find data holds size and time already: no call per entry. A link
 // shows its own (the system keeps no target's data in it).
 EntryStat statOf(const WIN32_FIND_DATAW& data)
@@ -211,15 +265,25 @@ bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const 
         // A link or junction is what it leads to: a folder when its target
         // is one (a file link to a folder included), a file when the
         // target is gone or cannot be opened.
+        // The find data's reparse tag says which reparse points are links
+        // (symbolic links and junctions; not OneDrive's placeholders, dedup
+        // and the like). A real reparse point's tag is never 0: a find
+        // data that holds none (wine's, which shows POSIX links so) is
+        // taken for a link.
         const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            && (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+            && (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT
+                || data.dwReserved0 == 0);
         if (link)
             isFolder = followLinks && leadsToFolder(childPath(folder->path, data.cFileName));
         if (!isFolder)
             ++out.fileCount;
         if (!isFolder && !withFiles)
             continue;
-        append(out, isFolder ? out.folders : out.files, name, link && isFolder);
+        append(out, isFolder ? out.folders : out.files, name, link);
+        if (link) {
+            const std::string target = reparseTarget(childPath(folder->path, data.cFileName));
+            out.names.append(target.c_str(), target.size() + 1);
+        }
         if (withStats)
             (isFolder ? out.folderStats : out.fileStats).push_back(statOf(data));
     }

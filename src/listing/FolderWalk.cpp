@@ -11,6 +11,7 @@
 #include "FolderWalk.h"
 
 #include "DisplayName.h"
+#include "ListedFolders.h"
 #include "ReadAheadPool.h"
 
 #include <cstring>
@@ -59,6 +60,7 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.budgetFolders = runtime.readAheadFolders;
     pool.heldDescriptors = runtime.heldDescriptors;
     pool.oneFileSystem = options.oneFileSystem;
+    pool.enterLinks = options.links != LinkMode::Show;
     return pool;
 }
 
@@ -66,7 +68,11 @@ class Walker {
 public:
     Walker(const ListingOptions& options, const WalkRuntime& runtime, LineSink& sink)
         : runtime_(runtime), sink_(sink), withFiles_(!options.foldersOnly),
-          strip_(options.stripExtensions), entryAfterRead_(options.counts || runtime.foldersAfterRead)
+          strip_(options.stripExtensions),
+          // With LinkMode::Once a folder's line says whether it was listed
+          // before, which its read tells (its identity).
+          entryAfterRead_(options.counts || runtime.foldersAfterRead || options.links == LinkMode::Once),
+          once_(options.links == LinkMode::Once), showLinks_(options.links == LinkMode::Show)
     {
     }
 
@@ -94,6 +100,8 @@ private:
                 if (!top->entered)
                     return;
             }
+            if (once_)
+                top->listedAs = listed_.addRoot(top->id, top->name);
             if (!emitFiles(*top, 1))
                 return;
             stack.push_back(std::move(top));
@@ -109,12 +117,20 @@ private:
             }
             const std::uint32_t i = top.written++;
             const std::size_t level = stack.size();
-            const Entry entry{entries.name(entries.folders[i]), EntryKind::Folder,
-                              i + 1 == entries.folders.size(),
-                              entries.folderStats.empty() ? nullptr : &entries.folderStats[i]};
+            const NameRef ref = entries.folders[i];
+            Entry entry{entries.name(ref), EntryKind::Folder, i + 1 == entries.folders.size(),
+                        entries.folderStats.empty() ? nullptr : &entries.folderStats[i]};
+            entry.linkTarget = entries.linkTarget(ref);
             if (i >= top.readable) {
                 // On the depth limit: listed, not entered, so no counts.
                 if (!emit(level, entry))
+                    return;
+                continue;
+            }
+            if (showLinks_ && ref.link()) {
+                // LinkMode::Show: listed with its target, never entered.
+                // Its read opens nothing; it is taken for the pool's order.
+                if (!emit(level, entry) || !pool.takeChild(top, parkLines))
                     return;
                 continue;
             }
@@ -126,6 +142,22 @@ private:
             std::shared_ptr<FolderNode> child = pool.takeChild(top, parkLines);
             if (!child)
                 return;
+            if (once_ && (child->entered || child->reason == SkipReason::Loop)) {
+                // Decided here, in the listing's order: a folder listed
+                // before (a loop's is always an ancestor) is one line.
+                if (const std::uint32_t first = listed_.find(child->id); first != ListedFolders::kNone) {
+                    if (child->entered)
+                        pool.prune(*child);
+                    firstPath_.clear();
+                    listed_.appendPath(firstPath_, first);
+                    entry.firstPath = firstPath_;
+                    if (!emit(level, entry))
+                        return;
+                    continue;
+                }
+                if (child->entered)
+                    child->listedAs = listed_.add(child->id, top.listedAs, child->name);
+            }
             const bool whole = child->entered && !child->entries.readError;
             if (entryAfterRead_ && !emit(level, entry, whole ? &child->entries : nullptr, child->entered))
                 return;
@@ -148,6 +180,9 @@ private:
         // What the line shows before it is made safe: rawName, or rawName
         // without its extension.
         std::string_view lineName = rawName;
+        std::string_view linkTarget = {};
+        // LinkMode::Once: the first line's path of a folder listed before.
+        std::string_view firstPath = {};
     };
 
     bool stopRequested() const noexcept
@@ -175,6 +210,11 @@ private:
                 fileBytes_.add(std::uint64_t(entry.stat->size));
         }
         out.entered = entered;
+        if (!entry.linkTarget.empty()) {
+            out.linkTarget = entry.linkTarget;
+            out.shownLinkTarget = displayName(entry.linkTarget, targetScratch_);
+        }
+        out.firstPath = entry.firstPath;
         if (counted) {
             out.counted = true;
             out.files = counted->fileCount;
@@ -200,7 +240,7 @@ private:
                 : strip_;
             const Entry entry{name, EntryKind::File, !folders && k + 1 == count,
                               entries.fileStats.empty() ? nullptr : &entries.fileStats[k],
-                              strip ? withoutExtension(name) : name};
+                              strip ? withoutExtension(name) : name, entries.linkTarget(entries.files[k])};
             if (!emit(level, entry))
                 return false;
         }
@@ -232,6 +272,12 @@ private:
     const bool strip_;
     // A folder's entry waits for its read: it says what the read found.
     const bool entryAfterRead_;
+    // LinkMode::Once and LinkMode::Show.
+    const bool once_;
+    const bool showLinks_;
+    ListedFolders listed_;
+    std::string firstPath_;
+    std::string targetScratch_;
     std::string scratch_;
     ByteTotal fileBytes_;
     std::uint64_t unlistedFiles_ = 0;

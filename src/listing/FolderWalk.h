@@ -62,6 +62,17 @@ struct WalkEntry {
     bool counted = false;
     std::uint64_t files = 0;
     std::uint64_t folders = 0;
+
+    // A link (to a folder or not): its target as the system gives it, the
+    // file system's bytes, whatever the listing does with links; empty for
+    // an entry that is no link (or a target that could not be read).
+    std::string_view linkTarget;
+    // linkTarget as a line shows it, made safe for one line (DisplayName.h).
+    std::string_view shownLinkTarget;
+    // LinkMode::Once: a folder listed before, which is not entered again;
+    // the path of its first line, as the listing shows paths (see
+    // SkippedFolder::path). Empty otherwise.
+    std::string_view firstPath;
 };
 
 // Receives the walk's entries in order. The name stays for the pool's side

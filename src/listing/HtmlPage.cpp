@@ -71,6 +71,8 @@ const skip = new Map(), stack = [0];
 // Entries whose name on disk is not their shown name; sizes above 2^53, as
 // their digits.
 const real = new Map(), bigSize = new Map();
+// A link's target, and a folder listed before (its first line's path), by entry.
+const linkTo = new Map(), listedAt = new Map();
 // With extensions left out: per entry, the extension the line leaves out
 // (its number in extList; 0 none).
 const extList = [''], extNumber = new Map();
@@ -159,6 +161,8 @@ function chunk() {
     if (e) ext[i] = e[k] ? exts[e[k] - 1] : 0;
   }
   for (const r of c.r) real.set(count + r[0], r[1]);
+  if (c.l) for (const l of c.l) linkTo.set(count + l[0], l[1]);
+  if (c.a) for (const a of c.a) listedAt.set(count + a[0], a[1]);
   count += n;
   for (const x of c.x) skip.set(x[0], x[1]);
   info.textContent = '読み込み中… ' + (count - 1) + ' 件';
@@ -232,6 +236,8 @@ function rowFor(i, withPath) {
   lead.appendChild(cell('t', opens ? (open[i] ? '▼' : '▶') : ''));
   e.appendChild(lead);
   e.appendChild(cell('n', name(i) + (folder ? meta.separator : '')));
+  if (linkTo.has(i)) e.appendChild(cell('c l', '-> ' + linkTo.get(i)));
+  if (listedAt.has(i)) e.appendChild(cell('c l', '→ 既出: ' + listedAt.get(i)));
   if (folder && meta.counts && files[i] >= 0) e.appendChild(cell('c', '(ファイル ' + files[i] + '、フォルダー ' + folders[i] + ')'));
   if (skip.has(i)) e.appendChild(cell('x', skip.get(i)));
   if (withPath) e.appendChild(cell('p', pathOf(i)));
@@ -390,9 +396,9 @@ function selfTest() {
   const want = decodeURIComponent(test[1]).split('/').filter(Boolean);
   out.opened = window.ramulet.open(want.slice(0, -1));
   out.rows = window.ramulet.rows();
-  // The rows' name, size and date cells, as shown.
+  // The rows' name, link, size and date cells, as shown.
   out.cells = Array.from(rowsEl.children).map(function (e) {
-    return Array.from(e.querySelectorAll('.n,.s,.m')).map(function (c) { return c.textContent; }).join('|');
+    return Array.from(e.querySelectorAll('.n,.l,.s,.m')).map(function (c) { return c.textContent; }).join('|');
   });
   const t = performance.now();
   out.hits = window.ramulet.search(want[want.length - 1] || '');

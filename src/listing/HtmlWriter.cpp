@@ -23,7 +23,11 @@
 //                                                   with extensions left out,
 //    "r": [[the entry's number in the chunk, its name as on disk]] for the
 //         other entries whose shown name differs from it (a line break or
-//         control shown as a symbol, invalid UTF-8)}
+//         control shown as a symbol, invalid UTF-8),
+//    "l": [[the entry's number in the chunk, a link's target as a line
+//         shows it]]                               where the chunk has links,
+//    "a": [[the entry's number in the chunk, the first line's path of a
+//         folder listed before]]    where the chunk has some (LinkMode::Once)}
 // and the end says how the walk ended: "complete" (came to its end),
 // "stopped" (a stop cut it), "failure" (why it failed: for a root that
 // could not be opened, its reason), which the page shows above the tree
@@ -131,6 +135,10 @@ public:
         }
         if (options_.stripExtensions)
             appendNumber(extensions_, static_cast<std::int64_t>(extension));
+        if (!e.shownLinkTarget.empty())
+            appendNumbered(links_, e.shownLinkTarget);
+        if (!e.firstPath.empty())
+            appendNumbered(listedBefore_, e.firstPath);
         if (options_.counts && folder) {
             const bool known = e.counted;
             appendNumber(counts_, known ? static_cast<std::int64_t>(e.files) : -1);
@@ -215,7 +223,12 @@ private:
         }
         out += "],\"r\":[";
         out += realNames_;
-        out += "]}</script><script>ramulet.chunk()</script>\n";
+        out += ']';
+        if (!links_.empty())
+            out += ",\"l\":[" + links_ + ']';
+        if (!listedBefore_.empty())
+            out += ",\"a\":[" + listedBefore_ + ']';
+        out += "}</script><script>ramulet.chunk()</script>\n";
         names_.clear();
         kinds_.clear();
         sizes_.clear();
@@ -223,6 +236,8 @@ private:
         counts_.clear();
         skips_.clear();
         realNames_.clear();
+        links_.clear();
+        listedBefore_.clear();
         extensions_.clear();
         extensionList_.clear();
         extensionNumbers_.clear();
@@ -239,6 +254,16 @@ private:
             appendJsonString(extensionList_, extension, true);
         }
         return at->second;
+    }
+
+    // [the entry's number in the chunk, text] into list.
+    void appendNumbered(std::string& list, std::string_view text) const
+    {
+        if (!list.empty())
+            list += ',';
+        list += '[' + std::to_string(inChunk_) + ',';
+        appendJsonString(list, text, true);
+        list += ']';
     }
 
     static void appendRaw(std::string& list, std::string_view text)
@@ -260,6 +285,7 @@ private:
     static constexpr std::int64_t kLargestExactNumber = std::int64_t(1) << 53;
 
     std::string names_, kinds_, sizes_, dates_, counts_, skips_, realNames_, extensions_, extensionList_;
+    std::string links_, listedBefore_;
     std::unordered_map<std::string, std::size_t> extensionNumbers_;
     std::string realName_;
     DateText date_;

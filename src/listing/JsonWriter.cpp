@@ -12,6 +12,12 @@
 // Names that are not valid UTF-8 cannot be JSON strings: "name" then holds
 // the name with U+FFFD for each invalid sequence and "name_bytes" the file
 // system's bytes in base64, so that nothing is lost.
+//
+// A link, in every link mode, has "link_target": its target as the system
+// gives it (with "link_target_bytes" in base64 where that is not valid
+// UTF-8, as "name_bytes"). With LinkMode::Once a folder listed before has
+// "already_listed" ({"reason": "already-listed", "message", "path": its
+// first line's path as the listing shows paths}) and no "children".
 
 #include "FormatText.h"
 #include "FormatWriters.h"
@@ -57,6 +63,15 @@ public:
         }
         if (folder && options_.counts && e.counted) {
             out += ",\"files\":" + std::to_string(e.files) + ",\"folders\":" + std::to_string(e.folders);
+        }
+        if (!e.linkTarget.empty())
+            appendLinkTarget(out, e.linkTarget);
+        if (!e.firstPath.empty()) {
+            out += ",\"already_listed\":{\"reason\":\"already-listed\",\"message\":";
+            appendJsonString(out, alreadyListedText(e.firstPath));
+            out += ",\"path\":";
+            appendJsonString(out, e.firstPath);
+            out += "}";
         }
         if (folder)
             open_.push_back(Open{e.entered, false});
@@ -139,6 +154,21 @@ private:
             out += ",\"shown_name\":";
             appendJsonString(out, *shown);
         }
+    }
+
+    static void appendLinkTarget(std::string& out, std::string_view target)
+    {
+        out += ",\"link_target\":";
+        if (isValidUtf8(target)) {
+            appendJsonString(out, target);
+            return;
+        }
+        std::string repaired;
+        appendValidUtf8(repaired, target);
+        appendJsonString(out, repaired);
+        out += ",\"link_target_bytes\":\"";
+        appendBase64(out, target);
+        out += "\"";
     }
 
     static void appendNumberOrNull(std::string& out, std::int64_t value)

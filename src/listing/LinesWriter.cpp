@@ -45,8 +45,9 @@ std::string summaryLine(const WalkEnd& end, const ListingOptions& options)
 
 LinesWriter::LinesWriter(const ListingOptions& options, bool realNames)
     : options_(options), unit_(indentUnit(options)), tree_(options.treeLines),
-      decorated_(options.size != SizeColumn::None || options.date || options.markFolders || options.counts),
-      realNames_(realNames)
+      decorated_(options.size != SizeColumn::None || options.date || options.markFolders || options.counts
+                 || options.links != LinkMode::Follow),
+      realNames_(realNames), showLinks_(options.links == LinkMode::Show)
 {
 }
 
@@ -99,6 +100,14 @@ std::string_view LinesWriter::decorate(const WalkEntry& entry)
     text_.assign(entry.shownName);
     if (folder && options_.markFolders)
         text_ += kPathSeparator;
+    if (showLinks_ && !entry.shownLinkTarget.empty()) {
+        text_ += kLinkArrow;
+        text_ += entry.shownLinkTarget;
+    }
+    if (!entry.firstPath.empty()) {
+        text_ += kListedBefore;
+        text_ += entry.firstPath;
+    }
     if (entry.counted && options_.counts) {
         text_ += kCountsOpen;
         appendCountsText(text_, entry.files, entry.folders);
@@ -126,7 +135,9 @@ std::string_view LinesWriter::decorate(const WalkEntry& entry)
 void LinesWriter::recordRealName(const WalkEntry& entry, Batch& out)
 {
     RealNames& names = out.realNames;
-    if (entry.madeSafe) {
+    // A line that says more than the name (a link's target, a folder listed
+    // before) names its entry whole, so that its path is the entry's.
+    if (entry.madeSafe || (showLinks_ && !entry.shownLinkTarget.empty()) || !entry.firstPath.empty()) {
         names.addPooled(out.lines, entry.rawName, true);
         return;
     }

@@ -35,6 +35,12 @@ inline constexpr std::string_view kCountsOpen = " (";
 inline constexpr std::string_view kCountsFiles = "ファイル ";
 inline constexpr std::string_view kCountsFolders = "、フォルダー ";
 inline constexpr std::string_view kCountsClose = ")";
+// After a name (and a folder's mark): with LinkMode::Show a link's target,
+// "名前 -> 行き先" as tree(1) shows links; with LinkMode::Once a folder
+// listed before, "名前 → 既出: 最初の行のパス".
+inline constexpr std::string_view kLinkArrow = " -> ";
+inline constexpr std::string_view kListedBefore = " → 既出: ";
+
 // "ファイル N、フォルダー M", the counts without their brackets.
 void appendCountsText(std::string& out, std::uint64_t files, std::uint64_t folders);
 
@@ -98,6 +104,8 @@ private:
     // Anything besides the name: the line is put together in text_.
     const bool decorated_;
     const bool realNames_;
+    // LinkMode::Show: a link's line shows its target.
+    const bool showLinks_;
     std::string indent_;
     // The tree's pieces of the levels above the next entry, and where each
     // level's piece ends in it.

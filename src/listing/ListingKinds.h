@@ -36,6 +36,13 @@ enum class SizeColumn : std::uint8_t {
     Short, // 1024-based, at most four significant characters: "999 B", "1.2 KB", "34 MB"
 };
 
+// What the walk does with a link to a folder (ListingOptions::links).
+enum class LinkMode : std::uint8_t {
+    Follow, // entered as the folder it leads to (the default; only loops are caught)
+    Once,   // each folder (device and inode) entered once, in the listing's order
+    Show,   // listed with its target ("名前 -> 行き先"), never entered
+};
+
 enum class NameOrder : std::uint8_t {
     Enumeration, // as the file system returns them (the default; costs nothing)
     Natural,     // case-insensitive, digits by value, as a file manager shows names

@@ -58,6 +58,10 @@ struct ListingOptions {
     // listed but not entered, as find -xdev and du -x do.
     bool oneFileSystem = false;
 
+    // Links to folders: entered (the default), entered once per folder, or
+    // shown with their target and never entered.
+    LinkMode links = LinkMode::Follow;
+
     bool operator==(const ListingOptions&) const = default;
 };
 

@@ -5,7 +5,10 @@
 // drop, become "&#32;". Folders are bold with the separator after the name;
 // counts, columns and reasons follow in code spans, whose text needs no
 // escaping. A folder's item waits for the next entry, in case a report of
-// it comes, so the writer holds one line at most.
+// it comes, so the writer holds one line at most. A link's target follows
+// its name in every link mode ("-> 行き先"), and with LinkMode::Once a
+// folder listed before says so ("既出: 最初の行のパス"), both in code spans
+// too.
 
 #include "ColumnText.h"
 #include "DisplayName.h"
@@ -13,6 +16,8 @@
 #include "FormatWriters.h"
 #include "LinesWriter.h"
 #include "ReportText.h"
+
+#include <algorithm>
 
 namespace listing {
 
@@ -59,6 +64,28 @@ void appendCodeSpan(std::string& out, std::string_view text)
     out += "`";
 }
 
+// A code span of text that may hold backticks (a link's target, a path):
+// its fence is one backtick longer than the longest run inside, and a
+// blank pads a text that starts or ends with one (CommonMark's rule).
+void appendFencedCodeSpan(std::string& out, std::string_view text)
+{
+    std::size_t longest = 0;
+    for (std::size_t i = 0, run = 0; i < text.size(); ++i) {
+        run = text[i] == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    const std::string fence(longest + 1, '`');
+    const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
+    out += ' ';
+    out += fence;
+    if (pad)
+        out += ' ';
+    out += text;
+    if (pad)
+        out += ' ';
+    out += fence;
+}
+
 class MarkdownWriter final : public ListingWriter {
 public:
     explicit MarkdownWriter(const ListingOptions& options) : options_(options) {}
@@ -93,6 +120,13 @@ public:
             line_ += kPathSeparator == '/' ? "/" : "\\\\";
             line_ += "**";
         }
+        if (!e.shownLinkTarget.empty()) {
+            cell_.assign("-> ");
+            cell_ += e.shownLinkTarget;
+            appendFencedCodeSpan(line_, cell_);
+        }
+        if (!e.firstPath.empty())
+            appendFencedCodeSpan(line_, alreadyListedText(e.firstPath));
         if (folder && options_.counts && e.counted) {
             cell_.clear();
             appendCountsText(cell_, e.files, e.folders);

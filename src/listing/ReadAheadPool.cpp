@@ -242,4 +242,10 @@ void ReadAheadPool::leave(FolderNode& node)
     shared_->entered.forget(node);
 }
 
+void ReadAheadPool::prune(FolderNode& node)
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->prune(node);
+}
+
 } // namespace listing

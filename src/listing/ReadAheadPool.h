@@ -72,6 +72,9 @@ struct PoolSettings {
     // A folder on another file system than the root's is listed, not
     // entered (ListingOptions::oneFileSystem).
     bool oneFileSystem = false;
+    // A link to a folder is opened and read (LinkMode::Follow, Once);
+    // otherwise it is never opened (LinkMode::Show).
+    bool enterLinks = true;
 };
 
 class ReadAheadPool {
@@ -107,6 +110,10 @@ public:
     std::shared_ptr<FolderNode> takeChild(FolderNode& parent, const BeforeWait& beforeWait);
     // The writer has written everything below node.
     void leave(FolderNode& node);
+    // The writer lists node, handed over to it, without anything below it
+    // (LinkMode::Once, a folder listed before): what was taken up or read
+    // below it is dropped, and nothing more is.
+    void prune(FolderNode& node);
 
     WalkStats stats() const;
     // Reader threads alive in the process (see kMaxReaderThreads).

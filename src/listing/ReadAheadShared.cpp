@@ -44,6 +44,11 @@ std::shared_ptr<FolderNode> ReadAheadPool::Shared::claimForReader()
 void ReadAheadPool::Shared::finish(FolderNode& node, UniqueFd fd)
 {
     node.read = true;
+    if (node.pruned) {
+        // Nobody lists it: nothing of it is kept or read further.
+        node.entries.clear();
+        return;
+    }
     const bool open = !closed.load(std::memory_order_relaxed);
     if (node.entered) {
         if (open)
@@ -70,6 +75,36 @@ void ReadAheadPool::Shared::handOver(const std::shared_ptr<FolderNode>& node)
     }
     budget.handedOver(node->charged);
     node->charged = 0;
+    if (queue.nearest() && budget.allowsMore())
+        wakeReader();
+}
+
+void ReadAheadPool::Shared::prune(FolderNode& node)
+{
+    // Level by level rather than by recursion: what was read ahead below
+    // it may be deep. Each folder reached is taken out of the queue, the
+    // held descriptors, the entered folders and the budget; one still on a
+    // reader's hands is dropped by finish() when its read comes back.
+    std::vector<std::shared_ptr<FolderNode>> todo{node.shared_from_this()};
+    while (!todo.empty()) {
+        const std::shared_ptr<FolderNode> at = std::move(todo.back());
+        todo.pop_back();
+        at->pruned = true;
+        if (!at->read)
+            continue;
+        if (at->claimedCount < at->readable)
+            queue.remove(*at, at->claimedCount);
+        at->readable = at->claimedCount;
+        held.release(*at);
+        if (at->entered)
+            entered.forget(*at);
+        for (std::shared_ptr<FolderNode>& child : at->claimed) {
+            budget.handedOver(child->charged);
+            child->charged = 0;
+            todo.push_back(std::move(child));
+        }
+        at->claimed.clear();
+    }
     if (queue.nearest() && budget.allowsMore())
         wakeReader();
 }

@@ -66,6 +66,8 @@ struct ReadAheadPool::Shared {
     void finish(FolderNode& node, UniqueFd fd);
     // The writer takes node, read.
     void handOver(const std::shared_ptr<FolderNode>& node);
+    // See ReadAheadPool::prune.
+    void prune(FolderNode& node);
     // Only when one sleeps: a wake costs a system call.
     void wakeReader()
     {

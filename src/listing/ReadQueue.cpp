@@ -65,6 +65,11 @@ FolderNode* ReadQueue::nearest() const noexcept
     return cursors_.empty() ? nullptr : cursors_.begin()->folder;
 }
 
+void ReadQueue::remove(FolderNode& folder, std::uint32_t next)
+{
+    cursors_.erase(Cursor{&folder, next});
+}
+
 void ReadQueue::clear() noexcept
 {
     cursors_.clear();

@@ -28,6 +28,9 @@ public:
     // The folder whose next sub-folder comes first in the listing; null
     // when none has sub-folders left to take up.
     FolderNode* nearest() const noexcept;
+    // folder's sub-folders from number `next` on are not to be taken up
+    // after all (ReadAheadPool::prune).
+    void remove(FolderNode& folder, std::uint32_t next);
 
     void clear() noexcept;
 

@@ -70,4 +70,11 @@ std::string failureText(const ListingFailure& failure)
     return failure.text;
 }
 
+std::string alreadyListedText(std::string_view firstPath)
+{
+    std::string text = "既出: ";
+    text += firstPath;
+    return text;
+}
+
 } // namespace listing

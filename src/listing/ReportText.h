@@ -8,11 +8,16 @@
 #include "ListingJob.h"
 
 #include <string>
+#include <string_view>
 
 namespace listing {
 
 // error is SkippedFolder::error; it only matters for SkipReason::Failed.
 std::string skipReasonText(SkipReason reason, int error);
+
+// LinkMode::Once: what the formats say of a folder listed before,
+// "既出: 最初の行のパス" (the line shows it after " → ").
+std::string alreadyListedText(std::string_view firstPath);
 
 // A walk's failure, in Japanese where its kind says enough (running out of
 // memory, a system error), otherwise in its own words (an unreadable root:

@@ -12,7 +12,8 @@
 # a zone whose offset is not whole minutes): its cells must be the text's.
 # A search's hits give the paths on disk, extensions and all; a hit clicked
 # keeps the search and shows the hit in the tree; 展開 and 折りたたみ open and
-# close every folder; the top has the listing's totals.
+# close every folder; the top has the listing's totals. A page of links
+# shows their targets and a folder listed before.
 # Usage: check-html-page.sh RAMULET_PRINT
 set -uo pipefail
 print=$1
@@ -77,6 +78,18 @@ result=$(selftest "$dir/big.html" "z/%C4%B0STANBUL&also=%C5%BFTRA%C3%9FE&also=%C
 check '"rows":["many/","z/","İstanbul","last","Straße"]'
 check "\"hits\":[\"$dir/big/z/İstanbul.txt\"]"
 check "\"also\":[[\"$dir/big/z/Straße.txt\"],[],[]]"
+
+# Links with --links=once: a link's row shows its target, and a folder
+# listed before says where its first row is.
+mkdir -p "$dir/links/a"
+touch "$dir/links/a/x.txt"
+ln -s a "$dir/links/b"
+ln -s a/x.txt "$dir/links/fl"
+"$print" --format=html --sort=name --links=once -o "$dir/links.html" "$dir/links" || exit 1
+result=$(selftest "$dir/links.html" "a/x")
+[ -n "$result" ] || { echo "no self-test result in the links page's DOM"; exit 1; }
+echo "$result"
+check "\"cells\":[\"fl|-> a/x.txt\",\"a/\",\"x\",\"b/|-> a|→ 既出: $dir/links/a\"]"
 
 # Sparse files need a file system that takes 2^63 - 1 bytes and 64-bit
 # times: tmpfs does (ext4 stops at 16 TiB and year 2446).

@@ -138,6 +138,9 @@ private slots:
     void loopGivesOne();
     void linksAndFileSystems_data();
     void linksAndFileSystems();
+    void linkModes_data();
+    void linkModes();
+    void linkTargetNotUtf8();
     void readFailsPartwayGivesOne_data();
     void readFailsPartwayGivesOne();
     void closedPipeEndsQuietly();
@@ -261,6 +264,7 @@ void PrintCommandTest::badArguments_data()
     QTest::newRow("--max-depth negative") << QStringList{"--max-depth", "-1", "x"} << "--max-depth の値 \"-1\"";
     QTest::newRow("--max-depth empty") << QStringList{"--max-depth=", "x"} << "--max-depth の値 \"\"";
     QTest::newRow("--sort unknown") << QStringList{"--sort=size", "x"} << "--sort の値 \"size\"";
+    QTest::newRow("--links unknown") << QStringList{"--links=never", "x"} << "--links の値 \"never\"";
     QTest::newRow("--sort without value") << QStringList{"x", "--sort"} << "オプション --sort には値が必要です";
     QTest::newRow("--exclude empty") << QStringList{"--exclude=", "x"} << "--exclude のパターンが空です";
     QTest::newRow("--exclude of separators alone") << QStringList{"--exclude", " ; ", "x"}
@@ -460,6 +464,81 @@ void PrintCommandTest::linksAndFileSystems()
     }
     QCOMPARE(QString::fromUtf8(run.out), root + '\n' + out);
     QCOMPARE(QString::fromUtf8(run.err), QString(err).replace("ROOT", root));
+}
+
+void PrintCommandTest::linkModes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    // Below the root line; with a format other than text, a part of the
+    // output instead. ROOT stands for the root.
+    QTest::addColumn<QString>("out");
+    const QString lines = "\td\n\tfl\n\ta\n\t\tx.txt\n";
+    QTest::newRow("follow, the default") << QStringList{} << lines + "\tb\n\t\tx.txt\n";
+    QTest::newRow("follow") << QStringList{"--links=follow"} << lines + "\tb\n\t\tx.txt\n";
+    QTest::newRow("once") << QStringList{"--links=once"} << lines + "\tb → 既出: ROOT/a\n";
+    QTest::newRow("show") << QStringList{"--links", "show"}
+                          << "\td -> gone\n\tfl -> a/x.txt\n\ta\n\t\tx.txt\n\tb -> a\n";
+    QTest::newRow("show, tree lines and marks")
+        << QStringList{"--links=show", "--tree-lines", "--mark-folders"}
+        << "├── d -> gone\n├── fl -> a/x.txt\n├── a/\n│   └── x.txt\n└── b/ -> a\n";
+    QTest::newRow("json, follow: a link to a file")
+        << QStringList{"--format=json"} << R"("name":"fl","kind":"file","link_target":"a/x.txt"})";
+    QTest::newRow("json, follow: a link to a folder, entered")
+        << QStringList{"--format=json"} << R"("name":"b","kind":"folder","link_target":"a","children":[)";
+    QTest::newRow("json, once")
+        << QStringList{"--format=json", "--links=once"}
+        << R"("name":"b","kind":"folder","link_target":"a","already_listed":{"reason":"already-listed","message":"既出: ROOT/a","path":"ROOT/a"}})";
+    QTest::newRow("csv, follow: the columns as ever")
+        << QStringList{"--format=csv"} << "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped\r\n";
+    QTest::newRow("csv, once: the link cells last")
+        << QStringList{"--format=csv", "--links=once"}
+        << "skipped,link_target,already_listed\r\nROOT,ROOT,,,folder,0,,,,,\r\nROOT/d,d,,,file,1,,,,gone,\r\n"
+           "ROOT/fl,fl,,,file,1,,,,a/x.txt,\r\nROOT/a,a,,,folder,1,,,,,\r\nROOT/a/x.txt,x.txt,,,file,2,,,,,\r\n"
+           "ROOT/b,b,,,folder,1,,,,a,ROOT/a\r\n";
+    QTest::newRow("markdown, show") << QStringList{"--format=markdown", "--links=show"}
+                                    << "- d `-> gone`\n- fl `-> a/x.txt`\n- **a/**\n  - x\\.txt\n- **b/** `-> a`\n";
+    QTest::newRow("markdown, once") << QStringList{"--format=markdown", "--links=once"}
+                                    << "- **b/** `-> a` `既出: ROOT/a`\n";
+}
+
+// Each link mode from the command line: a link to a sibling folder, a
+// dangling link and a link to a file; every format carries the targets.
+void PrintCommandTest::linkModes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QVERIFY(makeDir(root + "/a"));
+    QVERIFY(makeFile(root + "/a/x.txt"));
+    QVERIFY(makeLink("a", root + "/b"));
+    QVERIFY(makeLink("gone", root + "/d"));
+    QVERIFY(makeLink("a/x.txt", root + "/fl"));
+    const PrintRun run = runPrint(QStringList{"--sort=name", "--keep-extensions"} + args + QStringList{root});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    out.replace("ROOT", root);
+    if (args.filter("--format").isEmpty()) {
+        QCOMPARE(QString::fromUtf8(run.out), root + '\n' + out);
+        return;
+    }
+    QVERIFY2(QString::fromUtf8(run.out).contains(out), run.out.constData());
+}
+
+// A target that is not UTF-8: the line shows U+FFFD for it, JSON has its
+// bytes in link_target_bytes as a name's are in name_bytes.
+void PrintCommandTest::linkTargetNotUtf8()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QVERIFY(makeLink("x\xff", root + "/bad"));
+    const PrintRun shown = runPrint({"--links=show", root});
+    QCOMPARE(shown.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(shown.out), root + "\n\tbad -> x\uFFFD\n");
+    const PrintRun json = runPrint({"--format=json", root});
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY2(json.out.contains("\"name\":\"bad\",\"kind\":\"file\",\"link_target\":\"x\xEF\xBF\xBD\",\"link_target_bytes\":\"eP8=\"}"),
+             json.out.constData());
 }
 
 void PrintCommandTest::readFailsPartwayGivesOne_data()

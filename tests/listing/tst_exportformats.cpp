@@ -199,13 +199,15 @@ bool readMarkdown(const QString& text, Entries& out, QString& why)
         }
         path = path.mid(0, depth - 1);
         path << name;
-        // The code spans after the name: counts, columns, then a reason.
+        // The code spans after the name: a link's target ("-> ...") and a
+        // folder listed before ("既出: ..."), counts, columns, then a reason.
         bool skipped = false;
         static const QRegularExpression span(QStringLiteral(" `([^`]*)`"));
         static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$|^\\?$|^\\d+$"));
         for (auto it = span.globalMatch(line, i); it.hasNext();) {
             const QString cell = it.next().captured(1);
-            if (!cell.startsWith(QStringLiteral("ファイル ")) && !date.match(cell).hasMatch())
+            if (!cell.startsWith(QStringLiteral("ファイル ")) && !cell.startsWith(QStringLiteral("-> "))
+                && !cell.startsWith(QStringLiteral("既出: ")) && !date.match(cell).hasMatch())
                 skipped = true;
         }
         out.insert(record(depth, path, folder, skipped));

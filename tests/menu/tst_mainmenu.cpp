@@ -78,6 +78,8 @@ void listAndEdit(TestForm& form, const QTemporaryDir& dir)
 
 } // namespace
 
+Q_DECLARE_METATYPE(listing::LinkMode)
+
 class MainMenuTest : public QObject {
     Q_OBJECT
 
@@ -288,6 +290,54 @@ private slots:
         form.options().setSummary(expected.summary);
         form.options().setOneFileSystem(expected.oneFileSystem);
         QVERIFY(action->isChecked());
+    }
+
+    // リンク is one of three radio items under 表示, 入る at first; each sets
+    // the options' link mode and nothing else, and the sub-menu's title
+    // says a mode other than the default, also one set from outside (the
+    // settings file).
+    void linksAreOneOfThree_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<listing::LinkMode>("mode");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("once") << "linksOnceAction" << QStringLiteral("一度だけ入る") << listing::LinkMode::Once
+                              << QStringLiteral("リンク（一度だけ入る）");
+        QTest::newRow("show") << "showLinksAction" << QStringLiteral("入らない") << listing::LinkMode::Show
+                              << QStringLiteral("リンク（入らない）");
+    }
+    void linksAreOneOfThree()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, text);
+        QFETCH(listing::LinkMode, mode);
+        QFETCH(QString, title);
+        TForm1 form;
+        MainMenu& menu = *form.MainMenu1;
+        QVERIFY(menu.viewMenu->actions().contains(menu.linksMenu->menuAction()));
+        QCOMPARE(menu.linksMenu->title(), QStringLiteral("リンク"));
+        QCOMPARE(menu.followLinksAction->text(), QStringLiteral("入る"));
+        QVERIFY(menu.followLinksAction->isChecked());
+        auto* action = menu.findChild<QAction*>(item);
+        QVERIFY(action && menu.linksMenu->actions().contains(action));
+        QCOMPARE(action->text(), text);
+        QVERIFY(action->isCheckable() && !action->isChecked());
+
+        action->trigger();
+        listing::ListingOptions expected;
+        expected.links = mode;
+        QCOMPARE(form.options().listingOptions(), expected);
+        QVERIFY(action->isChecked());
+        QVERIFY(!menu.followLinksAction->isChecked());
+        QCOMPARE(menu.linksMenu->title(), title);
+
+        menu.followLinksAction->trigger();
+        QCOMPARE(form.options().listingOptions(), listing::ListingOptions{});
+        QCOMPARE(menu.linksMenu->title(), QStringLiteral("リンク"));
+        form.options().setLinks(mode);
+        QVERIFY(action->isChecked());
+        QCOMPARE(menu.linksMenu->title(), title);
     }
 
     // The size column is one of three, the sub-menu's title saying which.

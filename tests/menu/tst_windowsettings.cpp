@@ -76,7 +76,7 @@ private slots:
             for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                                   form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
                                   form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
-                                  form.MainMenu1->oneFileSystemAction})
+                                  form.MainMenu1->oneFileSystemAction, form.MainMenu1->linksOnceAction})
                 item->trigger();
             form.options().setLastFolder(dir.path());
             form.SaveDialog1.FileName = dir.path() + "/一覧.txt";
@@ -109,11 +109,12 @@ private slots:
         const listing::ListingOptions& lines = form.options().listingOptions();
         QVERIFY(lines.markFolders && lines.treeLines && lines.date && lines.counts && lines.summary);
         QVERIFY(lines.oneFileSystem);
+        QCOMPARE(lines.links, listing::LinkMode::Once);
         QCOMPARE(lines.size, listing::SizeColumn::Short);
         for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                               form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
                               form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
-                              form.MainMenu1->oneFileSystemAction})
+                              form.MainMenu1->oneFileSystemAction, form.MainMenu1->linksOnceAction})
             QVERIFY(item->isChecked());
         QCOMPARE(form.options().lastFolder(), dir.path());
         QCOMPARE(form.SaveDialog1.FileName, dir.path() + "/一覧.txt");
@@ -153,7 +154,7 @@ private slots:
         QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[\x01\x02=\x80\n\x00[[[", 13) << true;
         QTest::newRow("wrong types and ranges")
             << QByteArray("[options]\ntab=maybe\nspaces=@Size(1 2)\nstripExtensions=2\nfoldersOnly=\n"
-                          "[listing]\norder=random\nmaxDepth=-4\nexcludes=@Point(1 2)\n"
+                          "[listing]\norder=random\nmaxDepth=-4\nexcludes=@Point(1 2)\nlinks=always\n"
                           "[lines]\nmarkFolders=yes\ntreeLines=1\nsize=huge\ndate=@Point(1 2)\ncounts=\n"
                           "summary=TRUE\n"
                           "[paths]\nlastFolder=@ByteArray(\\xff)\n"

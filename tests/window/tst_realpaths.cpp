@@ -105,13 +105,13 @@ private:
     QTemporaryDir dir_;
     std::string root_;
 
-    // Lists the fixture in a fresh window with the default options.
-    bool list(TestForm& form)
+    // Lists the fixture (or folder) in a fresh window with the form's options.
+    bool list(TestForm& form, const QString& folder = QString())
     {
         form.show();
         auto* feed = form.findChild<ListingFeed*>();
         QSignalSpy finished(feed, &ListingFeed::finished);
-        form.folderAnswer = dir_.path();
+        form.folderAnswer = folder.isEmpty() ? dir_.path() : folder;
         form.Button1Click();
         return finished.count() > 0 || finished.wait(20000);
     }
@@ -237,6 +237,39 @@ private slots:
         QCOMPARE(catcher.urls.size(), 1);
         const QByteArray opened = QByteArray::fromPercentEncoding(catcher.urls[0].toEncoded(QUrl::FullyEncoded));
         QCOMPARE(opened, "file://" + form.wherePath().nativeFolder);
+    }
+
+    // A line that says more than a name, chosen from the menu's リンク: a
+    // link with its target (入らない), a folder listed before (一度だけ入る).
+    // The line's path is the link's own.
+    void linkLinesNameTheLink_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("shown"); // ROOT stands for the root
+        QTest::addColumn<QByteArray>("real");
+        QTest::newRow("shown, a folder") << "showLinksAction" << "b -> a" << QByteArray("b");
+        QTest::newRow("shown, a file") << "showLinksAction" << "fl -> a/x.txt" << QByteArray("fl");
+        QTest::newRow("listed before") << "linksOnceAction" << "b → 既出: ROOT/a" << QByteArray("b");
+    }
+    void linkLinesNameTheLink()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, real);
+        QTemporaryDir links;
+        const std::string root = nativeBytes(links.path());
+        QVERIFY(makeDir(root + "/a") && makeFile(root + "/a/x.txt"));
+        QVERIFY(makeLink("a", root + "/b") && makeLink("a/x.txt", root + "/fl"));
+        TestForm form;
+        form.MainMenu1->findChild<QAction*>(item)->trigger();
+        form.options().setOrder(listing::NameOrder::Natural);
+        QVERIFY(list(form, links.path()));
+        const long line = lineShowing(form, shown.replace("ROOT", links.path()));
+        QVERIFY2(line > 0, qPrintable(form.Memo1->text()));
+        caretToLineEnd(form, line);
+        const QByteArray path = QByteArray(root.data(), qsizetype(root.size())) + "/" + real;
+        QTRY_COMPARE(form.wherePath().nativePath, path);
+        QVERIFY(!form.wherePath().fromEditedText);
     }
 
     // What an edit does to the path of the line with "guide" (docs/guide.pdf).

@@ -25,14 +25,18 @@ struct Walked {
 };
 
 Walked walk(const std::string& root, bool foldersOnly = false, bool strip = true, unsigned readers = 1,
-            listing::NameOrder order = listing::NameOrder::Enumeration)
+            listing::NameOrder order = listing::NameOrder::Enumeration,
+            listing::LinkMode links = listing::LinkMode::Follow)
 {
     listing::ListingOptions options = unitOptions("\t", strip);
     options.foldersOnly = foldersOnly;
     options.order = order;
+    options.links = links;
     listing::WalkRuntime runtime;
     runtime.readers = readers;
+    runtime.readAheadFromStart = readers > 1;
     CollectingSink sink;
+    sink.setOptions(options);
     walkInto(root, options, runtime, sink);
     Walked walked{sink.text, {}};
     for (const CollectingSink::Skip& skip : sink.skips)
@@ -165,6 +169,31 @@ void linkLoops()
             CHECK_EQ(walked.skipped[0], root + "\\a\\up (" + std::to_string(int(listing::SkipReason::Loop)) + ")");
     }
     CHECK_EQ(walk(root, true).text, joined({"\ta", "\t\tup", "\tb"}));
+
+    // Once: the loop is a folder listed before, named by its first line's
+    // path, and no report. Show: each link never entered, with its target
+    // as stored in it (wine, which shows POSIX links as reparse points
+    // without their data, gives none).
+    const std::string gone = withGone ? std::string("\tgone\n") : std::string();
+    for (const unsigned readers : {1u, 4u}) {
+        const Walked once = walk(root, false, true, readers, listing::NameOrder::Enumeration, listing::LinkMode::Once);
+        CHECK_EQ(once.text, gone + joined({"\ta", "\t\tf", "\t\tup \xE2\x86\x92 \xE6\x97\xA2\xE5\x87\xBA: " + root,
+                                           "\tb", "\t\tinside"}));
+        CHECK(once.skipped.empty());
+        const Walked shown = walk(root, false, true, readers, listing::NameOrder::Enumeration, listing::LinkMode::Show);
+        CHECK(shown.skipped.empty());
+        // The targets named: b leads to "other" (or walk-target).
+        const std::string arrow = withGone ? " -> " : "";
+        const std::size_t up = shown.text.find("\t\tup" + arrow);
+        const std::size_t b = shown.text.find("\tb" + arrow);
+        CHECK(up != std::string::npos);
+        CHECK(b != std::string::npos);
+        CHECK(shown.text.find("inside") == std::string::npos);
+        if (withGone && b != std::string::npos) {
+            const std::string target = shown.text.substr(b + 6, shown.text.find('\n', b) - b - 6);
+            CHECK(target.ends_with("other") || target.find("walk-target") != std::string::npos);
+        }
+    }
 }
 
 void rootForms()

@@ -155,6 +155,22 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
                               &WindowOptions::setSummary);
     oneFileSystemAction = addToggle(viewMenu, QStringLiteral("oneFileSystemAction"),
                                     QStringLiteral("同じファイルシステムだけ"), &WindowOptions::setOneFileSystem);
+    linksMenu = viewMenu->addMenu(QStringLiteral("リンク"));
+    linksMenu->setObjectName(QStringLiteral("linksMenu"));
+    linksGroup_ = new QActionGroup(this);
+    linksGroup_->setExclusive(true);
+    followLinksAction = addCommand(linksMenu, QStringLiteral("followLinksAction"), QStringLiteral("入る"));
+    linksOnceAction = addCommand(linksMenu, QStringLiteral("linksOnceAction"), QStringLiteral("一度だけ入る"));
+    showLinksAction = addCommand(linksMenu, QStringLiteral("showLinksAction"), QStringLiteral("入らない"));
+    for (QAction* action : {followLinksAction, linksOnceAction, showLinksAction}) {
+        action->setCheckable(true);
+        linksGroup_->addAction(action);
+    }
+    connect(linksGroup_, &QActionGroup::triggered, this, [this](QAction* chosen) {
+        options_.setLinks(chosen == linksOnceAction   ? listing::LinkMode::Once
+                          : chosen == showLinksAction ? listing::LinkMode::Show
+                                                      : listing::LinkMode::Follow);
+    });
     viewMenu->addSeparator();
     relistAction = addCommand(viewMenu, QStringLiteral("relistAction"), QStringLiteral("再作成"),
                               QKeySequence(Qt::Key_F5));
@@ -276,6 +292,13 @@ void MainMenu::showOptions()
     countsAction->setChecked(options_.counts());
     summaryAction->setChecked(options_.summary());
     oneFileSystemAction->setChecked(options_.oneFileSystem());
+    const listing::LinkMode links = options_.links();
+    followLinksAction->setChecked(links == listing::LinkMode::Follow);
+    linksOnceAction->setChecked(links == listing::LinkMode::Once);
+    showLinksAction->setChecked(links == listing::LinkMode::Show);
+    linksMenu->setTitle(links == listing::LinkMode::Once   ? QStringLiteral("リンク（一度だけ入る）")
+                        : links == listing::LinkMode::Show ? QStringLiteral("リンク（入らない）")
+                                                           : QStringLiteral("リンク"));
     const std::size_t excludes = options_.excludes().size();
     excludesAction->setText(excludes == 0 ? QStringLiteral("除外…")
                                           : QStringLiteral("除外…（%1 件）").arg(status::count(excludes)));

@@ -74,6 +74,10 @@ public:
     QAction* countsAction = nullptr;      // フォルダー内の数
     QAction* summaryAction = nullptr;     // 最後に合計の行
     QAction* oneFileSystemAction = nullptr; // 同じファイルシステムだけ
+    QMenu* linksMenu = nullptr;             // リンク ▸
+    QAction* followLinksAction = nullptr;   // 入る
+    QAction* linksOnceAction = nullptr;     // 一度だけ入る
+    QAction* showLinksAction = nullptr;     // 入らない
     QAction* relistAction = nullptr;           // 再作成 F5
     // How the box draws, not what it lists: checkable, off by default.
     QAction* monospaceAction = nullptr; // 等幅フォント
@@ -100,6 +104,7 @@ private:
 
     QActionGroup* orderGroup_ = nullptr;
     QActionGroup* sizeGroup_ = nullptr;
+    QActionGroup* linksGroup_ = nullptr;
 };
 
 // The text of バージョン情報: the program's name and version, and the Qt and

@@ -130,6 +130,12 @@ void WindowOptions::setOneFileSystem(bool on)
         emit changed();
 }
 
+void WindowOptions::setLinks(listing::LinkMode mode)
+{
+    if (assign(options_.links, mode))
+        emit changed();
+}
+
 void WindowOptions::setLastFolder(const QString& folder)
 {
     if (folder == lastFolder_)

@@ -67,6 +67,8 @@ public:
     void setSummary(bool on);
     bool oneFileSystem() const { return options_.oneFileSystem; }
     void setOneFileSystem(bool on);
+    listing::LinkMode links() const { return options_.links; }
+    void setLinks(listing::LinkMode mode);
 
     // The folder of the last listing, where the folder chooser opens and what
     // 再作成 lists; empty when there is none.

@@ -21,6 +21,10 @@ const QString kOrder = QStringLiteral("listing/order");
 const QString kExcludes = QStringLiteral("listing/excludes");
 const QString kMaxDepth = QStringLiteral("listing/maxDepth");
 const QString kOneFileSystem = QStringLiteral("listing/oneFileSystem");
+const QString kLinks = QStringLiteral("listing/links");
+const QString kLinksFollow = QStringLiteral("follow");
+const QString kLinksOnce = QStringLiteral("once");
+const QString kLinksShow = QStringLiteral("show");
 const QString kMarkFolders = QStringLiteral("lines/markFolders");
 const QString kTreeLines = QStringLiteral("lines/treeLines");
 const QString kSizeColumn = QStringLiteral("lines/size");
@@ -162,6 +166,14 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
         options.setSummary(*on);
     if (const auto on = readBool(settings, kOneFileSystem))
         options.setOneFileSystem(*on);
+    if (const auto links = readString(settings, kLinks)) {
+        if (*links == kLinksFollow)
+            options.setLinks(listing::LinkMode::Follow);
+        else if (*links == kLinksOnce)
+            options.setLinks(listing::LinkMode::Once);
+        else if (*links == kLinksShow)
+            options.setLinks(listing::LinkMode::Show);
+    }
 
     if (const auto folder = readString(settings, kLastFolder))
         options.setLastFolder(*folder);
@@ -178,6 +190,10 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
     settings.setValue(kExcludes, options.excludeLine());
     settings.setValue(kMaxDepth, QString::number(options.maxDepth()));
     settings.setValue(kOneFileSystem, options.oneFileSystem());
+    const listing::LinkMode links = options.links();
+    settings.setValue(kLinks, links == listing::LinkMode::Once   ? kLinksOnce
+                              : links == listing::LinkMode::Show ? kLinksShow
+                                                                 : kLinksFollow);
 
     settings.setValue(kMarkFolders, options.markFolders());
     settings.setValue(kTreeLines, options.treeLines());
