@@ -189,6 +189,18 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             if (!noValue())
                 return result;
             o.listing.oneFileSystem = true;
+        } else if (name == "--ignore-case" || name == "--case-sensitive") {
+            if (!noValue())
+                return result;
+            o.listing.ignoreCase = name == "--ignore-case";
+        } else if (name == "--no-hidden") {
+            if (!noValue())
+                return result;
+            o.listing.noHidden = true;
+        } else if (name == "--gitignore") {
+            if (!noValue())
+                return result;
+            o.listing.gitignore = true;
         } else if (name == "--format") {
             if (!value(v))
                 return result;
@@ -270,6 +282,12 @@ std::string helpText()
            "  -x, --one-file-system\n"
            "                       ルートと別のファイルシステムにあるフォルダーは書きますが、\n"
            "                       中には入りません（理由は other-file-system）\n"
+           "      --ignore-case    パターンを大文字と小文字を区別せずに合わせます（Windows の既定）\n"
+           "      --case-sensitive パターンを大文字と小文字を区別して合わせます（ほかの既定）\n"
+           "      --no-hidden      隠しファイル（名前が \".\" で始まるもの。Windows では隠し属性か\n"
+           "                       システム属性のあるもの）を除きます\n"
+           "      --gitignore      .gitignore、.ignore、.git/info/exclude を git の規則で守り、\n"
+           "                       それらが除くものと .git を書きません\n"
            "      --help           この説明を表示します\n"
            "      --version        バージョンを表示します\n"
            "\n"

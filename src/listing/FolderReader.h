@@ -155,6 +155,12 @@ public:
     // of a folder whose device differs from its parent's.
     static bool onPseudoFileSystem(FolderRef folder) noexcept;
 
+    // The whole of the regular file name in the open folder (an ignore
+    // file), at most kSmallFileLimit bytes, into out; false when it is not
+    // there, not a regular file, too large or cannot be read.
+    static constexpr std::size_t kSmallFileLimit = 16u << 20;
+    static bool readSmallFile(FolderRef folder, const char* name, std::string& out);
+
     // Reads every entry of the open folder into out (cleared first).
     // Names matching excludes (null or not empty) are left out, file names are kept only when
     // withFiles; withStats looks up each kept entry's size and time (a link's
@@ -163,8 +169,12 @@ public:
     // out.readError.
     // followLinks false: a link is listed as a file and never looked
     // through (inside a pseudo file system).
+    // leaveOutHidden: hidden entries are left out as excluded ones are
+    // (ListingOptions::noHidden): names starting with "."; on Windows those
+    // with the hidden or the system attribute.
     bool read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
-              const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks = true);
+              const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks = true,
+              bool leaveOutHidden = false);
 
 private:
     std::unique_ptr<char[]> buffer_;

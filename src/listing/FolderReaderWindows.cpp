@@ -190,8 +190,40 @@ bool FolderReader::onPseudoFileSystem(FolderRef) noexcept
     return false;
 }
 
+bool FolderReader::readSmallFile(FolderRef folder, const char* name, std::string& out)
+{
+    out.clear();
+    const HANDLE file = ::CreateFileW(childPath(folder->path, platform::widened(name)).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = false;
+    LARGE_INTEGER size = {};
+    if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) && size.QuadPart >= 0
+        && std::uint64_t(size.QuadPart) <= kSmallFileLimit) {
+        out.resize(std::size_t(size.QuadPart));
+        std::size_t got = 0;
+        ok = true;
+        while (got < out.size()) {
+            DWORD n = 0;
+            if (!::ReadFile(file, out.data() + got, DWORD(out.size() - got), &n, nullptr)) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        out.resize(got);
+    }
+    ::CloseHandle(file);
+    return ok;
+}
+
 bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
-                        const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks)
+                        const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks,
+                        bool leaveOutHidden)
 {
     out.clear();
     WindowsFolder::Enumeration* enumeration = folder->enumeration.get();
@@ -203,6 +235,9 @@ bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const 
         if (abandon.load(std::memory_order_relaxed))
             return false;
         if (isDotOrDotDot(data.cFileName))
+            continue;
+        // Hidden as Explorer hides it: the hidden or the system attribute.
+        if (leaveOutHidden && (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
             continue;
         name = platform::narrowed(data.cFileName);
         if (excludes && excludes->matches(name))

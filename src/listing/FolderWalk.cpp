@@ -59,6 +59,9 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.budgetFolders = runtime.readAheadFolders;
     pool.heldDescriptors = runtime.heldDescriptors;
     pool.oneFileSystem = options.oneFileSystem;
+    pool.ignoreCase = options.ignoreCase;
+    pool.noHidden = options.noHidden;
+    pool.gitignore = options.gitignore;
     return pool;
 }
 

@@ -72,6 +72,10 @@ struct PoolSettings {
     // A folder on another file system than the root's is listed, not
     // entered (ListingOptions::oneFileSystem).
     bool oneFileSystem = false;
+    // ListingOptions::ignoreCase, noHidden, gitignore.
+    bool ignoreCase = false;
+    bool noHidden = false;
+    bool gitignore = false;
 };
 
 class ReadAheadPool {

@@ -155,6 +155,10 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
                               &WindowOptions::setSummary);
     oneFileSystemAction = addToggle(viewMenu, QStringLiteral("oneFileSystemAction"),
                                     QStringLiteral("同じファイルシステムだけ"), &WindowOptions::setOneFileSystem);
+    noHiddenAction = addToggle(viewMenu, QStringLiteral("noHiddenAction"), QStringLiteral("隠しファイルを除く"),
+                               &WindowOptions::setNoHidden);
+    gitignoreAction = addToggle(viewMenu, QStringLiteral("gitignoreAction"), QStringLiteral(".gitignore を守る"),
+                                &WindowOptions::setGitignore);
     viewMenu->addSeparator();
     relistAction = addCommand(viewMenu, QStringLiteral("relistAction"), QStringLiteral("再作成"),
                               QKeySequence(Qt::Key_F5));
@@ -264,6 +268,8 @@ void MainMenu::showOptions()
     countsAction->setChecked(options_.counts());
     summaryAction->setChecked(options_.summary());
     oneFileSystemAction->setChecked(options_.oneFileSystem());
+    noHiddenAction->setChecked(options_.noHidden());
+    gitignoreAction->setChecked(options_.gitignore());
     const std::size_t excludes = options_.excludes().size();
     excludesAction->setText(excludes == 0 ? QStringLiteral("除外…")
                                           : QStringLiteral("除外…（%1 件）").arg(status::count(excludes)));
@@ -274,8 +280,10 @@ void MainMenu::showOptions()
 
 void MainMenu::editExcludes()
 {
-    if (const auto line = askExcludeLine(parentWidget(), options_.excludeLine()))
-        options_.setExcludeLine(*line);
+    if (const auto answer = askExcludeLine(parentWidget(), {options_.excludeLine(), options_.ignoreCase()})) {
+        options_.setExcludeLine(answer->line);
+        options_.setIgnoreCase(answer->ignoreCase);
+    }
 }
 
 void MainMenu::editDepthLimit()

@@ -71,6 +71,8 @@ public:
     QAction* countsAction = nullptr;      // フォルダー内の数
     QAction* summaryAction = nullptr;     // 最後に合計の行
     QAction* oneFileSystemAction = nullptr; // 同じファイルシステムだけ
+    QAction* noHiddenAction = nullptr;      // 隠しファイルを除く
+    QAction* gitignoreAction = nullptr;     // .gitignore を守る
     QAction* relistAction = nullptr;           // 再作成 F5
     // ヘルプ(H)
     QMenu* helpMenu = nullptr;

@@ -21,6 +21,9 @@ const QString kOrder = QStringLiteral("listing/order");
 const QString kExcludes = QStringLiteral("listing/excludes");
 const QString kMaxDepth = QStringLiteral("listing/maxDepth");
 const QString kOneFileSystem = QStringLiteral("listing/oneFileSystem");
+const QString kIgnoreCase = QStringLiteral("listing/ignoreCase");
+const QString kNoHidden = QStringLiteral("listing/noHidden");
+const QString kGitignore = QStringLiteral("listing/gitignore");
 const QString kMarkFolders = QStringLiteral("lines/markFolders");
 const QString kTreeLines = QStringLiteral("lines/treeLines");
 const QString kSizeColumn = QStringLiteral("lines/size");
@@ -161,6 +164,12 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
         options.setSummary(*on);
     if (const auto on = readBool(settings, kOneFileSystem))
         options.setOneFileSystem(*on);
+    if (const auto on = readBool(settings, kIgnoreCase))
+        options.setIgnoreCase(*on);
+    if (const auto on = readBool(settings, kNoHidden))
+        options.setNoHidden(*on);
+    if (const auto on = readBool(settings, kGitignore))
+        options.setGitignore(*on);
 
     if (const auto folder = readString(settings, kLastFolder))
         options.setLastFolder(*folder);
@@ -177,6 +186,9 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
     settings.setValue(kExcludes, options.excludeLine());
     settings.setValue(kMaxDepth, QString::number(options.maxDepth()));
     settings.setValue(kOneFileSystem, options.oneFileSystem());
+    settings.setValue(kIgnoreCase, options.ignoreCase());
+    settings.setValue(kNoHidden, options.noHidden());
+    settings.setValue(kGitignore, options.gitignore());
 
     settings.setValue(kMarkFolders, options.markFolders());
     settings.setValue(kTreeLines, options.treeLines());
