@@ -214,6 +214,9 @@ void applyIgnoreFiles(FolderNode& node, FolderRef fd, bool keepFiles, bool ignor
     const auto keep = [&](std::string_view name, bool folder) {
         if (name == kGit)
             return false;
+        if (const std::uint8_t bit = entries.hiddenIgnoreFiles ? ignoreFileBit(name) : 0;
+            bit & entries.hiddenIgnoreFiles)
+            return false;
         return !level || !isIgnored(*level, node.ignorePath, name, folder, ignoreCase, scratch);
     };
     const std::size_t droppedFiles = dropLeftOut(entries, entries.files, entries.fileStats,

@@ -88,8 +88,11 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
         // Ignore files are found among the file names, and which files they
         // leave out is known only with the names.
         const bool ignoreFiles = pool.settings.gitignore;
+        const HiddenEntries hidden = !pool.settings.noHidden ? HiddenEntries::Listed
+            : ignoreFiles                                    ? HiddenEntries::LeftOutButIgnoreFiles
+                                                             : HiddenEntries::LeftOut;
         if (!reader.read(fd.get(), pool.settings.withFiles || ignoreFiles, pool.settings.withStats, excludes,
-                         pool.closed, node.entries, !node.pseudo, pool.settings.noHidden))
+                         pool.closed, node.entries, !node.pseudo, hidden))
             return {};
         if (ignoreFiles)
             applyIgnoreFiles(node, fd.get(), pool.settings.withFiles, pool.settings.ignoreCase,

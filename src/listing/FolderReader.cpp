@@ -226,7 +226,7 @@ bool FolderReader::readSmallFile(int folder, const char* name, std::string& out)
 
 bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePatterns* excludes,
                         const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks,
-                        bool leaveOutHidden)
+                        HiddenEntries hidden)
 {
     out.clear();
     for (;;) {
@@ -250,9 +250,14 @@ bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePat
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            if (leaveOutHidden && name[0] == '.')
-                continue;
             const std::size_t len = std::strlen(name);
+            if (hidden != HiddenEntries::Listed && name[0] == '.') {
+                const std::uint8_t bit = hidden == HiddenEntries::LeftOutButIgnoreFiles
+                    ? ignoreFileBit(std::string_view(name, len)) : 0;
+                if (!bit)
+                    continue;
+                out.hiddenIgnoreFiles |= bit;
+            }
             if (excludes && excludes->matches(std::string_view(name, len)))
                 continue;
 

@@ -223,7 +223,7 @@ bool FolderReader::readSmallFile(FolderRef folder, const char* name, std::string
 
 bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
                         const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks,
-                        bool leaveOutHidden)
+                        HiddenEntries hidden)
 {
     out.clear();
     WindowsFolder::Enumeration* enumeration = folder->enumeration.get();
@@ -236,10 +236,15 @@ bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const 
             return false;
         if (isDotOrDotDot(data.cFileName))
             continue;
-        // Hidden as Explorer hides it: the hidden or the system attribute.
-        if (leaveOutHidden && (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-            continue;
         name = platform::narrowed(data.cFileName);
+        // Hidden as Explorer hides it: the hidden or the system attribute.
+        if (hidden != HiddenEntries::Listed
+            && (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+            const std::uint8_t bit = hidden == HiddenEntries::LeftOutButIgnoreFiles ? ignoreFileBit(name) : 0;
+            if (!bit)
+                continue;
+            out.hiddenIgnoreFiles |= bit;
+        }
         if (excludes && excludes->matches(name))
             continue;
         bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
