@@ -65,7 +65,35 @@ bool matchPieces(std::string_view glob, std::string_view path, bool ignoreCase)
     return path.empty();
 }
 
+// The quick form of a pattern not anchored (IgnorePattern::Form).
+void classify(IgnorePattern& pattern)
+{
+    const std::string& glob = pattern.glob;
+    for (const char c : glob)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '?' || c == '[' || c == '\\')
+            return;
+    const std::size_t star = glob.find('*');
+    if (star == std::string::npos) {
+        pattern.form = IgnorePattern::Form::Literal;
+        return;
+    }
+    if (glob.find('*', star + 1) != std::string::npos)
+        return;
+    pattern.form = IgnorePattern::Form::HeadAndTail;
+    pattern.head = glob.substr(0, star);
+    pattern.tail = glob.substr(star + 1);
+}
+
 } // namespace
+
+bool IgnorePattern::matchesName(std::string_view name, bool ignoreCase) const
+{
+    if (ignoreCase || form == Form::Glob)
+        return matchesGlob(glob, name, ignoreCase);
+    if (form == Form::Literal)
+        return name == glob;
+    return name.size() >= head.size() + tail.size() && name.starts_with(head) && name.ends_with(tail);
+}
 
 bool matchesIgnorePath(std::string_view glob, std::string_view path, bool ignoreCase)
 {
@@ -101,6 +129,9 @@ IgnoreList parseIgnoreFile(std::string_view text)
         if (line.empty())
             continue;
         pattern.glob = std::string(line);
+        if (!pattern.anchored)
+            classify(pattern);
+        list.anchored = list.anchored || pattern.anchored;
         list.patterns.push_back(std::move(pattern));
     }
     return list;
@@ -113,7 +144,7 @@ IgnoreVerdict matchList(const IgnoreList& list, std::string_view path, std::stri
         if (it->folderOnly && !folder)
             continue;
         const bool matched = it->anchored ? matchesIgnorePath(it->glob, path, ignoreCase)
-                                          : matchesGlob(it->glob, name, ignoreCase);
+                                          : it->matchesName(name, ignoreCase);
         if (matched)
             return it->negated ? IgnoreVerdict::Kept : IgnoreVerdict::Ignored;
     }
@@ -148,8 +179,8 @@ bool isIgnored(const IgnoreLevel& nearest, std::string_view folderPath, std::str
     const auto decided = [&](const IgnoreList& list, const IgnoreLevel& level, bool& ignored) {
         if (list.empty())
             return false;
-        const IgnoreVerdict verdict =
-            matchList(list, pathFrom(level, folderPath, name, scratch), name, folder, ignoreCase);
+        const std::string_view path = list.anchored ? pathFrom(level, folderPath, name, scratch) : name;
+        const IgnoreVerdict verdict = matchList(list, path, name, folder, ignoreCase);
         ignored = verdict == IgnoreVerdict::Ignored;
         return verdict != IgnoreVerdict::None;
     };

@@ -24,6 +24,7 @@
 // Immutable once made, so readers on several threads share the levels.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,11 +37,21 @@ struct IgnorePattern {
     bool negated = false;
     bool folderOnly = false;
     bool anchored = false; // matched against the path, not the name
+    // Most patterns are a name, "*.ext", "name*" or "a*b" in ASCII: those
+    // are compared as bytes (head, then tail at the end) rather than
+    // matched as globs, which a walk does for every entry.
+    enum class Form : std::uint8_t { Glob, Literal, HeadAndTail };
+    Form form = Form::Glob;
+    std::string head;
+    std::string tail;
+    bool matchesName(std::string_view name, bool ignoreCase) const;
 };
 
 // One ignore file's patterns, in the file's order.
 struct IgnoreList {
     std::vector<IgnorePattern> patterns;
+    // Some pattern is matched against the path, which is then made.
+    bool anchored = false;
     bool empty() const { return patterns.empty(); }
 };
 
