@@ -3,7 +3,8 @@
 // `git check-ignore --stdin` about every path of it, and compares what the
 // listing with --gitignore leaves out (with one reader and with many) with
 // what git ignores there (a path inside an ignored folder counts as ignored,
-// since neither lists it).
+// since neither lists it), from the repository's top and from a folder
+// inside it.
 
 #include "CollectingSink.h"
 #include "FixtureTree.h"
@@ -66,6 +67,11 @@ QProcess* startGit(const QString& root, const QStringList& args, QObject* parent
     env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
     env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
     env.insert(QStringLiteral("HOME"), root);
+    // Nor the user's global ignore file ($XDG_CONFIG_HOME/git/ignore), nor a
+    // repository named from outside.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root);
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_COMMON_DIR"})
+        env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("GIT_CEILING_DIRECTORIES"), QStringLiteral("/"));
     git->setProcessEnvironment(env);
     git->setWorkingDirectory(root);
@@ -197,16 +203,28 @@ void TestGitignore::asGitSays()
         if (!left)
             expected.insert(path);
     }
+    // The same listed from src, inside the repository: its top, its
+    // .git/info/exclude and the root's .gitignore are found above it, as git
+    // finds them.
+    std::set<std::string> expectedInSrc;
+    for (const std::string& path : expected)
+        if (path.starts_with("src/"))
+            expectedInSrc.insert(path.substr(4));
+    QVERIFY(expected.count("src"));
     for (const unsigned readers : {1u, 8u}) {
-        const std::set<std::string> listed = listedPaths(root, true, readers);
-        std::string difference;
-        for (const std::string& path : listed)
-            if (!expected.count(path))
-                difference += "  listed, git ignores: " + path + "\n";
-        for (const std::string& path : expected)
-            if (!listed.count(path))
-                difference += "  left out, git keeps: " + path + "\n";
-        QVERIFY2(difference.empty(), (std::to_string(readers) + " readers:\n" + difference).c_str());
+        for (const bool fromSrc : {false, true}) {
+            const std::set<std::string> listed = listedPaths(fromSrc ? root + "/src" : root, true, readers);
+            const std::set<std::string>& wanted = fromSrc ? expectedInSrc : expected;
+            std::string difference;
+            for (const std::string& path : listed)
+                if (!wanted.count(path))
+                    difference += "  listed, git ignores: " + path + "\n";
+            for (const std::string& path : wanted)
+                if (!listed.count(path))
+                    difference += "  left out, git keeps: " + path + "\n";
+            QVERIFY2(difference.empty(), (std::to_string(readers) + " readers" + (fromSrc ? ", from src" : "")
+                                          + ":\n" + difference).c_str());
+        }
     }
 }
 
