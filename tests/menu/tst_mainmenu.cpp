@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -374,6 +375,7 @@ private slots:
     void excludeDialogCaseBox()
     {
         TForm1 form;
+        bool laidOut = false;
         const auto answer = [&](bool check, bool accept) {
             std::optional<bool> offered;
             answerModal<QInputDialog>([&] { form.MainMenu1->excludesAction->trigger(); },
@@ -381,6 +383,9 @@ private slots:
                                           if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("ignoreCaseBox"))) {
                                               offered = box->isChecked();
                                               box->setChecked(check);
+                                              // Laid out with the dialog's line and buttons, in sight.
+                                              laidOut = box->isVisible() && dialog->layout()
+                                                  && dialog->layout()->indexOf(box) >= 0;
                                           }
                                           if (accept)
                                               dialog->accept();
@@ -390,6 +395,7 @@ private slots:
             return offered;
         };
         QCOMPARE(answer(!listing::kIgnoreCaseByDefault, true), std::optional<bool>(listing::kIgnoreCaseByDefault));
+        QVERIFY(laidOut);
         QCOMPARE(form.options().ignoreCase(), !listing::kIgnoreCaseByDefault);
         QCOMPARE(answer(listing::kIgnoreCaseByDefault, false), std::optional<bool>(!listing::kIgnoreCaseByDefault));
         QCOMPARE(form.options().ignoreCase(), !listing::kIgnoreCaseByDefault);

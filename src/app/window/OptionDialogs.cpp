@@ -19,8 +19,10 @@ std::optional<ExcludeAnswer> askExcludeLine(QWidget* parent, const ExcludeAnswer
         "次の一覧から有効になります。"));
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextValue(current.line);
-    // The input dialog lays out its label, line and buttons in one box; the
-    // check box goes in above the buttons.
+    // The input dialog lays out its label, line and buttons in one box,
+    // made when its size is first asked; the check box goes in above the
+    // buttons.
+    (void)dialog.sizeHint();
     auto* ignoreCase = new QCheckBox(QStringLiteral("大文字と小文字を区別しない"), &dialog);
     ignoreCase->setObjectName(QStringLiteral("ignoreCaseBox"));
     ignoreCase->setChecked(current.ignoreCase);
