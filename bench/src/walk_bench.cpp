@@ -3,6 +3,7 @@
 // reports the medians and the walk's peak memory.
 //
 // Usage: walk_bench ROOT [RUNS] [--walk-only] [--readers N] [--from-start] [--cold RUNS]
+//                   [--gitignore-tree TREE]
 // --walk-only runs the walk RUNS times and nothing else (for profilers).
 // --readers sets the walk's reader threads (default: the listing job's);
 // --from-start starts them with the walk instead of at the first read that
@@ -11,6 +12,9 @@
 // `find ROOT -printf '%s %t\n'` ("size+date walk/find -printf ratio: R").
 // --cold also times both with the page, dentry and inode caches dropped
 // before each run (root only), and ends with "cold walk/find ratio: R".
+// --gitignore-tree times, on TREE (the tree with a few .gitignore files,
+// bench/make-tree --gitignore), the walk with ignore files honoured against
+// the default walk of the same tree ("gitignore walk/walk ratio: R").
 
 #include "BenchSupport.h"
 #include "FolderWalk.h"
@@ -67,6 +71,24 @@ WalkResult runWalk(const std::string& root, bool withFiles, bool columns = false
     return r;
 }
 
+// The default walk of root, or with its ignore files honoured.
+double runIgnoreWalk(const std::string& root, bool gitignore, unsigned long long& lines)
+{
+    listing::ListingOptions options;
+    options.gitignore = gitignore;
+    listing::WalkRuntime runtime;
+    runtime.readers = readers;
+    runtime.readAheadFromStart = readersFromStart;
+    static std::atomic<bool> strip{true};
+    runtime.stripExtensions = &strip;
+    NullSink sink(options);
+    const double t0 = now();
+    listing::walkFolder(root, options, runtime, sink);
+    const double seconds = now() - t0;
+    lines = sink.lines;
+    return seconds;
+}
+
 double runFind(const std::string& root)
 {
     const double t = bench::timeFind(root);
@@ -106,6 +128,7 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     bool walkOnly = false;
     int coldRuns = 0;
+    std::string gitignoreTree;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--walk-only")
@@ -116,6 +139,8 @@ int main(int argc, char** argv)
             readersFromStart = true;
         else if (a == "--cold" && i + 1 < argc)
             coldRuns = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--gitignore-tree" && i + 1 < argc)
+            gitignoreTree = argv[++i];
     }
     if (walkOnly) {
         for (int i = 0; i < runs; ++i) {
@@ -185,6 +210,25 @@ int main(int argc, char** argv)
                 ms(columnMedian).c_str(), columnMedian / walkMedian, lastStats.readers);
     std::printf("find -printf '%%s %%t' median: %s ms\n", ms(printfMedian).c_str());
     std::printf("size+date walk/find -printf ratio: %.2f\n", columnMedian / printfMedian);
+
+    if (!gitignoreTree.empty()) {
+        // Ignore files against the default walk of the same tree, hot,
+        // alternating.
+        unsigned long long plainLines = 0;
+        unsigned long long ignoreLines = 0;
+        runIgnoreWalk(gitignoreTree, false, plainLines);
+        runIgnoreWalk(gitignoreTree, true, ignoreLines);
+        std::vector<double> plainTimes, ignoreTimes;
+        for (int i = 0; i < runs; ++i) {
+            plainTimes.push_back(runIgnoreWalk(gitignoreTree, false, plainLines));
+            ignoreTimes.push_back(runIgnoreWalk(gitignoreTree, true, ignoreLines));
+        }
+        std::printf("gitignore tree: %s, %llu lines, %llu with its .gitignore files honoured\n",
+                    gitignoreTree.c_str(), plainLines, ignoreLines);
+        std::printf("default walk median there: %s ms; --gitignore walk median: %s ms\n",
+                    ms(median(plainTimes)).c_str(), ms(median(ignoreTimes)).c_str());
+        std::printf("gitignore walk/walk ratio: %.2f\n", median(ignoreTimes) / median(plainTimes));
+    }
     if (coldRuns == 0)
         return 0;
 

@@ -202,6 +202,18 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 result.error = "--links の値 " + quoted(v) + " が正しくありません（follow、once または show）";
                 return result;
             }
+        } else if (name == "--ignore-case" || name == "--case-sensitive") {
+            if (!noValue())
+                return result;
+            o.listing.ignoreCase = name == "--ignore-case";
+        } else if (name == "--no-hidden") {
+            if (!noValue())
+                return result;
+            o.listing.noHidden = true;
+        } else if (name == "--gitignore") {
+            if (!noValue())
+                return result;
+            o.listing.gitignore = true;
         } else if (name == "--format") {
             if (!value(v))
                 return result;
@@ -287,6 +299,12 @@ std::string helpText()
            "                       フォルダーへのリンクに入ります（follow、既定）、同じフォルダーには\n"
            "                       一度だけ入ります（once。二度目は「名前 → 既出: 最初の行のパス」）、\n"
            "                       入らずに「名前 -> 行き先」と書きます（show）\n"
+           "      --ignore-case    パターンを大文字と小文字を区別せずに合わせます（Windows の既定）\n"
+           "      --case-sensitive パターンを大文字と小文字を区別して合わせます（ほかの既定）\n"
+           "      --no-hidden      隠しファイル（名前が \".\" で始まるもの。Windows では隠し属性か\n"
+           "                       システム属性のあるもの）を除きます\n"
+           "      --gitignore      .gitignore、.ignore、.git/info/exclude を git の規則で守り、\n"
+           "                       それらが除くものと .git を書きません\n"
            "      --help           この説明を表示します\n"
            "      --version        バージョンを表示します\n"
            "\n"

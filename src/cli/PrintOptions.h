@@ -30,7 +30,8 @@ struct PrintOptions {
     OutputFormat format = OutputFormat::Default;
     // --tab / --spaces N, --keep-extensions, --folders-only, --sort,
     // --exclude (one glob each), --max-depth, --mark-folders, --tree-lines,
-    // --size[=short], --date, --counts, --summary; the window's defaults.
+    // --size[=short], --date, --counts, --summary, --ignore-case,
+    // --no-hidden, --gitignore; the window's defaults.
     listing::ListingOptions listing;
 };
 

@@ -1,5 +1,7 @@
 #include "ExcludePatterns.h"
 
+#include "CaseFold.h"
+
 #include <cstdint>
 #include <utility>
 
@@ -50,12 +52,15 @@ char32_t nextChar(std::string_view text, std::size_t& pos)
     return 0x110000 + b0;
 }
 
-bool inAsciiClass(std::string_view name, char32_t c)
+bool inAsciiClass(std::string_view name, char32_t c, bool ignoreCase)
 {
     if (c > 0x7F)
         return false;
     const bool upper = c >= 'A' && c <= 'Z';
     const bool lower = c >= 'a' && c <= 'z';
+    // Without regard to case, [:upper:] and [:lower:] both take any letter.
+    if (ignoreCase && (name == "upper" || name == "lower"))
+        return upper || lower;
     const bool digit = c >= '0' && c <= '9';
     if (name == "alpha")
         return upper || lower;
@@ -79,7 +84,7 @@ bool inAsciiClass(std::string_view name, char32_t c)
 // Matches the bracket expression that starts at pattern[pos] ("[") against
 // c. Returns false when the expression has no closing "]" (it then stands for
 // a literal "["); otherwise sets matched and moves pos past the "]".
-bool matchBracket(std::string_view pattern, std::size_t& pos, char32_t c, bool& matched)
+bool matchBracket(std::string_view pattern, std::size_t& pos, char32_t c, bool& matched, bool ignoreCase)
 {
     std::size_t p = pos + 1;
     bool negate = false;
@@ -99,7 +104,7 @@ bool matchBracket(std::string_view pattern, std::size_t& pos, char32_t c, bool& 
         if (pattern.compare(p, 2, "[:") == 0) {
             const std::size_t end = pattern.find(":]", p + 2);
             if (end != std::string_view::npos) {
-                found = found || inAsciiClass(pattern.substr(p + 2, end - p - 2), c);
+                found = found || inAsciiClass(pattern.substr(p + 2, end - p - 2), c, ignoreCase);
                 p = end + 2;
                 continue;
             }
@@ -116,6 +121,8 @@ bool matchBracket(std::string_view pattern, std::size_t& pos, char32_t c, bool& 
         }
         if (c >= low && c <= high)
             found = true;
+        else if (ignoreCase && foldCase(c) >= foldCase(low) && foldCase(c) <= foldCase(high))
+            found = true;
     }
     return false;
 }
@@ -127,7 +134,7 @@ bool hasSpecial(std::string_view pattern)
 
 } // namespace
 
-bool matchesGlob(std::string_view pattern, std::string_view name)
+bool matchesGlob(std::string_view pattern, std::string_view name, bool ignoreCase)
 {
     // One pass with a single backtrack point, the last "*": every other
     // element takes exactly one character, so on a mismatch the last star
@@ -156,13 +163,14 @@ bool matchesGlob(std::string_view pattern, std::string_view name)
             if (pc == '?') {
                 ok = true;
                 ++nextP;
-            } else if (pc == '[' && matchBracket(pattern, nextP, c, ok)) {
+            } else if (pc == '[' && matchBracket(pattern, nextP, c, ok, ignoreCase)) {
                 // nextP is past the bracket expression
             } else {
                 nextP = p;
                 if (pc == '\\' && p + 1 < pattern.size())
                     ++nextP;
-                ok = nextChar(pattern, nextP) == c;
+                const char32_t wanted = nextChar(pattern, nextP);
+                ok = wanted == c || (ignoreCase && foldCase(wanted) == foldCase(c));
             }
             if (ok) {
                 p = nextP;
@@ -182,12 +190,14 @@ bool matchesGlob(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
-ExcludePatterns::ExcludePatterns(std::vector<std::string> patterns)
+ExcludePatterns::ExcludePatterns(std::vector<std::string> patterns, bool ignoreCase) : ignoreCase_(ignoreCase)
 {
     for (std::string& pattern : patterns) {
         if (pattern.empty())
             continue;
-        if (hasSpecial(pattern))
+        // Without regard to case a literal is compared character by
+        // character, as a glob is.
+        if (ignoreCase || hasSpecial(pattern))
             globs_.push_back(pattern);
         else
             literals_.push_back(pattern);
@@ -201,7 +211,7 @@ bool ExcludePatterns::matches(std::string_view name) const
         if (name == literal)
             return true;
     for (const std::string& glob : globs_)
-        if (matchesGlob(glob, name))
+        if (matchesGlob(glob, name, ignoreCase_))
             return true;
     return false;
 }

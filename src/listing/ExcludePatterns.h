@@ -9,7 +9,9 @@
 //   [!abc]   (or [^abc]) one character not listed
 //   \c       the character c itself
 // A leading dot is matched like any other character, so "*" matches ".git"
-// while ".git" matches only ".git". Matching is case-sensitive and counts
+// while ".git" matches only ".git". Matching is case-sensitive unless
+// ignoreCase is given (then characters are compared folded, CaseFold.h, and
+// ranges take a character whose folded form lies in the folded range), and counts
 // characters of UTF-8 (a byte that is not valid UTF-8 counts as one), so "?"
 // matches one Japanese character. A "[" without its closing "]" stands for
 // itself. Patterns are compiled once; matches() allocates nothing.
@@ -25,7 +27,7 @@ namespace listing {
 class ExcludePatterns {
 public:
     ExcludePatterns() = default;
-    explicit ExcludePatterns(std::vector<std::string> patterns);
+    explicit ExcludePatterns(std::vector<std::string> patterns, bool ignoreCase = false);
 
     bool empty() const { return literals_.empty() && globs_.empty(); }
     // True when name matches at least one pattern.
@@ -39,10 +41,11 @@ private:
     // Patterns without any special character, compared whole.
     std::vector<std::string> literals_;
     std::vector<std::string> globs_;
+    bool ignoreCase_ = false;
 };
 
 // True when name matches the one glob pattern (the rules above).
-bool matchesGlob(std::string_view pattern, std::string_view name);
+bool matchesGlob(std::string_view pattern, std::string_view name, bool ignoreCase = false);
 
 // name as a pattern that matches name alone (its *, ?, [, ] and \ escaped):
 // how a door leaves its own temporary file out of the listing it writes.

@@ -10,12 +10,14 @@
 
 #include "FolderReader.h"
 #include "FolderWalk.h"
+#include "IgnoreRules.h"
 #include "UniqueFd.h"
 
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace listing {
@@ -50,6 +52,12 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
     // On a pseudo file system: its links are not followed.
     bool pseudo = false;
     FolderEntries entries;
+    // With ignore files honoured (ListingOptions::gitignore): the rules its
+    // entries were read by (its own files' and its ancestors', null when
+    // there are none), which its sub-folders' reads go on from, and its path
+    // from the chain's first folder ("/" separated; FolderIgnore.h).
+    std::shared_ptr<const IgnoreLevel> ignore;
+    std::string ignorePath;
     // Sub-folders to be read (0 at the depth limit).
     std::uint32_t readable = 0;
 

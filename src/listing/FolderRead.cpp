@@ -1,5 +1,6 @@
 #include "FolderRead.h"
 
+#include "FolderIgnore.h"
 #include "NaturalOrder.h"
 
 #include <vector>
@@ -89,9 +90,18 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
             }
         }
         const ExcludePatterns* excludes = pool.excludes.empty() ? nullptr : &pool.excludes;
-        if (!reader.read(fd.get(), pool.settings.withFiles, pool.settings.withStats, excludes, pool.closed,
-                         node.entries, !node.pseudo))
+        // Ignore files are found among the file names, and which files they
+        // leave out is known only with the names.
+        const bool ignoreFiles = pool.settings.gitignore;
+        const HiddenEntries hidden = !pool.settings.noHidden ? HiddenEntries::Listed
+            : ignoreFiles                                    ? HiddenEntries::LeftOutButIgnoreFiles
+                                                             : HiddenEntries::LeftOut;
+        if (!reader.read(fd.get(), pool.settings.withFiles || ignoreFiles, pool.settings.withStats, excludes,
+                         pool.closed, node.entries, !node.pseudo, hidden))
             return {};
+        if (ignoreFiles)
+            applyIgnoreFiles(node, fd.get(), pool.settings.withFiles, pool.settings.ignoreCase,
+                             pool.settings.rootOpenPath);
         if (order) {
             putInOrder(node.entries, node.entries.files, node.entries.fileStats, *order);
             putInOrder(node.entries, node.entries.folders, node.entries.folderStats, *order);

@@ -212,8 +212,33 @@ bool FolderReader::onPseudoFileSystem(int fd) noexcept
     return false;
 }
 
+bool FolderReader::readSmallFile(int folder, const char* name, std::string& out)
+{
+    out.clear();
+    // Not blocking: a FIFO by that name must not hold the read.
+    const UniqueFd fd(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > kSmallFileLimit)
+        return false;
+    out.resize(std::size_t(st.st_size));
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    out.resize(got);
+    return true;
+}
+
 bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePatterns* excludes,
-                        const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks)
+                        const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks,
+                        HiddenEntries hidden)
 {
     out.clear();
     for (;;) {
@@ -238,6 +263,13 @@ bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePat
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
             const std::size_t len = std::strlen(name);
+            if (hidden != HiddenEntries::Listed && name[0] == '.') {
+                const std::uint8_t bit = hidden == HiddenEntries::LeftOutButIgnoreFiles
+                    ? ignoreFileBit(std::string_view(name, len)) : 0;
+                if (!bit)
+                    continue;
+                out.hiddenIgnoreFiles |= bit;
+            }
             if (excludes && excludes->matches(std::string_view(name, len)))
                 continue;
 

@@ -68,6 +68,9 @@ struct FolderEntries {
     // The error (an errno value) that ended the read before the folder's
     // end; 0 when every entry was read.
     int readError = 0;
+    // Ignore files (ignoreFileBit) kept although hidden, only for their
+    // rules (HiddenEntries::LeftOutButIgnoreFiles): not to be listed.
+    std::uint8_t hiddenIgnoreFiles = 0;
 
     std::string_view name(NameRef ref) const { return {names.data() + ref.offset, ref.length()}; }
     // A link's target as the system gives it (readlink; on Windows the
@@ -87,6 +90,7 @@ struct FolderEntries {
         folderStats.clear();
         fileCount = 0;
         readError = 0;
+        hiddenIgnoreFiles = 0;
     }
     // Memory held, for the read-ahead budget.
     std::size_t bytes() const
@@ -95,6 +99,18 @@ struct FolderEntries {
             + (fileStats.capacity() + folderStats.capacity()) * sizeof(EntryStat);
     }
 };
+
+// Whether hidden entries are read (ListingOptions::noHidden): listed, left
+// out as excluded ones are, or left out but for the ignore files, which are
+// read for their rules (FolderEntries::hiddenIgnoreFiles says which).
+enum class HiddenEntries : std::uint8_t { Listed, LeftOut, LeftOutButIgnoreFiles };
+
+// The names an ignore file's folder is known by (FolderIgnore.h), each a bit
+// of FolderEntries::hiddenIgnoreFiles; 0 for any other name.
+inline std::uint8_t ignoreFileBit(std::string_view name) noexcept
+{
+    return name == ".gitignore" ? 1 : name == ".ignore" ? 2 : name == ".git" ? 4 : 0;
+}
 
 // The separator between a folder and a name in paths the listing shows.
 #ifdef _WIN32
@@ -166,6 +182,12 @@ public:
     // of a folder whose device differs from its parent's.
     static bool onPseudoFileSystem(FolderRef folder) noexcept;
 
+    // The whole of the regular file name in the open folder (an ignore
+    // file), at most kSmallFileLimit bytes, into out; false when it is not
+    // there, not a regular file, too large or cannot be read.
+    static constexpr std::size_t kSmallFileLimit = 16u << 20;
+    static bool readSmallFile(FolderRef folder, const char* name, std::string& out);
+
     // Reads every entry of the open folder into out (cleared first).
     // Names matching excludes (null or not empty) are left out, file names are kept only when
     // withFiles; withStats looks up each kept entry's size and time (a link's
@@ -175,8 +197,12 @@ public:
     // followLinks false: a link is listed as a file and never looked
     // through (inside a pseudo file system). Every link kept, followed or
     // not, carries its target (FolderEntries::linkTarget).
+    // hidden: whether hidden entries are read (HiddenEntries): names
+    // starting with "."; on Windows those with the hidden or the system
+    // attribute.
     bool read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
-              const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks = true);
+              const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks = true,
+              HiddenEntries hidden = HiddenEntries::Listed);
 
 private:
     std::unique_ptr<char[]> buffer_;

@@ -244,8 +244,40 @@ bool FolderReader::onPseudoFileSystem(FolderRef) noexcept
     return false;
 }
 
+bool FolderReader::readSmallFile(FolderRef folder, const char* name, std::string& out)
+{
+    out.clear();
+    const HANDLE file = ::CreateFileW(childPath(folder->path, platform::widened(name)).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = false;
+    LARGE_INTEGER size = {};
+    if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) && size.QuadPart >= 0
+        && std::uint64_t(size.QuadPart) <= kSmallFileLimit) {
+        out.resize(std::size_t(size.QuadPart));
+        std::size_t got = 0;
+        ok = true;
+        while (got < out.size()) {
+            DWORD n = 0;
+            if (!::ReadFile(file, out.data() + got, DWORD(out.size() - got), &n, nullptr)) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        out.resize(got);
+    }
+    ::CloseHandle(file);
+    return ok;
+}
+
 bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
-                        const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks)
+                        const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks,
+                        HiddenEntries hidden)
 {
     out.clear();
     WindowsFolder::Enumeration* enumeration = folder->enumeration.get();
@@ -259,6 +291,14 @@ bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const 
         if (isDotOrDotDot(data.cFileName))
             continue;
         name = platform::narrowed(data.cFileName);
+        // Hidden as Explorer hides it: the hidden or the system attribute.
+        if (hidden != HiddenEntries::Listed
+            && (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+            const std::uint8_t bit = hidden == HiddenEntries::LeftOutButIgnoreFiles ? ignoreFileBit(name) : 0;
+            if (!bit)
+                continue;
+            out.hiddenIgnoreFiles |= bit;
+        }
         if (excludes && excludes->matches(name))
             continue;
         bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;

@@ -61,6 +61,9 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.heldDescriptors = runtime.heldDescriptors;
     pool.oneFileSystem = options.oneFileSystem;
     pool.enterLinks = options.links != LinkMode::Show;
+    pool.ignoreCase = options.ignoreCase;
+    pool.noHidden = options.noHidden;
+    pool.gitignore = options.gitignore;
     return pool;
 }
 

@@ -19,6 +19,14 @@ enum class IndentStyle : std::uint8_t {
     Spaces, // ListingOptions::spaces + 1 blanks per level, none when negative
 };
 
+// Whether names are matched without regard to case unless asked otherwise:
+// as the system compares them, so on Windows yes, elsewhere no.
+#ifdef _WIN32
+inline constexpr bool kIgnoreCaseByDefault = true;
+#else
+inline constexpr bool kIgnoreCaseByDefault = false;
+#endif
+
 struct ListingOptions {
     IndentStyle indent = IndentStyle::Tab;
     // The spin box's value; used with IndentStyle::Spaces.
@@ -61,6 +69,16 @@ struct ListingOptions {
     // Links to folders: entered (the default), entered once per folder, or
     // shown with their target and never entered.
     LinkMode links = LinkMode::Follow;
+    // What is left out besides the exclusions.
+    // Patterns (excludes) match names without regard to case (CaseFold.h);
+    // by default as the system compares names (kIgnoreCaseByDefault).
+    bool ignoreCase = kIgnoreCaseByDefault;
+    // Hidden entries are left out: names starting with "."; on Windows
+    // those with the hidden or the system attribute.
+    bool noHidden = false;
+    // Ignore files are honoured: `.gitignore`, `.ignore`, `.git/info/exclude`
+    // with git's rules (IgnoreRules.h); `.git` is left out.
+    bool gitignore = false;
 
     bool operator==(const ListingOptions&) const = default;
 };

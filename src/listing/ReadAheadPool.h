@@ -75,6 +75,10 @@ struct PoolSettings {
     // A link to a folder is opened and read (LinkMode::Follow, Once);
     // otherwise it is never opened (LinkMode::Show).
     bool enterLinks = true;
+    // ListingOptions::ignoreCase, noHidden, gitignore.
+    bool ignoreCase = false;
+    bool noHidden = false;
+    bool gitignore = false;
 };
 
 class ReadAheadPool {

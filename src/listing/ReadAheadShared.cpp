@@ -7,7 +7,7 @@
 namespace listing {
 
 ReadAheadPool::Shared::Shared(PoolSettings s)
-    : settings(std::move(s)), excludes(settings.excludes),
+    : settings(std::move(s)), excludes(settings.excludes, settings.ignoreCase),
       budget(settings.budgetBytes, settings.budgetFolders),
       held(std::min(settings.heldDescriptors, FolderReader::descriptorsToKeep()))
 {

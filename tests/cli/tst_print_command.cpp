@@ -275,6 +275,12 @@ void PrintCommandTest::badArguments_data()
     QTest::newRow("--size takes no folder for its form") << QStringList{"--size", "a", "b"}
                                                          << "フォルダーは一つだけ指定できます: b";
     QTest::newRow("--counts with a value") << QStringList{"--counts=1", "x"} << "オプション --counts は値をとりません";
+    QTest::newRow("--ignore-case with a value") << QStringList{"--ignore-case=no", "x"}
+                                                << "オプション --ignore-case は値をとりません";
+    QTest::newRow("--no-hidden with a value") << QStringList{"--no-hidden=1", "x"}
+                                              << "オプション --no-hidden は値をとりません";
+    QTest::newRow("--gitignore with a value") << QStringList{"--gitignore=.gitignore", "x"}
+                                              << "オプション --gitignore は値をとりません";
     QTest::newRow("empty folder name") << QStringList{""} << "フォルダーの名前が空です";
     QTest::newRow("--format unknown") << QStringList{"--format=xml", "x"} << "--format の値 \"xml\"";
     QTest::newRow("--format=saved to standard output") << QStringList{"--format=saved", "x"}

@@ -5,6 +5,7 @@
 #include "CommandTest.h"
 #include "PrintRun.h"
 #include "WindowTest.h"
+#include "../menu/MenuTest.h"
 
 #include "FolderWalk.h"
 #include "MainMenu.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -53,6 +55,8 @@ private slots:
     void menuOptions();
     void lineOptions_data();
     void lineOptions();
+    void leftOutOptions_data();
+    void leftOutOptions();
 
 private:
     // Saves text through the real window's "保存" and returns the file's bytes.
@@ -293,6 +297,93 @@ void PrintWindowTest::lineOptions()
                                                 (saved.size() - 2) / 2);
     QVERIFY(!reloaded.contains(QRegularExpression("[^\r]\n")));
     QCOMPARE(QString(reloaded).replace("\r\n", "\n"), QString::fromUtf8(box));
+}
+
+// What is left out besides the names as given (--ignore-case, --no-hidden,
+// --gitignore), set in the window through the exclusion dialog's check box
+// and the 表示 menu, over a tree with hidden entries and ignore files.
+void PrintWindowTest::leftOutOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("items");     // 表示 menu items triggered
+    QTest::addColumn<QString>("excludeLine");   // typed into 除外…
+    QTest::addColumn<bool>("ignoreCase");       // its 大文字と小文字を区別しない
+    QTest::addColumn<QStringList>("expected");  // the body, indented with tabs
+
+    const bool byDefault = listing::kIgnoreCaseByDefault;
+    QTest::newRow("--exclude, case as the system's")
+        << QStringList{"--sort=name", "--exclude=*.TXT"} << QStringList{"nameOrderAction"} << "*.TXT" << byDefault
+        << QStringList{"	.gitignore", "	.hidden", "	keep.log", "	notes.txt", "	x.log", "	.git", "		config",
+                       "	src", "		.gitignore", "		main.c", "		main.o"};
+    QTest::newRow("--ignore-case --exclude")
+        << QStringList{"--sort=name", "--ignore-case", "--exclude=*.TXT"} << QStringList{"nameOrderAction"}
+        << "*.TXT" << true
+        << QStringList{"	.gitignore", "	.hidden", "	keep.log", "	x.log", "	.git", "		config", "	src",
+                       "		.gitignore", "		main.c", "		main.o"};
+    QTest::newRow("--case-sensitive --exclude")
+        << QStringList{"--sort=name", "--case-sensitive", "--exclude=*.TXT"} << QStringList{"nameOrderAction"}
+        << "*.TXT" << false
+        << QStringList{"	.gitignore", "	.hidden", "	keep.log", "	notes.txt", "	x.log", "	.git", "		config",
+                       "	src", "		.gitignore", "		main.c", "		main.o"};
+    QTest::newRow("--no-hidden") << QStringList{"--sort=name", "--no-hidden"}
+                                 << QStringList{"nameOrderAction", "noHiddenAction"} << QString() << byDefault
+                                 << QStringList{"	keep.log", "	notes.txt", "	x.log", "	src", "		main.c",
+                                                "		main.o"};
+    QTest::newRow("--gitignore") << QStringList{"--sort=name", "--gitignore"}
+                                 << QStringList{"nameOrderAction", "gitignoreAction"} << QString() << byDefault
+                                 << QStringList{"	.gitignore", "	.hidden", "	keep.log", "	notes.txt", "	src",
+                                                "		.gitignore", "		main.c"};
+    QTest::newRow("all three")
+        << QStringList{"--sort=name", "--gitignore", "--no-hidden", "--ignore-case", "--exclude=NOTES.*"}
+        << QStringList{"nameOrderAction", "gitignoreAction", "noHiddenAction"} << "NOTES.*" << true
+        << QStringList{"	keep.log", "	src", "		main.c"};
+}
+
+void PrintWindowTest::leftOutOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, items);
+    QFETCH(QString, excludeLine);
+    QFETCH(bool, ignoreCase);
+    QFETCH(QStringList, expected);
+    QTemporaryDir tree;
+    const QString root = tree.path();
+    QVERIFY(makeFile(root + "/.gitignore", "*.log\n!keep.log\n*.o\n") && makeFile(root + "/.hidden")
+            && makeFile(root + "/keep.log") && makeFile(root + "/x.log") && makeFile(root + "/notes.txt")
+            && makeDir(root + "/.git") && makeFile(root + "/.git/config") && makeDir(root + "/src")
+            && makeFile(root + "/src/main.c") && makeFile(root + "/src/main.o")
+            && makeFile(root + "/src/.gitignore", "!main.o\n*.o\n"));
+
+    const PrintRun printed = runPrint(QStringList{"--keep-extensions"} + args + QStringList{root});
+    QVERIFY(printed.finished && !printed.crashed);
+    QCOMPARE(printed.err, QByteArray());
+    QCOMPARE(printed.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(printed.out).split('\n');
+    QCOMPARE(lines.first(), root);
+    QCOMPARE(lines.mid(1, lines.size() - 2), expected);
+
+    TestForm form;
+    form.show();
+    form.CheckBox1->setChecked(false);
+    for (const QString& item : items) {
+        auto* action = form.MainMenu1->findChild<QAction*>(item);
+        QVERIFY2(action, qPrintable(item));
+        action->trigger();
+    }
+    QString boxText;
+    QVERIFY(answerModal<QInputDialog>([&] { form.MainMenu1->excludesAction->trigger(); },
+                                      [&](QInputDialog* dialog) {
+                                          if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("ignoreCaseBox"))) {
+                                              boxText = box->text();
+                                              box->setChecked(ignoreCase);
+                                          }
+                                          dialog->setTextValue(excludeLine);
+                                          dialog->accept();
+                                      }));
+    QCOMPARE(boxText, QStringLiteral("大文字と小文字を区別しない"));
+    QCOMPARE(form.options().listingOptions().ignoreCase, ignoreCase);
+    QVERIFY(listAndWait(form, root));
+    QCOMPARE(QString::fromStdString(memoBytes(form)), QString::fromUtf8(printed.out));
 }
 
 RAMULET_WINDOW_TEST_MAIN(PrintWindowTest, noPreparation)

@@ -20,6 +20,8 @@ class TestExcludePatterns : public QObject {
 private slots:
     void glob_data();
     void glob();
+    void withoutCase_data();
+    void withoutCase();
     void listMatchesWhenAnyPatternDoes_data();
     void listMatchesWhenAnyPatternDoes();
     void emptyListMatchesNothing();
@@ -99,6 +101,46 @@ void TestExcludePatterns::glob()
     const listing::ExcludePatterns list({str(pattern)});
     QVERIFY(!list.empty());
     QCOMPARE(list.matches(str(name)), matches);
+}
+
+// Without regard to case (ListingOptions::ignoreCase), and with it as the
+// control: the same pattern and name.
+void TestExcludePatterns::withoutCase_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("matchesIgnoringCase");
+    QTest::addColumn<bool>("matchesWithCase");
+
+    QTest::newRow("literal") << QByteArray("Thumbs.db") << QByteArray("thumbs.DB") << true << false;
+    QTest::newRow("literal, other name") << QByteArray("Thumbs.db") << QByteArray("thumbs.dbx") << false << false;
+    QTest::newRow("star suffix") << QByteArray("*.jpg") << QByteArray("IMG_1.JPG") << true << false;
+    QTest::newRow("range of lower case") << QByteArray("[a-c]*") << QByteArray("Beta") << true << false;
+    QTest::newRow("range of upper case") << QByteArray("[A-C]*") << QByteArray("beta") << true << false;
+    QTest::newRow("negated class") << QByteArray("[!a]*") << QByteArray("Abc") << false << true;
+    QTest::newRow("[:upper:] takes lower case") << QByteArray("[[:upper:]]x") << QByteArray("ax") << true << false;
+    QTest::newRow("digits have no case") << QByteArray("v1") << QByteArray("V1") << true << false;
+    QTest::newRow("Latin-1: Ä and ä") << QByteArray("ärger.*") << QByteArray("Ärger.txt") << true << false;
+    QTest::newRow("Greek: Ω and ω") << QByteArray("ω") << QByteArray("Ω") << true << false;
+    QTest::newRow("Cyrillic: Д and д") << QByteArray("д*") << QByteArray("Дом") << true << false;
+    QTest::newRow("full-width: Ａ and ａ") << QByteArray("ａ") << QByteArray("Ａ") << true << false;
+    QTest::newRow("kana have no case") << QByteArray("あ") << QByteArray("ア") << false << false;
+    QTest::newRow("ß is not ss (one character to one)") << QByteArray("ß") << QByteArray("ss") << false << false;
+    QTest::newRow("a byte that is not UTF-8 stays itself") << QByteArray("\xC4*") << QByteArray("Äx") << false
+                                                            << false;
+    QTest::newRow("invalid bytes equal themselves") << QByteArray("ÿ") << QByteArray("ÿ") << true << true;
+}
+
+void TestExcludePatterns::withoutCase()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, name);
+    QFETCH(bool, matchesIgnoringCase);
+    QFETCH(bool, matchesWithCase);
+    QCOMPARE(listing::matchesGlob(str(pattern), str(name), true), matchesIgnoringCase);
+    QCOMPARE(listing::matchesGlob(str(pattern), str(name), false), matchesWithCase);
+    QCOMPARE(listing::ExcludePatterns({str(pattern)}, true).matches(str(name)), matchesIgnoringCase);
+    QCOMPARE(listing::ExcludePatterns({str(pattern)}).matches(str(name)), matchesWithCase);
 }
 
 void TestExcludePatterns::listMatchesWhenAnyPatternDoes_data()

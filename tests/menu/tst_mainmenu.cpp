@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -245,6 +247,8 @@ private slots:
         QTest::newRow("summary") << "summaryAction" << QStringLiteral("最後に合計の行") << "summary";
         QTest::newRow("one file system") << "oneFileSystemAction" << QStringLiteral("同じファイルシステムだけ")
                                          << "oneFileSystem";
+        QTest::newRow("no hidden") << "noHiddenAction" << QStringLiteral("隠しファイルを除く") << "noHidden";
+        QTest::newRow("gitignore") << "gitignoreAction" << QStringLiteral(".gitignore を守る") << "gitignore";
     }
 
     // The items for what a line shows: under 表示, checkable, off at first;
@@ -276,7 +280,9 @@ private slots:
             {"date", &listing::ListingOptions::date},
             {"counts", &listing::ListingOptions::counts},
             {"summary", &listing::ListingOptions::summary},
-            {"oneFileSystem", &listing::ListingOptions::oneFileSystem}};
+            {"oneFileSystem", &listing::ListingOptions::oneFileSystem},
+            {"noHidden", &listing::ListingOptions::noHidden},
+            {"gitignore", &listing::ListingOptions::gitignore}};
         expected.*fields.at(field) = true;
         QCOMPARE(form.options().listingOptions(), expected);
         QCOMPARE(form.RadioButton1->isChecked(), tab);
@@ -289,6 +295,8 @@ private slots:
         form.options().setCounts(expected.counts);
         form.options().setSummary(expected.summary);
         form.options().setOneFileSystem(expected.oneFileSystem);
+        form.options().setNoHidden(expected.noHidden);
+        form.options().setGitignore(expected.gitignore);
         QVERIFY(action->isChecked());
     }
 
@@ -409,6 +417,40 @@ private slots:
                                           }));
         QCOMPARE(offered, shownAgain);
         QCOMPARE(form.options().excludeLine(), shownAgain);
+    }
+
+    // 大文字と小文字を区別しない in the exclusion dialog: offered as the
+    // options hold it (the system's way at first), set by OK, kept by a
+    // cancel.
+    void excludeDialogCaseBox()
+    {
+        TForm1 form;
+        bool laidOut = false;
+        const auto answer = [&](bool check, bool accept) {
+            std::optional<bool> offered;
+            answerModal<QInputDialog>([&] { form.MainMenu1->excludesAction->trigger(); },
+                                      [&](QInputDialog* dialog) {
+                                          if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("ignoreCaseBox"))) {
+                                              offered = box->isChecked();
+                                              box->setChecked(check);
+                                              // Laid out with the dialog's line and buttons, in sight.
+                                              laidOut = box->isVisible() && dialog->layout()
+                                                  && dialog->layout()->indexOf(box) >= 0;
+                                          }
+                                          if (accept)
+                                              dialog->accept();
+                                          else
+                                              dialog->reject();
+                                      });
+            return offered;
+        };
+        QCOMPARE(answer(!listing::kIgnoreCaseByDefault, true), std::optional<bool>(listing::kIgnoreCaseByDefault));
+        QVERIFY(laidOut);
+        QCOMPARE(form.options().ignoreCase(), !listing::kIgnoreCaseByDefault);
+        QCOMPARE(answer(listing::kIgnoreCaseByDefault, false), std::optional<bool>(!listing::kIgnoreCaseByDefault));
+        QCOMPARE(form.options().ignoreCase(), !listing::kIgnoreCaseByDefault);
+        QCOMPARE(answer(listing::kIgnoreCaseByDefault, true), std::optional<bool>(!listing::kIgnoreCaseByDefault));
+        QCOMPARE(form.options().listingOptions(), listing::ListingOptions{});
     }
 
     void depthLimitDialog()

@@ -76,8 +76,10 @@ private slots:
             for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                                   form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
                                   form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
-                                  form.MainMenu1->oneFileSystemAction, form.MainMenu1->linksOnceAction})
+                                  form.MainMenu1->oneFileSystemAction, form.MainMenu1->linksOnceAction, form.MainMenu1->noHiddenAction,
+                                  form.MainMenu1->gitignoreAction})
                 item->trigger();
+            form.options().setIgnoreCase(!listing::kIgnoreCaseByDefault);
             form.options().setLastFolder(dir.path());
             form.SaveDialog1.FileName = dir.path() + "/一覧.txt";
             form.show();
@@ -110,11 +112,14 @@ private slots:
         QVERIFY(lines.markFolders && lines.treeLines && lines.date && lines.counts && lines.summary);
         QVERIFY(lines.oneFileSystem);
         QCOMPARE(lines.links, listing::LinkMode::Once);
+        QVERIFY(lines.noHidden && lines.gitignore);
+        QCOMPARE(lines.ignoreCase, !listing::kIgnoreCaseByDefault);
         QCOMPARE(lines.size, listing::SizeColumn::Short);
         for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                               form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
                               form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
-                              form.MainMenu1->oneFileSystemAction, form.MainMenu1->linksOnceAction})
+                              form.MainMenu1->oneFileSystemAction, form.MainMenu1->linksOnceAction, form.MainMenu1->noHiddenAction,
+                              form.MainMenu1->gitignoreAction})
             QVERIFY(item->isChecked());
         QCOMPARE(form.options().lastFolder(), dir.path());
         QCOMPARE(form.SaveDialog1.FileName, dir.path() + "/一覧.txt");

@@ -250,6 +250,49 @@ void lineOptions()
     }
 }
 
+// What is left out on Windows: hidden entries by their attributes, patterns
+// without regard to case by default (as the system compares names, "Ä" as
+// "ä" too), and .gitignore files (a hidden one still read for its rules); by
+// one reader and by several, in the file system's order (upper-cased code
+// units, as above).
+void leftOut()
+{
+    const std::string root = freshFolder("walk-left-out");
+    CHECK(writeFile(root + "\\hidden.txt", ""));
+    CHECK(writeFile(root + "\\system.txt", ""));
+    CHECK(writeFile(root + "\\Notes.TXT", ""));
+    CHECK(writeFile(root + "\\\xC3\x84rger.log", ""));
+    CHECK(writeFile(root + "\\plain.c", ""));
+    CHECK(makeFolder(root + "\\secret"));
+    CHECK(writeFile(root + "\\secret\\inside.txt", ""));
+    CHECK(writeFile(root + "\\.gitignore", "*.log\n"));
+    CHECK(::SetFileAttributesW(wide(root + "\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    CHECK(::SetFileAttributesW(wide(root + "\\system.txt").c_str(), FILE_ATTRIBUTE_SYSTEM));
+    CHECK(::SetFileAttributesW(wide(root + "\\secret").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    CHECK(::SetFileAttributesW(wide(root + "\\.gitignore").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const auto listed = [&](auto change, unsigned readers) {
+        listing::ListingOptions options = unitOptions("\t", false);
+        change(options);
+        listing::WalkRuntime runtime;
+        runtime.readers = readers;
+        runtime.readAheadFromStart = readers > 1;
+        CollectingSink sink;
+        walkInto(root, options, runtime, sink);
+        return sink.text;
+    };
+    CHECK(listing::ListingOptions{}.ignoreCase);
+    for (const unsigned readers : {1u, 4u}) {
+        CHECK_EQ(listed([](listing::ListingOptions& o) { o.noHidden = true; }, readers),
+                 joined({"\tNotes.TXT", "\tplain.c", "\t\xC3\x84rger.log"}));
+        CHECK_EQ(listed([](listing::ListingOptions& o) { o.excludes = {"*.txt", "\xC3\xA4*"}; }, readers),
+                 joined({"\t.gitignore", "\tplain.c", "\tsecret"}));
+        CHECK_EQ(listed([](listing::ListingOptions& o) { o.excludes = {"*.txt"}; o.ignoreCase = false; }, readers),
+                 joined({"\t.gitignore", "\tNotes.TXT", "\tplain.c", "\t\xC3\x84rger.log", "\tsecret"}));
+        CHECK_EQ(listed([](listing::ListingOptions& o) { o.gitignore = true; o.noHidden = true; }, readers),
+                 joined({"\tNotes.TXT", "\tplain.c"}));
+    }
+}
+
 int main()
 {
     enumerationOrderAndNames();
@@ -258,5 +301,6 @@ int main()
     linkLoops();
     rootForms();
     lineOptions();
+    leftOut();
     return finish("folderwalk_windows_test");
 }

@@ -171,6 +171,10 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
                           : chosen == showLinksAction ? listing::LinkMode::Show
                                                       : listing::LinkMode::Follow);
     });
+    noHiddenAction = addToggle(viewMenu, QStringLiteral("noHiddenAction"), QStringLiteral("隠しファイルを除く"),
+                               &WindowOptions::setNoHidden);
+    gitignoreAction = addToggle(viewMenu, QStringLiteral("gitignoreAction"), QStringLiteral(".gitignore を守る"),
+                                &WindowOptions::setGitignore);
     viewMenu->addSeparator();
     relistAction = addCommand(viewMenu, QStringLiteral("relistAction"), QStringLiteral("再作成"),
                               QKeySequence(Qt::Key_F5));
@@ -299,6 +303,8 @@ void MainMenu::showOptions()
     linksMenu->setTitle(links == listing::LinkMode::Once   ? QStringLiteral("リンク（一度だけ入る）")
                         : links == listing::LinkMode::Show ? QStringLiteral("リンク（入らない）")
                                                            : QStringLiteral("リンク"));
+    noHiddenAction->setChecked(options_.noHidden());
+    gitignoreAction->setChecked(options_.gitignore());
     const std::size_t excludes = options_.excludes().size();
     excludesAction->setText(excludes == 0 ? QStringLiteral("除外…")
                                           : QStringLiteral("除外…（%1 件）").arg(status::count(excludes)));
@@ -309,8 +315,10 @@ void MainMenu::showOptions()
 
 void MainMenu::editExcludes()
 {
-    if (const auto line = askExcludeLine(parentWidget(), options_.excludeLine()))
-        options_.setExcludeLine(*line);
+    if (const auto answer = askExcludeLine(parentWidget(), {options_.excludeLine(), options_.ignoreCase()})) {
+        options_.setExcludeLine(answer->line);
+        options_.setIgnoreCase(answer->ignoreCase);
+    }
 }
 
 void MainMenu::editDepthLimit()

@@ -78,6 +78,8 @@ public:
     QAction* followLinksAction = nullptr;   // 入る
     QAction* linksOnceAction = nullptr;     // 一度だけ入る
     QAction* showLinksAction = nullptr;     // 入らない
+    QAction* noHiddenAction = nullptr;      // 隠しファイルを除く
+    QAction* gitignoreAction = nullptr;     // .gitignore を守る
     QAction* relistAction = nullptr;           // 再作成 F5
     // How the box draws, not what it lists: checkable, off by default.
     QAction* monospaceAction = nullptr; // 等幅フォント

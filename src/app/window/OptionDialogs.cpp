@@ -1,11 +1,14 @@
 #include "OptionDialogs.h"
 
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
 
 #include <climits>
 
-std::optional<QString> askExcludeLine(QWidget* parent, const QString& current)
+std::optional<ExcludeAnswer> askExcludeLine(QWidget* parent, const ExcludeAnswer& current)
 {
     QInputDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("ExcludeDialog"));
@@ -15,11 +18,24 @@ std::optional<QString> askExcludeLine(QWidget* parent, const QString& current)
         "例: .git;node_modules;*.tmp\n"
         "次の一覧から有効になります。"));
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextValue(current);
+    dialog.setTextValue(current.line);
+    // The input dialog lays out its label, line and buttons in one box,
+    // made when its size is first asked; the check box goes in above the
+    // buttons.
+    (void)dialog.sizeHint();
+    auto* ignoreCase = new QCheckBox(QStringLiteral("大文字と小文字を区別しない"), &dialog);
+    ignoreCase->setObjectName(QStringLiteral("ignoreCaseBox"));
+    ignoreCase->setChecked(current.ignoreCase);
+    auto* box = qobject_cast<QBoxLayout*>(dialog.layout());
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    if (box && buttons && box->indexOf(buttons) >= 0)
+        box->insertWidget(box->indexOf(buttons), ignoreCase);
+    else if (box)
+        box->addWidget(ignoreCase);
     dialog.resize(480, dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.textValue();
+    return ExcludeAnswer{dialog.textValue(), ignoreCase->isChecked()};
 }
 
 std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current)

@@ -8,7 +8,12 @@
 
 class QWidget;
 
-// 除外: one line of name patterns separated by ";".
-std::optional<QString> askExcludeLine(QWidget* parent, const QString& current);
+// 除外: one line of name patterns separated by ";", and whether they match
+// without regard to case (大文字と小文字を区別しない).
+struct ExcludeAnswer {
+    QString line;
+    bool ignoreCase = false;
+};
+std::optional<ExcludeAnswer> askExcludeLine(QWidget* parent, const ExcludeAnswer& current);
 // 深さの上限: levels listed below the root, 0 for no limit.
 std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current);

@@ -136,6 +136,24 @@ void WindowOptions::setLinks(listing::LinkMode mode)
         emit changed();
 }
 
+void WindowOptions::setIgnoreCase(bool on)
+{
+    if (assign(options_.ignoreCase, on))
+        emit changed();
+}
+
+void WindowOptions::setNoHidden(bool on)
+{
+    if (assign(options_.noHidden, on))
+        emit changed();
+}
+
+void WindowOptions::setGitignore(bool on)
+{
+    if (assign(options_.gitignore, on))
+        emit changed();
+}
+
 void WindowOptions::setLastFolder(const QString& folder)
 {
     if (folder == lastFolder_)

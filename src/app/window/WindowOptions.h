@@ -69,6 +69,13 @@ public:
     void setOneFileSystem(bool on);
     listing::LinkMode links() const { return options_.links; }
     void setLinks(listing::LinkMode mode);
+    // What is left out besides the exclusions (listing::ListingOptions).
+    bool ignoreCase() const { return options_.ignoreCase; }
+    void setIgnoreCase(bool on);
+    bool noHidden() const { return options_.noHidden; }
+    void setNoHidden(bool on);
+    bool gitignore() const { return options_.gitignore; }
+    void setGitignore(bool on);
 
     // The folder of the last listing, where the folder chooser opens and what
     // 再作成 lists; empty when there is none.

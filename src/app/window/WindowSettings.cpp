@@ -25,6 +25,9 @@ const QString kLinks = QStringLiteral("listing/links");
 const QString kLinksFollow = QStringLiteral("follow");
 const QString kLinksOnce = QStringLiteral("once");
 const QString kLinksShow = QStringLiteral("show");
+const QString kIgnoreCase = QStringLiteral("listing/ignoreCase");
+const QString kNoHidden = QStringLiteral("listing/noHidden");
+const QString kGitignore = QStringLiteral("listing/gitignore");
 const QString kMarkFolders = QStringLiteral("lines/markFolders");
 const QString kTreeLines = QStringLiteral("lines/treeLines");
 const QString kSizeColumn = QStringLiteral("lines/size");
@@ -174,6 +177,12 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
         else if (*links == kLinksShow)
             options.setLinks(listing::LinkMode::Show);
     }
+    if (const auto on = readBool(settings, kIgnoreCase))
+        options.setIgnoreCase(*on);
+    if (const auto on = readBool(settings, kNoHidden))
+        options.setNoHidden(*on);
+    if (const auto on = readBool(settings, kGitignore))
+        options.setGitignore(*on);
 
     if (const auto folder = readString(settings, kLastFolder))
         options.setLastFolder(*folder);
@@ -194,6 +203,9 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
     settings.setValue(kLinks, links == listing::LinkMode::Once   ? kLinksOnce
                               : links == listing::LinkMode::Show ? kLinksShow
                                                                  : kLinksFollow);
+    settings.setValue(kIgnoreCase, options.ignoreCase());
+    settings.setValue(kNoHidden, options.noHidden());
+    settings.setValue(kGitignore, options.gitignore());
 
     settings.setValue(kMarkFolders, options.markFolders());
     settings.setValue(kTreeLines, options.treeLines());
