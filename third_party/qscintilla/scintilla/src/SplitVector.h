@@ -9,12 +9,17 @@
 #ifndef SPLITVECTOR_H
 #define SPLITVECTOR_H
 
+#include "GrowingBuffer.h"
+
 namespace Scintilla {
 
+// Ramulet: the elements of plain types (the text, its styles, the line
+// starts) are kept in a GrowingBuffer, which grows with realloc and leaves
+// the new room unwritten; other types keep std::vector (GrowingBuffer.h).
 template <typename T>
 class SplitVector {
 protected:
-	std::vector<T> body;
+	SplitVectorBody<T> body;
 	T empty;	/// Returned as the result of out-of-bounds access.
 	ptrdiff_t lengthBody;
 	ptrdiff_t part1Length;
@@ -95,11 +100,17 @@ public:
 			// Move the gap to the end
 			GapTo(lengthBody);
 			gapLength += newSize - static_cast<ptrdiff_t>(body.size());
-			// RoomFor implements a growth strategy but so does vector::resize so
-			// ensure vector::resize allocates exactly the amount wanted by
-			// calling reserve first.
-			body.reserve(newSize);
-			body.resize(newSize);
+			if constexpr (GrowsInPlace<T>) {
+				// Ramulet: realloc, which remaps a large block's pages
+				// rather than copying them; the new room stays unwritten.
+				body.grow(newSize);
+			} else {
+				// RoomFor implements a growth strategy but so does vector::resize so
+				// ensure vector::resize allocates exactly the amount wanted by
+				// calling reserve first.
+				body.reserve(newSize);
+				body.resize(newSize);
+			}
 		}
 	}
 
