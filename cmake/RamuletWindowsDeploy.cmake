@@ -1,5 +1,5 @@
 # Puts what ramulet.exe needs to start next to it in the build folder, as
-# windeployqt would: Qt's DLLs and QScintilla's, the mingw runtime's DLLs,
+# windeployqt would: Qt's DLLs (QScintilla is built in: third_party/), the mingw runtime's DLLs,
 # the platform and style plugins, Qt's Japanese translation and a qt.conf
 # that makes the executable's folder Qt's prefix.
 
@@ -20,7 +20,7 @@ endfunction()
 
 function(ramulet_deploy_qt_runtime target)
   set(dlls "")
-  foreach(library Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport QScintilla::qscintilla2_qt6)
+  foreach(library Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
     ramulet_imported_file(file ${library})
     if(file)
       list(APPEND dlls "${file}")

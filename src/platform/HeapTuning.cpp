@@ -32,7 +32,7 @@ bool heapTunedForListings()
 
 void trimHeap()
 {
-#if defined(__linux__) && defined(__GLIBC__)
+#if RAMULET_GLIBC_HEAP
     malloc_trim(0);
 #endif
 }
