@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -40,7 +41,7 @@ void EditorAppend::reserveFor(long length, long incoming)
     // the allocator keeps in its heap) it copies seldom.
     long grown = std::max(reserved_, smallestReserve);
     while (grown < needed)
-        grown *= 2;
+        grown = grown > std::numeric_limits<long>::max() / 2 ? needed : 2 * grown;
     send(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(grown));
     reserved_ = grown;
 }
