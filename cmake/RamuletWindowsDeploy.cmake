@@ -1,9 +1,10 @@
 # Puts what ramulet.exe needs to start next to it in the build folder, as
-# windeployqt would: Qt's DLLs and QScintilla's, the mingw runtime's DLLs,
-# the platform and style plugins, Qt's Japanese translation, a qt.conf
-# that makes the executable's folder Qt's prefix, and the monospace font of
-# 表示 > 等幅フォント with its licence (no Windows font draws box drawing at
-# half the width of kanji), taken from the host's Debian package.
+# windeployqt would: Qt's DLLs (QScintilla is built in: third_party/), the
+# mingw runtime's DLLs, the platform and style plugins, Qt's Japanese
+# translation, a qt.conf that makes the executable's folder Qt's prefix, and
+# the monospace font of 表示 > 等幅フォント with its licence (no Windows font
+# draws box drawing at half the width of kanji), taken from the host's
+# Debian package.
 
 # The file of an imported target (a DLL or a plugin), at configure time.
 function(ramulet_imported_file out target)
@@ -22,7 +23,7 @@ endfunction()
 
 function(ramulet_deploy_qt_runtime target)
   set(dlls "")
-  foreach(library Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport QScintilla::qscintilla2_qt6)
+  foreach(library Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
     ramulet_imported_file(file ${library})
     if(file)
       list(APPEND dlls "${file}")

@@ -7,7 +7,6 @@ packages=(
   build-essential cmake
   libicu-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libqscintilla2-qt6-dev
   qt6-translations-l10n
   fonts-noto-cjk fonts-naver-d2coding
   xvfb xauth

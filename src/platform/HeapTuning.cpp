@@ -11,6 +11,8 @@
 
 namespace {
 std::atomic<bool> tuned{false};
+// Blocks from this size up are mapped on their own (and grow by remapping).
+constexpr int kOwnMappingFrom = 1 << 20;
 }
 
 void tuneHeapForListings()
@@ -18,14 +20,19 @@ void tuneHeapForListings()
 #if RAMULET_GLIBC_HEAP
     if (tuned.exchange(true))
         return;
-    // No block gets a mapping of its own, and freeing never hands the top
-    // of the heap back by itself: only an explicit malloc_trim does.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // A fixed threshold: glibc no longer moves it with the blocks freed.
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
 #endif
 }
 
 bool heapTunedForListings()
 {
     return tuned.load(std::memory_order_relaxed);
+}
+
+void trimHeap()
+{
+#if RAMULET_GLIBC_HEAP
+    malloc_trim(0);
+#endif
 }

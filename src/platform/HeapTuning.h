@@ -1,22 +1,23 @@
 #pragma once
-// Process-wide allocator settings for listings of a million lines, switched
-// on once at start-up.
+// Process-wide allocator settings for listings of millions of lines,
+// switched on once at start-up, and the heap's trim for when one has ended.
 //
-// Growing the listing's document to N bytes makes Scintilla allocate N new
-// bytes and copy the text over, on the UI thread. The copy is quick; memory
-// the process has never touched is not: every fresh page costs a fault, and
-// on some virtual machines faults are slow enough that one large growth
-// paused the window visibly. With the tuning on, large blocks come from the
-// heap rather than from mappings of their own (which are fresh every time)
-// and the heap keeps its free top until the program trims it, so memory can
-// be made ready ahead of a growth (see HeapPrefaulter). The price is a higher
-// peak: bench/fill measures both (docs/benchmarks.md;
-// RAMULET_BENCH_UNTUNED=1 runs it without the tuning).
+// The text box's document grows with realloc (third_party/qscintilla), which
+// moves a block the allocator has mapped on its own by remapping its pages
+// instead of copying them, and leaves the new room unwritten. With the
+// tuning on, every block from 1 MiB up gets a mapping of its own from the
+// start, whatever sizes the program has freed before (glibc otherwise raises
+// that threshold to the largest block freed, up to 32 MiB, and a document
+// below it is copied on each growth). bench/fill measures what it earns
+// (docs/benchmarks.md; RAMULET_BENCH_UNTUNED=1 runs it without).
 
 // Sets the allocator up; idempotent. Does nothing where the C library
 // offers no such tuning.
 void tuneHeapForListings();
 
-// True once tuneHeapForListings() has taken effect: only then does the heap
-// keep the memory that HeapPrefaulter faults in.
+// True once tuneHeapForListings() has taken effect.
 bool heapTunedForListings();
+
+// Hands the memory the heap holds free back to the system, for when a
+// listing has ended; does nothing where the C library cannot.
+void trimHeap();

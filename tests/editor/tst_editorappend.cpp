@@ -8,6 +8,14 @@
 
 #include <QtTest>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+#endif
+
 namespace {
 
 long sci(QsciScintilla* e, unsigned int msg, unsigned long w = 0, long l = 0)
@@ -48,6 +56,7 @@ private slots:
     void clearStartsAfresh();
     void releasingSpareRoomKeepsTheText_data();
     void releasingSpareRoomKeepsTheText();
+    void roomGrownAheadStaysUnwritten();
 };
 
 void TestEditorAppend::placementAndCaret_data()
@@ -283,6 +292,47 @@ void TestEditorAppend::releasingSpareRoomKeepsTheText()
     QTest::keyClicks(e.get(), "tail");
     expected += "tail";
     QCOMPARE(editorBytes(e.get()), expected);
+}
+
+// The document grows ahead of a listing without writing the room it adds:
+// those pages take no memory until text goes there (a growth that wrote
+// zeros over them made the window's peak twice the text and more).
+void TestEditorAppend::roomGrownAheadStaysUnwritten()
+{
+#ifdef __linux__
+    auto e = makeListingEditor();
+    EditorAppend appender(e.get());
+    appender.clear();
+    // Past 32 MiB, which makes the document's buffer a mapping of its own
+    // whatever the allocator has handed out before: no reused pages.
+    std::string expected = manyLines(20000, 60, 'r');
+    appender.append(expected);
+    const std::string large = manyLines(560000, 60, 's');
+    appender.append(large);
+    expected += large;
+    QCOMPARE(editorBytes(e.get()), expected);
+
+    const long length = editorLength(e.get());
+    QCOMPARE(sci(e.get(), QsciScintillaBase::SCI_GETGAPPOSITION), length);
+    const auto text = static_cast<std::uintptr_t>(
+        e->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, 0UL, length));
+    const auto end = static_cast<std::uintptr_t>(
+        e->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(length), 0L));
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (text + static_cast<std::uintptr_t>(length) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = end & ~(page - 1);
+    QVERIFY2(last > first + (1u << 20), "the document grew ahead of its text");
+    std::vector<unsigned char> resident((last - first) / page);
+    QCOMPARE(mincore(reinterpret_cast<void*>(first), last - first, resident.data()), 0);
+    std::size_t touched = 0;
+    for (unsigned char r : resident)
+        touched += r & 1u;
+    QVERIFY2(touched < resident.size() / 16,
+             qPrintable(QStringLiteral("%1 of %2 pages of the room are resident")
+                            .arg(touched).arg(resident.size())));
+#else
+    QSKIP("page residency is asked of Linux only");
+#endif
 }
 
 QTEST_MAIN(TestEditorAppend)

@@ -1,43 +1,21 @@
 #include "EditorAppend.h"
 
+#include "HeapTuning.h"
 #include "PageRelease.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
 constexpr long smallestReserve = 1L << 20;
-constexpr long largeDocument = 8L << 20;
 
 long send(QsciScintilla* e, unsigned int msg, unsigned long w = 0, long l = 0)
 {
     return e->SendScintilla(msg, w, l);
-}
-
-// Room kept ready beside the document for what grows with it, above all
-// Scintilla's table of line starts, which grows by a sixth at a time.
-std::size_t headroom(long capacity)
-{
-    return static_cast<std::size_t>(capacity / 4 + (2L << 20));
-}
-
-// The memory a growth to capacity takes: the text, the styles if any, and
-// the headroom.
-std::size_t growthFootprint(QsciScintilla* e, long capacity)
-{
-    const bool styles = (send(e, QsciScintillaBase::SCI_GETDOCUMENTOPTIONS)
-                         & QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE) == 0;
-    return static_cast<std::size_t>((styles ? 2 : 1) * capacity) + headroom(capacity);
-}
-
-// Doubling while the document is small; half as much again once it is
-// large, so that the room reserved ahead stays moderate.
-long nextCapacity(long capacity)
-{
-    return capacity < largeDocument ? 2 * capacity : capacity + capacity / 2;
 }
 
 } // namespace
@@ -52,27 +30,20 @@ void EditorAppend::reserveFor(long length, long incoming)
     QsciScintilla* e = editor_;
     // An empty document may have handed its storage back.
     if (length == 0)
-        reserved_ = prepared_ = 0;
+        reserved_ = 0;
     const long needed = length + incoming + 1;
-    if (needed > reserved_) {
-        // Left to itself Scintilla grows by a small fraction each time,
-        // copying the whole text again and again.
-        long grown = std::max(reserved_, smallestReserve);
-        while (grown < needed)
-            grown = nextCapacity(grown);
-        if (prepared_ < grown && grown > smallestReserve)
-            prefaulter_.prepare(growthFootprint(e, grown));
-        send(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(grown));
-        reserved_ = grown;
-        prepared_ = std::max(prepared_, grown);
-    }
-    // Two thirds full: make the next growth's memory ready while the rest
-    // fills.
-    const long next = nextCapacity(reserved_);
-    if (needed > reserved_ / 3 * 2 && prepared_ < next) {
-        prepared_ = next;
-        prefaulter_.prepare(growthFootprint(e, prepared_));
-    }
+    if (needed <= reserved_)
+        return;
+    // Left to itself Scintilla grows by a sixth at a time. The document
+    // grows with realloc and leaves the room unwritten
+    // (third_party/qscintilla/README.md), so room doubled ahead costs no
+    // memory until text goes there, and where realloc has to copy (a block
+    // the allocator keeps in its heap) it copies seldom.
+    long grown = std::max(reserved_, smallestReserve);
+    while (grown < needed)
+        grown = grown > std::numeric_limits<long>::max() / 2 ? needed : 2 * grown;
+    send(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(grown));
+    reserved_ = grown;
 }
 
 void EditorAppend::append(std::string_view utf8, bool follow)
@@ -113,7 +84,7 @@ void EditorAppend::clear()
     QsciScintilla* e = editor_;
     if (!e)
         return;
-    reserved_ = prepared_ = 0;
+    reserved_ = 0;
     // The horizontal scroll range only ever grows with the text; a new
     // listing starts it afresh.
     send(e, QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
@@ -182,11 +153,11 @@ void EditorAppend::markUnedited()
 
 void EditorAppend::releaseSpareMemory()
 {
-    // The room grown ahead of the text is written once, with zeros, when it
-    // is allocated, and then only where text goes: what a finished listing
-    // left unused would otherwise stay resident beside the text. It lies
-    // after the text when the gap is at the end, as an append leaves it;
-    // with the gap elsewhere (an edit) it is left alone rather than moved.
+    // The room grown ahead of the text holds pages only where text went
+    // and left again (a deletion, an undo); what a finished listing left
+    // there would otherwise stay resident beside the text. It lies after the
+    // text when the gap is at the end, as an append leaves it; with the gap
+    // elsewhere (an edit) it is left alone rather than moved.
     if (QsciScintilla* e = editor_) {
         const long length = send(e, QsciScintillaBase::SCI_GETLENGTH);
         if (length > 0 && send(e, QsciScintillaBase::SCI_GETGAPPOSITION) == length) {
@@ -199,5 +170,5 @@ void EditorAppend::releaseSpareMemory()
                 platform::releasePages(const_cast<char*>(text) + length, std::size_t(end - (text + length)));
         }
     }
-    prefaulter_.trim();
+    trimHeap();
 }

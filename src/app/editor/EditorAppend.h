@@ -1,8 +1,6 @@
 #pragma once
 // Appending a listing to a QScintilla editor without disturbing its user.
 
-#include "HeapPrefaulter.h"
-
 #include <QPointer>
 
 #include <string_view>
@@ -25,9 +23,7 @@ public:
     // When the caret stood at the end with nothing selected and follow is
     // true, the caret and the view follow the end; otherwise neither the
     // caret, the selection nor the scroll position moves. The document's
-    // buffer is grown ahead of the text geometrically so that long listings
-    // never wait for growth copies, and (with the heap tuned) the memory of
-    // the next growth is made ready ahead.
+    // buffer is grown ahead of the text by doubling, in few large steps.
     void append(std::string_view utf8, bool follow = true);
 
     // Empties the document and its undo history, marks it unedited and
@@ -43,11 +39,8 @@ private:
     void markUnedited();
 
     QPointer<QsciScintilla> editor_;
-    // The capacity the document has been grown to, and the one whose memory
-    // has been made ready; 0 for a fresh document.
+    // The capacity the document has been grown to; 0 for a fresh document.
     long reserved_ = 0;
-    long prepared_ = 0;
-    HeapPrefaulter prefaulter_;
     // Whether the editor has left the document it started with (see clear).
     bool leftFirstDocument_ = false;
 };
