@@ -431,14 +431,14 @@ void JsonPull::skipValue()
     bool inString = false;
     for (;;) {
         if (pos_ == len_ && !fill())
-            failHere("JSON が途中で終わっています");
+            failHere(inString ? "JSON が途中で終わっています（文字列が閉じていません）" : "JSON が途中で終わっています");
         const char* data = buf_.data();
         while (pos_ < len_) {
             const char b = data[pos_++];
             if (inString) {
                 if (b == '\\') {
                     if (pos_ == len_ && !fill())
-                        failHere("JSON が途中で終わっています");
+                        failHere("JSON が途中で終わっています（文字列が閉じていません）");
                     data = buf_.data();
                     ++pos_;
                 } else if (b == '"') {

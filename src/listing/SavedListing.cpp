@@ -84,12 +84,12 @@ public:
         if (isNull && orNull)
             return WalkEntry::kUnknown;
         if (t != Token::Number)
-            pull_.fail(keyed(key, orNull ? "整数か null" : "整数"));
+            pull_.fail(keyed(key, orNull ? "整数か null " : "整数"));
         std::int64_t value = 0;
         const std::string& text = pull_.text();
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error != std::errc() || end != text.data() + text.size() || value == WalkEntry::kUnknown)
-            pull_.fail(keyed(key, orNull ? "整数か null" : "整数"));
+            pull_.fail(keyed(key, orNull ? "整数か null " : "整数"));
         return value;
     }
 

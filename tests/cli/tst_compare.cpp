@@ -1,0 +1,356 @@
+// Reading a saved JSON listing back (--from) and comparing listings
+// (--compare), through ramulet-print as a process: the options a JSON
+// listing records, the same bytes from a listing as from its folder, broken
+// and foreign files refused with their place and nothing written, and a
+// table of before/after trees against the changes written.
+
+#include "FixtureTree.h"
+#include "PrintRun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+namespace {
+
+// Every fixture file gets this time, so that dates print the same.
+constexpr time_t kTime = 1700000000; // 2023-11-14 22:13 UTC
+
+bool setTime(const std::string& path, time_t when = kTime)
+{
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool file(const std::string& path, QByteArrayView content = "abc", time_t when = kTime)
+{
+    return makeFile(path, content) && setTime(path, when);
+}
+
+// A process in UTC, so that dates are the same everywhere; as "nobody"
+// when the test runs as root, so that permissions hold.
+void inUtcUnprivileged(QProcess& process)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TZ", "UTC");
+    process.setProcessEnvironment(env);
+    process.setChildProcessModifier([] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+    });
+}
+
+PrintRun print(const QStringList& args)
+{
+    return runProgram(printProgram(), args, {}, inUtcUnprivileged);
+}
+
+QString q(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// A tree the unprivileged user reads, beside files it writes (the temporary
+// folder is 0700).
+struct OpenTree {
+    TempTree temp;
+    std::string root = temp.path + "/tree";
+    OpenTree() { ::chmod(temp.path.c_str(), 0777); }
+    std::string at(const char* name) const { return root + "/" + name; }
+    std::string beside(const char* name) const { return temp.path + "/" + name; }
+};
+
+// One before/after pair: what the tree holds, then what is done to it.
+struct Pair {
+    std::function<bool(const OpenTree&)> before;
+    std::function<bool(const OpenTree&)> after;
+};
+
+std::vector<Pair>& pairs()
+{
+    static std::vector<Pair> all = {
+        // 0: a file added
+        {[](const OpenTree& t) { return makeDir(t.root) && file(t.at("a.txt")); },
+         [](const OpenTree& t) { return file(t.at("b.txt")); }},
+        // 1: a file removed
+        {[](const OpenTree& t) { return makeDir(t.root) && file(t.at("a.txt")) && file(t.at("b.txt")); },
+         [](const OpenTree& t) { return ::unlink(t.at("a.txt").c_str()) == 0; }},
+        // 2: a size changed (same time)
+        {[](const OpenTree& t) { return makeDir(t.root) && file(t.at("a.txt")); },
+         [](const OpenTree& t) { return file(t.at("a.txt"), "abcde"); }},
+        // 3: a time changed (same size)
+        {[](const OpenTree& t) { return makeDir(t.root) && file(t.at("a.txt")); },
+         [](const OpenTree& t) { return setTime(t.at("a.txt"), kTime + 3600); }},
+        // 4: a file that became a folder
+        {[](const OpenTree& t) { return makeDir(t.root) && file(t.at("x")); },
+         [](const OpenTree& t) {
+             return ::unlink(t.at("x").c_str()) == 0 && makeDir(t.at("x")) && file(t.at("x/in.txt"));
+         }},
+        // 5: a whole folder added
+        {[](const OpenTree& t) { return makeDir(t.root) && file(t.at("a.txt")); },
+         [](const OpenTree& t) {
+             return makeDir(t.at("new/deep")) && file(t.at("new/one")) && file(t.at("new/deep/two"));
+         }},
+        // 6: names that differ only by case
+        {[](const OpenTree& t) { return makeDir(t.root) && file(t.at("readme")); },
+         [](const OpenTree& t) { return ::rename(t.at("readme").c_str(), t.at("README").c_str()) == 0; }},
+        // 7: names that differ only by Unicode normalisation (NFC, then NFD)
+        {[](const OpenTree& t) { return makeDir(t.root) && file(t.at("caf\xC3\xA9")); },
+         [](const OpenTree& t) { return ::rename(t.at("caf\xC3\xA9").c_str(), t.at("cafe\xCC\x81").c_str()) == 0; }},
+        // 8: a name that is not UTF-8, removed
+        {[](const OpenTree& t) { return makeDir(t.root) && file(t.at("bad\xFF.txt")) && file(t.at("ok.txt")); },
+         [](const OpenTree& t) { return ::unlink(t.at("bad\xFF.txt").c_str()) == 0; }},
+        // 9: a folder that cannot be read any more
+        {[](const OpenTree& t) { return makeDir(t.at("locked")) && file(t.at("locked/in.txt")); },
+         [](const OpenTree& t) { return ::chmod(t.at("locked").c_str(), 0) == 0; }},
+        // 10: nothing changed, deeper down
+        {[](const OpenTree& t) { return makeDir(t.at("a/b")) && file(t.at("a/b/c.txt")) && file(t.at("z")); },
+         [](const OpenTree&) { return true; }},
+    };
+    return all;
+}
+
+} // namespace
+
+class CompareTest : public QObject {
+    Q_OBJECT
+private slots:
+    void jsonRecordsItsOptions();
+    void fromGivesTheSameBytes_data();
+    void fromGivesTheSameBytes();
+    void brokenListingsAreRefused_data();
+    void brokenListingsAreRefused();
+    void laterFieldsAreIgnored();
+    void changes_data();
+    void changes();
+    void listingsInAnotherOrderCompare();
+};
+
+void CompareTest::jsonRecordsItsOptions()
+{
+    OpenTree t;
+    QVERIFY(makeDir(t.root) && file(t.at("a.txt")));
+    const PrintRun run = print({"--format=json", "--sort=name", "--keep-extensions", "--exclude", "*.o;tmp",
+                                "--max-depth", "3", "--size=short", "--date", q(t.root)});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject options = QJsonDocument::fromJson(run.out).object().value("options").toObject();
+    QCOMPARE(options.value("order").toString(), QString("name"));
+    QCOMPARE(options.value("strip_extensions").toBool(true), false);
+    QCOMPARE(options.value("folders_only").toBool(true), false);
+    QCOMPARE(options.value("excludes").toArray(), QJsonArray({"*.o", "tmp"}));
+    QCOMPARE(options.value("max_depth").toInt(), 3);
+    QCOMPARE(options.value("size").toString(), QString("short"));
+    QCOMPARE(options.value("date").toBool(), true);
+    QCOMPARE(options.value("counts").toBool(true), false);
+    QCOMPARE(options.value("one_file_system").toBool(true), false);
+}
+
+void CompareTest::fromGivesTheSameBytes_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("options");
+    const QStringList sets[] = {
+        {},
+        {"--tree-lines", "--counts", "--summary", "--size", "--date", "--mark-folders"},
+        {"--sort=name", "--keep-extensions", "--size=short", "--spaces", "1", "--summary"},
+        {"--folders-only", "--counts", "--summary"},
+    };
+    for (const QString format : {"text", "saved", "markdown", "csv", "json", "html"}) {
+        for (std::size_t k = 0; k < std::size(sets); ++k)
+            QTest::newRow(qPrintable(format + " " + QString::number(k))) << format << sets[k];
+    }
+}
+
+// The same bytes from the listing as from its folder, with the same
+// options; the folder changed in between, so that the listing is what is
+// read (the disk is not).
+void CompareTest::fromGivesTheSameBytes()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, options);
+    OpenTree t;
+    QVERIFY(makeDir(t.at("b/deep")) && makeDir(t.at("A")) && makeDir(t.at("empty")));
+    QVERIFY(file(t.at("report.pdf"), "12345") && file(t.at(".profile")) && file(t.at("b/Zed.tar.gz"))
+            && file(t.at("b/deep/x.md")) && file(t.at("A/line\nbreak.txt")) && file(t.at("A/bad\xFE.txt"))
+            && file(t.at("10.txt")) && file(t.at("9.txt")));
+    const QString out = q(t.beside("direct")), fromOut = q(t.beside("from"));
+    const PrintRun listing = print(QStringList{"--format=json"} + options + QStringList{q(t.root)});
+    QCOMPARE(listing.exitCode, 0);
+    QVERIFY(makeFile(t.beside("listing.json"), listing.out));
+    const PrintRun direct = print(QStringList{"--format=" + format, "-o", out} + options + QStringList{q(t.root)});
+    QCOMPARE(direct.exitCode, 0);
+    QVERIFY(file(t.at("added later")));
+    const PrintRun read = print(QStringList{"--format=" + format, "-o", fromOut, "--from", q(t.beside("listing.json"))}
+                                + options);
+    QCOMPARE(read.err, QByteArray());
+    QCOMPARE(read.exitCode, 0);
+    QCOMPARE(readFile(t.beside("from")), readFile(t.beside("direct")));
+}
+
+void CompareTest::brokenListingsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray good = R"({"name":"/x","kind":"folder","children":[{"name":"a","kind":"file"}],"complete":true})";
+    QTest::newRow("cut off") << good.left(48) << QByteArray("1 行 49 列: JSON が途中で終わっています");
+    QTest::newRow("empty") << QByteArray() << QByteArray("1 行 1 列: JSON が途中で終わっています");
+    QTest::newRow("cut inside a string") << good.left(50)
+                                         << QByteArray("1 行 51 列: JSON が途中で終わっています（文字列が閉じていません）");
+    QTest::newRow("wrong type, second line")
+        << QByteArray("{\"name\":\"/x\",\"kind\":\"folder\",\n\"children\":[{\"name\":\"a\",\"kind\":\"file\",\"size\":\"big\"}]}")
+        << QByteArray("2 行 46 列: \"size\" は整数か null のはずです");
+    QTest::newRow("column in characters")
+        << QByteArray("{\"name\":\"/日本\",\"kind\":\"folder\",\"children\":{}}")
+        << QByteArray("1 行 42 列: \"children\" は配列のはずです");
+    QTest::newRow("kind not known") << QByteArray(R"({"name":"/x","kind":"link"})")
+                                    << QByteArray("1 行 21 列: \"kind\" は \"file\" か \"folder\" のはずです");
+    QTest::newRow("foreign object") << QByteArray(R"({"version":1,"items":[1,2]})")
+                                    << QByteArray("1 行 1 列: Ramulet の JSON 一覧ではありません（\"name\" がありません）");
+    QTest::newRow("foreign array") << QByteArray("[1,2]")
+                                   << QByteArray("1 行 1 列: Ramulet の JSON 一覧ではありません（JSON のオブジェクトではありません）");
+    QTest::newRow("not JSON") << QByteArray("path,name\n")
+                              << QByteArray("1 行 1 列: JSON の値がありません（予期しない文字 \"p\"）");
+    QTest::newRow("entry without a kind")
+        << QByteArray(R"({"name":"/x","kind":"folder","children":[{"name":"a"}]})")
+        << QByteArray("1 行 42 列: Ramulet の JSON 一覧ではありません（\"kind\" がありません）");
+    QTest::newRow("deep error") // found before anything is written, however deep
+        << QByteArray(R"({"name":"/x","kind":"folder","children":[{"name":"d","kind":"folder","children":[{"name":"e","kind":"file","modified":1.5}]}]})")
+        << QByteArray("1 行 119 列: \"modified\" は整数か null のはずです");
+    QTest::newRow("after the end") << good + "x" << QByteArray("1 行 86 列: JSON の値の後に余計な文字があります");
+}
+
+// Exit 2, the place, and nothing written: an -o file keeps what it held,
+// standard output gets nothing.
+void CompareTest::brokenListingsAreRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, message);
+    OpenTree t;
+    const std::string listing = t.beside("listing.json");
+    QVERIFY(makeFile(listing, content));
+    const QByteArray prefix = "ramulet: " + QByteArray::fromStdString(listing) + ": ";
+    for (const char* format : {"text", "json", "html"}) {
+        const PrintRun out = print({"--format=" + QString(format), "--from", q(listing)});
+        QCOMPARE(out.exitCode, 2);
+        QCOMPARE(out.out, QByteArray());
+        QCOMPARE(out.err, prefix + message + "\n");
+    }
+    QVERIFY(makeFile(t.beside("kept"), "old"));
+    const PrintRun toFile = print({"--from", q(listing), "-o", q(t.beside("kept"))});
+    QCOMPARE(toFile.exitCode, 2);
+    QCOMPARE(readFile(t.beside("kept")), QByteArray("old"));
+    const PrintRun compared = print({"--compare", q(listing), q(listing)});
+    QCOMPARE(compared.exitCode, 2);
+    QCOMPARE(compared.out, QByteArray());
+    QCOMPARE(compared.err, prefix + message + "\n");
+}
+
+// Fields a later listing may hold, anywhere, are passed over.
+void CompareTest::laterFieldsAreIgnored()
+{
+    OpenTree t;
+    QVERIFY(makeFile(t.beside("later.json"),
+                     R"({"name":"/x","kind":"folder","version":{"of":[1,{"a":"]"}]},"children":[)"
+                     R"({"name":"l","kind":"file","link_target":"../y","size":3,"future":[[],{}]},)"
+                     R"({"name":"d","kind":"folder","total_size":7,"total_complete":true,"children":[]}],)"
+                     R"("complete":true,"total_folders":1,"total_files":1,"total_size":3,"later":null})"));
+    const PrintRun run = print({"--from", q(t.beside("later.json")), "--size"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("/x\n\tl\t3\n\td\t\n"));
+}
+
+void CompareTest::changes_data()
+{
+    QTest::addColumn<int>("pair");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::addColumn<int>("status");
+    const QByteArray d = "2023-11-14 22:13";
+    QTest::newRow("added") << 0 << QByteArray("+ b.txt\n追加 1、削除 0、変更 0\n") << QByteArray() << 1;
+    QTest::newRow("removed") << 1 << QByteArray("- a.txt\n追加 0、削除 1、変更 0\n") << QByteArray() << 1;
+    QTest::newRow("size") << 2 << "~ a.txt\t3 → 5\t" + d + " → " + d + "\n追加 0、削除 0、変更 1\n" << QByteArray()
+                          << 1;
+    QTest::newRow("time") << 3 << "~ a.txt\t3 → 3\t" + d + " → 2023-11-14 23:13\n追加 0、削除 0、変更 1\n"
+                          << QByteArray() << 1;
+    QTest::newRow("file to folder") << 4
+                                    << QByteArray("- x\n+ x/ (ファイル 1、フォルダー 0)\n追加 2、削除 1、変更 0\n")
+                                    << QByteArray() << 1;
+    QTest::newRow("whole folder") << 5 << QByteArray("+ new/ (ファイル 2、フォルダー 1)\n追加 4、削除 0、変更 0\n")
+                                  << QByteArray() << 1;
+    QTest::newRow("case") << 6 << QByteArray("+ README\n- readme\n追加 1、削除 1、変更 0\n") << QByteArray() << 1;
+    QTest::newRow("normalisation") << 7 << QByteArray("+ cafe\xCC\x81\n- caf\xC3\xA9\n追加 1、削除 1、変更 0\n")
+                                   << QByteArray() << 1;
+    QTest::newRow("not UTF-8") << 8 << QByteArray("- bad\xEF\xBF\xBD.txt\n追加 0、削除 0、変更 0\n").replace("削除 0", "削除 1")
+                               << QByteArray() << 1;
+    QTest::newRow("unreadable on one side")
+        << 9 << QByteArray("追加 0、削除 0、変更 0\n")
+        << QByteArray("/tree/locked: 中を比べられません（新しい一覧: アクセスが拒否されました）\n") << 2;
+    QTest::newRow("nothing") << 10 << QByteArray("追加 0、削除 0、変更 0\n") << QByteArray() << 0;
+}
+
+// The old listing against the folder as it is now, and against a listing of
+// it: the same changes, in the order of the tree.
+void CompareTest::changes()
+{
+    QFETCH(int, pair);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, errors);
+    QFETCH(int, status);
+    OpenTree t;
+    QVERIFY(pairs()[pair].before(t));
+    const PrintRun old = print({"--format=json", "--size", "--date", q(t.root)});
+    QCOMPARE(old.exitCode, 0);
+    QVERIFY(makeFile(t.beside("old.json"), old.out));
+    QVERIFY(pairs()[pair].after(t));
+
+    const PrintRun now = print({"--compare", q(t.beside("old.json"))});
+    QCOMPARE(now.out, expected);
+    if (errors.isEmpty())
+        QCOMPARE(now.err, QByteArray());
+    else
+        QVERIFY2(now.err.startsWith("ramulet: ") && now.err.endsWith(errors), now.err.constData());
+    QCOMPARE(now.exitCode, status);
+
+    const PrintRun newer = print({"--format=json", "--size", "--date", q(t.root)});
+    QVERIFY(makeFile(t.beside("new.json"), newer.out));
+    const PrintRun listings = print({"--compare", q(t.beside("old.json")), q(t.beside("new.json"))});
+    QCOMPARE(listings.out, expected);
+    QCOMPARE(listings.exitCode, status);
+    ::chmod(t.at("locked").c_str(), 0755);
+}
+
+// A listing saved in name order and one in the file system's order hold
+// the same entries: nothing differs.
+void CompareTest::listingsInAnotherOrderCompare()
+{
+    OpenTree t;
+    QVERIFY(makeDir(t.at("b")) && makeDir(t.at("a")));
+    for (const char* name : {"z", "m", "c", "b/y", "b/x", "a/2", "a/10"})
+        QVERIFY(file(t.at(name)));
+    const PrintRun sorted = print({"--format=json", "--sort=name", "--size", "--date", q(t.root)});
+    QVERIFY(makeFile(t.beside("sorted.json"), sorted.out));
+    const PrintRun run = print({"--compare", q(t.beside("sorted.json"))});
+    QCOMPARE(run.out, QByteArray("追加 0、削除 0、変更 0\n"));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(file(t.at("b/w")));
+    const PrintRun json = print({"--compare", "--format=json", q(t.beside("sorted.json"))});
+    QCOMPARE(json.exitCode, 1);
+    const QJsonObject top = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(top.value("changes").toArray(),
+             QJsonArray({QJsonObject{{"change", "added"}, {"path", "b/w"}, {"kind", "file"}, {"size_after", 3},
+                                     {"modified_after", qint64(kTime)}}}));
+    QCOMPARE(top.value("added").toInt(), 1);
+    const PrintRun csv = print({"--compare", "--format=csv", q(t.beside("sorted.json"))});
+    QCOMPARE(csv.out, QByteArray("change,path,path_bytes,kind,size_before,size_after,modified_before,modified_after,"
+                                 "files,folders\r\nadded,b/w,,file,,3,,1700000000,,\r\n"));
+}
+
+QTEST_GUILESS_MAIN(CompareTest)
+#include "tst_compare.moc"
