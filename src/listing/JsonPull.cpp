@@ -1,6 +1,7 @@
 #include "JsonPull.h"
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #ifdef _WIN32
@@ -429,23 +430,39 @@ void JsonPull::skipValue()
     tokenAt_ = JsonPosition{offset(), line_, lineStart_};
     std::vector<char> open;
     bool inString = false;
+    bool escaped = false; // a backslash ended the last buffer, inside a string
     for (;;) {
         if (pos_ == len_ && !fill())
             failHere(inString ? "JSON が途中で終わっています（文字列が閉じていません）" : "JSON が途中で終わっています");
         const char* data = buf_.data();
         while (pos_ < len_) {
-            const char b = data[pos_++];
             if (inString) {
-                if (b == '\\') {
-                    if (pos_ == len_ && !fill())
-                        failHere("JSON が途中で終わっています（文字列が閉じていません）");
-                    data = buf_.data();
+                if (escaped) {
+                    escaped = false;
                     ++pos_;
-                } else if (b == '"') {
-                    inString = false;
+                    continue;
                 }
+                // Names are most of a listing: the closing quote is looked
+                // for with memchr, and a backslash only before it.
+                const char* from = data + pos_;
+                const char* end = data + len_;
+                const char* quote = static_cast<const char*>(std::memchr(from, '"', std::size_t(end - from)));
+                const char* stop = quote ? quote : end;
+                const char* backslash = static_cast<const char*>(std::memchr(from, '\\', std::size_t(stop - from)));
+                if (backslash) {
+                    pos_ = std::size_t(backslash - data) + 1;
+                    escaped = true;
+                    continue;
+                }
+                if (!quote) {
+                    pos_ = len_;
+                    continue;
+                }
+                pos_ = std::size_t(quote - data) + 1;
+                inString = false;
                 continue;
             }
+            const char b = data[pos_++];
             switch (b) {
             case '"':
                 inString = true;
