@@ -99,6 +99,8 @@ listing::ChangeFormat changeFormatOf(OutputFormat format)
         return listing::ChangeFormat::Csv;
     case OutputFormat::Json:
         return listing::ChangeFormat::Json;
+    case OutputFormat::Html:
+        return listing::ChangeFormat::Html;
     default:
         return listing::ChangeFormat::Text;
     }
@@ -192,10 +194,6 @@ int runCompare(const PrintOptions& options)
     const OutputFormat format = options.format != OutputFormat::Default ? options.format
         : options.output                                               ? OutputFormat::Saved
                                                                        : OutputFormat::Text;
-    if (format == OutputFormat::Html) {
-        reportError("--compare では --format=html はまだ使えません（text、saved、markdown、csv、json のいずれか）");
-        return kExitTrouble;
-    }
     const listing::ChangeFormat changeFormat = changeFormatOf(format);
     std::optional<savefile::SavedFile> file;
     if (options.output) {

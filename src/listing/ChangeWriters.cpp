@@ -4,7 +4,10 @@
 #include "DisplayName.h"
 #include "FolderReader.h"
 #include "FormatText.h"
+#include "FormatWriters.h"
 #include "LinesWriter.h"
+
+#include <vector>
 
 namespace listing {
 
@@ -301,6 +304,98 @@ private:
     bool first_ = true;
 };
 
+// HTML: the listing's page (HtmlWriter.cpp) over the tree of changes: the
+// folders above a change as they come (unchanged, opened and closed as any
+// folder), then the change, named after its sign with its details after the
+// name; a folder added or removed whole with what it holds as its counts.
+class HtmlChanges final : public ChangeWriter {
+public:
+    explicit HtmlChanges(SizeColumn form) : text_(form)
+    {
+        ListingOptions options;
+        options.stripExtensions = false;
+        options.counts = true;
+        page_ = makeHtmlChangesWriter(options);
+    }
+    void begin(std::string_view, std::string_view newRoot, std::string& out) override
+    {
+        page_->begin(newRoot, batch_);
+        take(out);
+    }
+    void change(const Change& c, std::string& out) override
+    {
+        // The path's folders: those already open stay, the others are
+        // opened.
+        std::vector<std::string_view> names;
+        for (std::size_t from = 0;;) {
+            const std::size_t to = c.path.find(kPathSeparator, from);
+            names.push_back(c.path.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
+            if (to == std::string_view::npos)
+                break;
+            from = to + 1;
+        }
+        std::size_t same = 0;
+        while (same < open_.size() && same + 1 < names.size() && open_[same] == names[same])
+            ++same;
+        open_.resize(same);
+        WalkEntry e;
+        std::string shown;
+        for (; open_.size() + 1 < names.size();) {
+            const std::string_view folder = names[open_.size()];
+            shown.clear();
+            appendDisplayName(shown, folder);
+            e = WalkEntry();
+            e.depth = open_.size() + 1;
+            e.rawName = folder;
+            e.shownName = shown;
+            e.kind = EntryKind::Folder;
+            e.entered = true;
+            page_->entry(e, batch_);
+            open_.emplace_back(folder);
+        }
+        shown.assign(sign(c.what));
+        appendDisplayName(shown, names.back());
+        if (c.what == Change::What::Changed)
+            text_.appendDetail(shown, c, "", "", "  ");
+        e = WalkEntry();
+        e.depth = names.size();
+        e.rawName = names.back();
+        e.shownName = shown;
+        e.kind = c.kind;
+        if (c.kind == EntryKind::Folder) {
+            e.counted = true;
+            e.files = c.files;
+            e.folders = c.folders;
+        }
+        page_->entry(e, batch_);
+        ++entries_;
+        take(out);
+    }
+    void end(const CompareTotals& totals, std::string& out) override
+    {
+        const std::string line = changeTotalsLine(totals);
+        WalkEnd end;
+        end.how = totals.stopped ? WalkEnd::How::Stopped : WalkEnd::How::Completed;
+        end.files = entries_;
+        end.totalsText = line;
+        page_->end(end, batch_);
+        take(out);
+    }
+
+private:
+    void take(std::string& out)
+    {
+        out += batch_.text;
+        batch_.clear();
+    }
+
+    ChangeText text_;
+    std::unique_ptr<ListingWriter> page_;
+    Batch batch_;
+    std::vector<std::string> open_; // the folders above the last change
+    std::uint64_t entries_ = 0;
+};
+
 } // namespace
 
 std::string changeTotalsLine(const CompareTotals& totals)
@@ -326,6 +421,8 @@ std::unique_ptr<ChangeWriter> makeChangeWriter(ChangeFormat format, SizeColumn s
         return std::make_unique<CsvChanges>();
     case ChangeFormat::Json:
         return std::make_unique<JsonChanges>();
+    case ChangeFormat::Html:
+        return std::make_unique<HtmlChanges>(form);
     }
     return std::make_unique<TextChanges>(form);
 }

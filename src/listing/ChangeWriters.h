@@ -6,8 +6,11 @@
 // Text: "+ path" added, "- path" removed, "~ path" changed (a tab, the size
 // before → after, a tab, the date before → after); a folder added or
 // removed whole is one line with what it holds below it; then the closing
-// line "追加 A、削除 D、変更 C". The other formats give each change a
-// "change" field (added, removed, changed).
+// line "追加 A、削除 D、変更 C". CSV, JSON and Markdown give each change a
+// "change" field (added, removed, changed). HTML is the listing's page of
+// the tree of changes (the folders above them, unchanged, to open and
+// close), each change's name after its sign and coloured by it, its
+// search, and the totals at the top.
 
 #include "ListingCompare.h"
 
@@ -17,7 +20,7 @@
 
 namespace listing {
 
-enum class ChangeFormat : std::uint8_t { Text, Markdown, Csv, Json };
+enum class ChangeFormat : std::uint8_t { Text, Markdown, Csv, Json, Html };
 
 class ChangeWriter {
 public:

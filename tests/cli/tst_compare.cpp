@@ -252,6 +252,13 @@ void CompareTest::listingsInAnotherOrderCompare()
              QJsonArray({QJsonObject{{"change", "added"}, {"path", "b/w"}, {"kind", "file"}, {"size_after", 3},
                                      {"modified_after", qint64(kTime)}}}));
     QCOMPARE(top.value("added").toInt(), 1);
+    // The page: the tree of changes, the folder above the change unchanged,
+    // the change after its sign (which the page colours), the totals on top.
+    const PrintRun page = print({"--compare", "--format=html", q(t.beside("sorted.json"))});
+    QCOMPARE(page.exitCode, 1);
+    QVERIFY(page.out.contains(R"("changes":true)"));
+    QVERIFY2(page.out.contains(R"({"n":"b\n+ w","t":[1,0])"), page.out.right(2000).constData());
+    QVERIFY(page.out.contains(R"("totals":"追加 1、削除 0、変更 0")"));
     const PrintRun csv = print({"--compare", "--format=csv", q(t.beside("sorted.json"))});
     QCOMPARE(csv.out, QByteArray("change,path,path_bytes,kind,size_before,size_after,modified_before,modified_after,"
                                  "files,folders\r\nadded,b/w,,file,,3,,1700000000,,\r\n"));
