@@ -59,6 +59,7 @@ private slots:
     void changes_data();
     void changes();
     void listingsInAnotherOrderCompare();
+    void olderListingTakesTheCommandLinesOptions();
 };
 
 void CompareTest::jsonRecordsItsOptions()
@@ -170,6 +171,9 @@ void CompareTest::brokenListingsAreRefused()
         QCOMPARE(out.out, QByteArray());
         QCOMPARE(out.err, prefix + message + "\n");
     }
+    const PrintRun toNewFile = print({"--from", q(listing), "-o", q(t.beside("new"))});
+    QCOMPARE(toNewFile.exitCode, 2);
+    QVERIFY(!QFile::exists(q(t.beside("new"))));
     QVERIFY(makeFile(t.beside("kept"), "old"));
     const PrintRun toFile = print({"--from", q(listing), "-o", q(t.beside("kept"))});
     QCOMPARE(toFile.exitCode, 2);
@@ -262,6 +266,37 @@ void CompareTest::listingsInAnotherOrderCompare()
     const PrintRun csv = print({"--compare", "--format=csv", q(t.beside("sorted.json"))});
     QCOMPARE(csv.out, QByteArray("change,path,path_bytes,kind,size_before,size_after,modified_before,modified_after,"
                                  "files,folders\r\nadded,b/w,,file,,3,,1700000000,,\r\n"));
+}
+
+// A listing that records its options is compared with its folder listed
+// so again (its exclusion); an older one, without "options", with the
+// command line's.
+void CompareTest::olderListingTakesTheCommandLinesOptions()
+{
+    OpenTree t;
+    QVERIFY(makeDir(t.root) && file(t.at("a.txt")) && file(t.at("b.tmp")));
+    const PrintRun made = print({"--format=json", "--size", "--date", "--exclude", "*.tmp", q(t.root)});
+    QVERIFY(makeFile(t.beside("recorded.json"), made.out));
+    QByteArray older = made.out;
+    const qsizetype from = older.indexOf(",\"options\":{");
+    QVERIFY(from > 0);
+    older.remove(from, older.indexOf('}', from) + 1 - from);
+    QVERIFY(!older.contains("options"));
+    QVERIFY(makeFile(t.beside("older.json"), older));
+
+    const PrintRun recorded = print({"--compare", q(t.beside("recorded.json"))});
+    QCOMPARE(recorded.out, QByteArray("追加 0、削除 0、変更 0\n"));
+    QCOMPARE(recorded.exitCode, 0);
+    const PrintRun plain = print({"--compare", q(t.beside("older.json"))});
+    QCOMPARE(plain.out, QByteArray("+ b.tmp\n追加 1、削除 0、変更 0\n"));
+    QCOMPARE(plain.exitCode, 1);
+    const PrintRun given = print({"--compare", "--exclude", "*.tmp", q(t.beside("older.json"))});
+    QCOMPARE(given.out, QByteArray("追加 0、削除 0、変更 0\n"));
+    QCOMPARE(given.exitCode, 0);
+    // An older listing still reads back.
+    const PrintRun back = print({"--from", q(t.beside("older.json"))});
+    QCOMPARE(back.exitCode, 0);
+    QCOMPARE(back.out, QByteArray::fromStdString(t.root) + "\n\ta\n");
 }
 
 QTEST_GUILESS_MAIN(CompareTest)
