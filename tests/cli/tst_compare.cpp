@@ -263,6 +263,11 @@ void CompareTest::listingsInAnotherOrderCompare()
     QVERIFY(page.out.contains(R"("changes":true)"));
     QVERIFY2(page.out.contains(R"({"n":"b\n+ w","t":[1,0])"), page.out.right(2000).constData());
     QVERIFY(page.out.contains(R"("totals":"追加 1、削除 0、変更 0")"));
+    // -o: the saved format by default, through the save core.
+    const PrintRun saved = print({"--compare", "-o", q(t.beside("changes.txt")), q(t.beside("sorted.json"))});
+    QCOMPARE(saved.exitCode, 1);
+    QCOMPARE(saved.out, QByteArray());
+    QCOMPARE(readFile(t.beside("changes.txt")), savedFormOf("+ b/w\n追加 1、削除 0、変更 0\n"));
     const PrintRun csv = print({"--compare", "--format=csv", q(t.beside("sorted.json"))});
     QCOMPARE(csv.out, QByteArray("change,path,path_bytes,kind,size_before,size_after,modified_before,modified_after,"
                                  "files,folders\r\nadded,b/w,,file,,3,,1700000000,,\r\n"));
