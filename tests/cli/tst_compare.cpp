@@ -109,18 +109,22 @@ void CompareTest::fromGivesTheSameBytes()
     QVERIFY(file(t.at("report.pdf"), "12345") && file(t.at(".profile")) && file(t.at("b/Zed.tar.gz"))
             && file(t.at("b/deep/x.md")) && file(t.at("A/line\nbreak.txt")) && file(t.at("A/bad\xFE.txt"))
             && file(t.at("10.txt")) && file(t.at("9.txt")));
+    // A folder the (unprivileged) listing cannot enter: its report and
+    // reason come back too.
+    QVERIFY(makeDir(t.at("locked")) && file(t.at("locked/in")) && ::chmod(t.at("locked").c_str(), 0) == 0);
     const QString out = q(t.beside("direct")), fromOut = q(t.beside("from"));
     const PrintRun listing = print(QStringList{"--format=json"} + options + QStringList{q(t.root)});
-    QCOMPARE(listing.exitCode, 0);
+    QCOMPARE(listing.exitCode, 1);
     QVERIFY(makeFile(t.beside("listing.json"), listing.out));
     const PrintRun direct = print(QStringList{"--format=" + format, "-o", out} + options + QStringList{q(t.root)});
-    QCOMPARE(direct.exitCode, 0);
+    QCOMPARE(direct.exitCode, 1);
     QVERIFY(file(t.at("added later")));
     const PrintRun read = print(QStringList{"--format=" + format, "-o", fromOut, "--from", q(t.beside("listing.json"))}
                                 + options);
-    QCOMPARE(read.err, QByteArray());
-    QCOMPARE(read.exitCode, 0);
+    QCOMPARE(read.err, direct.err);
+    QCOMPARE(read.exitCode, 1);
     QCOMPARE(readFile(t.beside("from")), readFile(t.beside("direct")));
+    ::chmod(t.at("locked").c_str(), 0755);
 }
 
 void CompareTest::brokenListingsAreRefused_data()
