@@ -3,6 +3,8 @@
 #include "DisplayName.h"
 #include "ErrorText.h"
 
+#include <cerrno>
+#include <new>
 #include <system_error>
 
 namespace cli {

@@ -212,7 +212,6 @@ JsonPull::Token JsonPull::next()
         ++pos_;
         top.expect = Expect::Value;
         return Token::Key;
-    case Expect::Colon:
     case Expect::Value:
         return value(c);
     case Expect::FirstValueOrEnd:

@@ -95,7 +95,7 @@ public:
     [[noreturn]] void failHere(const std::string& what);
 
 private:
-    enum class Expect : std::uint8_t { FirstKeyOrEnd, Key, Colon, Value, FirstValueOrEnd, CommaOrEnd };
+    enum class Expect : std::uint8_t { FirstKeyOrEnd, Key, Value, FirstValueOrEnd, CommaOrEnd };
     struct Level {
         bool object;
         Expect expect;
