@@ -347,6 +347,9 @@ void TForm1::compareWithListing()
     if (!confirmDiscardEdits())
         return;
     feed_->cancel();
+    // The box holds no listing now: an option changed is no reason to list
+    // the last folder over the comparison (F5 still does).
+    listedOptions_.reset();
     Memo1->clear();
     try {
         comparison_->start(std::move(old), options_.listingOptions());
