@@ -1,5 +1,7 @@
 #include "PrintCommand.h"
 
+#include "CommandMessages.h"
+#include "CompareCommand.h"
 #include "DisplayName.h"
 #include "ErrorText.h"
 #include "ExcludePatterns.h"
@@ -10,6 +12,7 @@
 #include "ReportText.h"
 #include "RootPath.h"
 #include "SavedFile.h"
+#include "SavedListingFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -182,12 +185,28 @@ int runPrint(const std::vector<std::string>& args)
         return error == 0 || error == EPIPE ? kExitOk : kExitFailure;
     }
 
-    const ListingRoot where = listingRoot(options.folder);
+    if (options.compare)
+        return runCompare(options);
+
+    // --- Read back: --from ---
+    std::shared_ptr<listing::SavedListing> saved;
+    if (options.from) {
+        std::string message;
+        saved = openSavedListing(*options.from, message);
+        if (!saved) {
+            writeError(message);
+            return kExitFailure;
+        }
+    }
+    // --- end of read back ---
+    const ListingRoot where = saved ? ListingRoot{saved->root().folder.name} : listingRoot(options.folder);
     const std::string& root = where.shown;
     const std::string rootShown = shown(root);
     // A deleted folder is one that is not there: the system reads nothing of
     // it (getdents gives ENOENT) and an empty listing would pass for one.
-    if (const int error = where.deleted ? ENOENT : rootFolderError(where.openBy.empty() ? root : where.openBy)) {
+    if (const int error = saved ? 0
+            : where.deleted     ? ENOENT
+                                : rootFolderError(where.openBy.empty() ? root : where.openBy)) {
         writeError(rootShown + ": " + platform::errorText(error));
         return kExitFailure;
     }
@@ -208,6 +227,7 @@ int runPrint(const std::vector<std::string>& args)
     Destination destination(file ? &*file : nullptr);
     listing::ListingRequest request{root, options.listing, listingFormat};
     request.rootOpenPath = where.openBy;
+    request.savedListing = saved;
 
     // A named temporary file of -o may lie inside the tree; it is not part
     // of what is listed.
@@ -285,6 +305,16 @@ int runPrint(const std::vector<std::string>& args)
         return kExitFailure;
     }
     return skipped > 0 ? kExitSomeFoldersUnread : kExitOk;
+}
+
+void reportError(std::string_view text)
+{
+    writeError(text);
+}
+
+std::string saveFailureMessage(const savefile::SavedFile& file, const std::string& path)
+{
+    return saveMessage(file, path);
 }
 
 } // namespace cli

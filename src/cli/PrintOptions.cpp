@@ -118,13 +118,16 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             if (!noValue())
                 return result;
             o.listing.stripExtensions = false;
+            o.listingOptionsGiven = true;
         } else if (name == "--folders-only") {
             if (!noValue())
                 return result;
             o.listing.foldersOnly = true;
+            o.listingOptionsGiven = true;
         } else if (name == "--sort") {
             if (!value(v))
                 return result;
+            o.listingOptionsGiven = true;
             if (v == "name")
                 o.listing.order = listing::NameOrder::Natural;
             else if (v == "none")
@@ -143,6 +146,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             }
             o.listing.excludes.insert(o.listing.excludes.end(), patterns.begin(), patterns.end());
+            o.listingOptionsGiven = true;
         } else if (name == "--max-depth") {
             if (!value(v))
                 return result;
@@ -152,6 +156,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             }
             o.listing.maxDepth = unsigned(*n);
+            o.listingOptionsGiven = true;
         } else if (name == "--mark-folders") {
             if (!noValue())
                 return result;
@@ -189,6 +194,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             if (!noValue())
                 return result;
             o.listing.oneFileSystem = true;
+            o.listingOptionsGiven = true;
         } else if (name == "--links") {
             if (!value(v))
                 return result;
@@ -202,18 +208,22 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 result.error = "--links の値 " + quoted(v) + " が正しくありません（follow、once または show）";
                 return result;
             }
+            o.listingOptionsGiven = true;
         } else if (name == "--ignore-case" || name == "--case-sensitive") {
             if (!noValue())
                 return result;
             o.listing.ignoreCase = name == "--ignore-case";
+            o.listingOptionsGiven = true;
         } else if (name == "--no-hidden") {
             if (!noValue())
                 return result;
             o.listing.noHidden = true;
+            o.listingOptionsGiven = true;
         } else if (name == "--gitignore") {
             if (!noValue())
                 return result;
             o.listing.gitignore = true;
+            o.listingOptionsGiven = true;
         } else if (name == "--format") {
             if (!value(v))
                 return result;
@@ -229,6 +239,20 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             }
             o.format = found->second;
+        // --- Read back and compare ---
+        } else if (name == "--from") {
+            if (!value(v))
+                return result;
+            if (v.empty()) {
+                result.error = "--from の一覧の名前が空です";
+                return result;
+            }
+            o.from = v;
+        } else if (name == "--compare") {
+            if (!noValue())
+                return result;
+            o.compare = true;
+        // --- end of read back and compare ---
         } else if (name == "-o" || name == "--output") {
             if (!value(v))
                 return result;
@@ -247,6 +271,26 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
         result.error = "--format=saved はファイルにだけ書けます（-o ファイル を指定してください）";
         return result;
     }
+    // --- Read back and compare ---
+    if (o.from && o.compare) {
+        result.error = "--from と --compare は一緒に使えません";
+        return result;
+    }
+    if (o.from) {
+        if (!folders.empty())
+            result.error = "--from では一覧を読むので、フォルダーは指定できません: " + folders[0];
+        return result;
+    }
+    if (o.compare) {
+        if (folders.empty() || folders.size() > 2)
+            result.error = "--compare には比べる一覧（またはフォルダー）を一つか二つ指定してください";
+        else if (std::any_of(folders.begin(), folders.end(), [](const std::string& f) { return f.empty(); }))
+            result.error = "比べる一覧の名前が空です";
+        else
+            o.compared = folders;
+        return result;
+    }
+    // --- end of read back and compare ---
     if (folders.empty()) {
         result.error = "フォルダーを指定してください";
     } else if (folders.size() > 1) {
@@ -263,6 +307,8 @@ std::string helpText()
 {
     return "使い方: ramulet --print [オプション] フォルダー\n"
            "        ramulet-print [オプション] フォルダー\n"
+           "        ramulet-print [オプション] --from 一覧.json\n"
+           "        ramulet-print [オプション] --compare 古い [新しい]\n"
            "フォルダーのパス（絶対パス）と、その下のファイルとフォルダーを一行ずつ字下げして\n"
            "標準出力に書きます（UTF-8、改行 LF）。\n"
            "\n"
@@ -292,6 +338,12 @@ std::string helpText()
            "      --counts         フォルダー名の後に中のファイルとフォルダーの数を書きます\n"
            "      --summary        最後にフォルダーとファイルの数（--size があれば合計サイズ）を\n"
            "                       書きます（中止したときは書きません）\n"
+           "      --from 一覧      フォルダーの代わりに、保存した JSON の一覧（--format=json）を\n"
+           "                       読んで、選んだ形式で書きます（ディスクには触れません）\n"
+           "      --compare 古い [新しい]\n"
+           "                       二つの一覧（JSON の一覧かフォルダー）を比べて、違いだけを書きます\n"
+           "                       （新しいを省くと、古い一覧のフォルダーの今と比べます）。\n"
+           "                       終了ステータス 0 違いなし、1 違いあり、2 問題あり\n"
            "  -x, --one-file-system\n"
            "                       ルートと別のファイルシステムにあるフォルダーは書きますが、\n"
            "                       中には入りません（理由は other-file-system）\n"

@@ -33,6 +33,19 @@ struct PrintOptions {
     // --size[=short], --date, --counts, --summary, --ignore-case,
     // --no-hidden, --gitignore; the window's defaults.
     listing::ListingOptions listing;
+
+    // --- Read back and compare ---
+    // --from LISTING: a saved JSON listing written in the chosen format
+    // instead of a folder listed.
+    std::optional<std::string> from;
+    // --compare OLD [NEW]: each a saved JSON listing or a folder.
+    bool compare = false;
+    std::vector<std::string> compared;
+    // The command line named a folder-only option (--folders-only, --sort,
+    // --exclude, --max-depth, --keep-extensions, -x): a listing made now for
+    // a comparison takes them over the old listing's.
+    bool listingOptionsGiven = false;
+    // --- end of read back and compare ---
 };
 
 using listing::kMaxSpaces;

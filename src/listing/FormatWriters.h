@@ -9,5 +9,8 @@ std::unique_ptr<ListingWriter> makeMarkdownWriter(const ListingOptions& options)
 std::unique_ptr<ListingWriter> makeCsvWriter(const ListingOptions& options);
 std::unique_ptr<ListingWriter> makeJsonWriter(const ListingOptions& options);
 std::unique_ptr<ListingWriter> makeHtmlWriter(const ListingOptions& options);
+// The page of a comparison's changes (ChangeWriters.cpp): its shown names
+// start with the change's sign ("+ ", "- ", "~ "), which the page colours.
+std::unique_ptr<ListingWriter> makeHtmlChangesWriter(const ListingOptions& options);
 
 } // namespace listing

@@ -53,6 +53,9 @@ header{padding:8px 12px;border-bottom:1px solid #d5dde6;background:#f3f7fb;displ
 .g{flex:1 0 0}
 .x{color:#b3261e;flex:none}
 .p{color:#5a6b7d;overflow:hidden;text-overflow:ellipsis;flex:0 1 auto}
+.r.add .n{color:#1a7f37}
+.r.rem .n{color:#b3261e;text-decoration:line-through}
+.r.chg .n{color:#9a6700}
 #notice{padding:6px 12px;border-bottom:1px solid #e8c9c6;background:#fdf4f3;color:#b3261e;max-height:30vh;overflow:auto;word-break:break-all}
 #notice ul{margin:2px 0 0;padding-left:20px}
 #notice .f{display:block;font-weight:600}
@@ -229,6 +232,11 @@ function rowFor(i, withPath) {
   const e = document.createElement('div');
   const folder = kind[i] !== 0;
   e.className = folder ? 'r d' : 'r';
+  // A comparison's page: the sign a change's name starts with gives its colour.
+  if (meta.changes && i > 0) {
+    const sign = name(i).slice(0, 2);
+    if (sign === '+ ') e.className += ' add'; else if (sign === '- ') e.className += ' rem'; else if (sign === '~ ') e.className += ' chg';
+  }
   e.dataset.i = i;
   const lead = document.createElement('span');
   lead.style.paddingLeft = (withPath ? 4 : (depth[i] - 1) * 18 + 4) + 'px';
@@ -400,6 +408,8 @@ function selfTest() {
   out.cells = Array.from(rowsEl.children).map(function (e) {
     return Array.from(e.querySelectorAll('.n,.l,.s,.m')).map(function (c) { return c.textContent; }).join('|');
   });
+  // The rows' classes: a comparison's page colours its changes by them.
+  out.classes = Array.from(rowsEl.children).map(function (e) { return e.className; });
   const t = performance.now();
   out.hits = window.ramulet.search(want[want.length - 1] || '');
   out.searchMs = Math.round(performance.now() - t);

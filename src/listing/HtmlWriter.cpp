@@ -64,8 +64,8 @@ constexpr std::size_t kChunkBytes = 128 << 10;
 
 class HtmlWriter final : public ListingWriter {
 public:
-    explicit HtmlWriter(const ListingOptions& options)
-        : options_(options)
+    explicit HtmlWriter(const ListingOptions& options, bool changes = false)
+        : options_(options), changes_(changes)
     {
     }
 
@@ -83,6 +83,8 @@ public:
         out += options_.size == SizeColumn::None ? "\"none\"" : options_.size == SizeColumn::Bytes ? "\"bytes\"" : "\"short\"";
         out += options_.date ? ",\"date\":true" : ",\"date\":false";
         out += options_.stripExtensions ? ",\"strip\":true" : ",\"strip\":false";
+        if (changes_)
+            out += ",\"changes\":true";
         out += options_.counts ? ",\"counts\":true}" : ",\"counts\":false}";
         out += "</script><script>ramulet.begin()</script>\n";
     }
@@ -181,7 +183,8 @@ public:
         // (a failed listing has none to show).
         if (end.how != WalkEnd::How::Failed) {
             out += ",\"totals\":";
-            appendJsonString(out, summaryLine(end, options_), true);
+            appendJsonString(out, end.totalsText.empty() ? summaryLine(end, options_) : std::string(end.totalsText),
+                             true);
         }
         out += '}';
         out += "</script><script>ramulet.end()</script>\n";
@@ -281,6 +284,8 @@ private:
     }
 
     const ListingOptions options_;
+    // A comparison's page: the names carry the change's sign.
+    const bool changes_;
     // 2^53: every whole number up to it is exact in a JavaScript number.
     static constexpr std::int64_t kLargestExactNumber = std::int64_t(1) << 53;
 
@@ -301,6 +306,11 @@ private:
 std::unique_ptr<ListingWriter> makeHtmlWriter(const ListingOptions& options)
 {
     return std::make_unique<HtmlWriter>(options);
+}
+
+std::unique_ptr<ListingWriter> makeHtmlChangesWriter(const ListingOptions& options)
+{
+    return std::make_unique<HtmlWriter>(options, true);
 }
 
 } // namespace listing

@@ -4,7 +4,8 @@
 // to its end with every folder read ("complete"), how it ended otherwise
 // ("stopped", "failure": a root that could not be opened is a failure) and
 // its counts, so that a partial file (a stopped walk) is still valid JSON
-// and says so.
+// and says so. The root's "options" records the options the listing was
+// made with, so that it can be read back and compared later.
 //
 // "name" is the entry's own name, as on disk, whatever the listing's lines
 // show; where a line shows it otherwise (an extension left out, a line
@@ -39,6 +40,7 @@ public:
         out += "{";
         appendName(out, root);
         out += ",\"kind\":\"folder\"";
+        appendOptions(out);
         open_.push_back(Open{true, false});
     }
 
@@ -89,6 +91,9 @@ public:
         out += skipReasonWord(folder.reason);
         out += "\",\"message\":";
         appendJsonString(out, skipReasonText(folder.reason, folder.error));
+        // The system's error number, so that a read-back says the same words.
+        if (folder.error != 0)
+            out += ",\"error\":" + std::to_string(folder.error);
         out += "}";
     }
 
@@ -108,11 +113,50 @@ public:
         out += ",\"total_files\":" + std::to_string(end.files);
         if (options_.size != SizeColumn::None)
             out += ",\"total_size\":" + decimalText(end.fileBytes);
+        // With folders only, what the summary counts besides the folders, so
+        // that a read-back can say it too.
+        if (options_.foldersOnly)
+            out += ",\"unlisted_files\":" + std::to_string(end.unlistedFiles);
         out += "}\n";
         open_.clear();
     }
 
 private:
+    // --- The listing's options, for a later read-back or comparison ---
+    // What decides which entries the listing holds and what it says of
+    // them; how lines look (indent, marks, tree lines, summary) is the
+    // reader's own choice and is not recorded.
+    void appendOptions(std::string& out) const
+    {
+        const auto flag = [&](std::string_view key, bool on) {
+            out += ",\"";
+            out += key;
+            out += on ? "\":true" : "\":false";
+        };
+        out += ",\"options\":{\"order\":";
+        out += options_.order == NameOrder::Natural ? "\"name\"" : "\"none\"";
+        flag("strip_extensions", options_.stripExtensions);
+        flag("folders_only", options_.foldersOnly);
+        out += ",\"excludes\":[";
+        for (std::size_t i = 0; i < options_.excludes.size(); ++i) {
+            std::string pattern;
+            appendValidUtf8(pattern, options_.excludes[i]);
+            if (i)
+                out += ",";
+            appendJsonString(out, pattern);
+        }
+        out += "],\"max_depth\":" + std::to_string(options_.maxDepth);
+        out += ",\"size\":";
+        out += options_.size == SizeColumn::None ? "\"none\""
+            : options_.size == SizeColumn::Short ? "\"short\""
+                                                 : "\"bytes\"";
+        flag("date", options_.date);
+        flag("counts", options_.counts);
+        flag("one_file_system", options_.oneFileSystem);
+        out += "}";
+    }
+    // --- end of the options ---
+
     struct Open {
         bool entered;
         bool childrenOpen;

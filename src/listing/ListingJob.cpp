@@ -358,6 +358,8 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         try {
             if (state->tuning.syntheticLines)
                 ListSyntheticTree(state->tuning.syntheticLines, request.options, runtime, sink);
+            else if (request.savedListing)
+                result = replaySavedListing(*request.savedListing, request.options, runtime, sink);
             else
                 result = walkFolder(request.root, request.options, runtime, sink);
         } catch (...) {
@@ -373,9 +375,14 @@ void ListingJob::run(const std::shared_ptr<State>& state)
                 failureWords = failureText(failureOf(failure));
             else if (sink.rootFailure())
                 failureWords = sink.rootFailure()->text;
-            end.how = failure || sink.rootFailure() ? WalkEnd::How::Failed
-                : state->stop.load(std::memory_order_relaxed) ? WalkEnd::How::Stopped
-                                                               : WalkEnd::How::Completed;
+            // A saved listing that failed says so again, in its own words.
+            const SavedRoot* saved = request.savedListing ? &request.savedListing->root() : nullptr;
+            const bool savedFailed = saved && saved->failed && !failure && !sink.rootFailure();
+            if (savedFailed)
+                failureWords = saved->failure;
+            end.how = failure || sink.rootFailure() || savedFailed ? WalkEnd::How::Failed
+                : state->stop.load(std::memory_order_relaxed) || (saved && saved->stopped) ? WalkEnd::How::Stopped
+                                                                                           : WalkEnd::How::Completed;
             end.failure = failureWords;
             end.folders = r.folders.load(std::memory_order_relaxed);
             end.files = r.files.load(std::memory_order_relaxed);

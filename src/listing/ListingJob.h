@@ -11,6 +11,7 @@
 #include "FolderWalk.h"
 #include "ListingOptions.h"
 #include "ListingWriter.h"
+#include "SavedListing.h"
 
 #include <system_error>
 #include <atomic>
@@ -40,6 +41,12 @@ struct ListingRequest {
     // is named otherwise on disk (Batch::realNames; the root line names the
     // root), so that the window can name the entry of a line exactly.
     bool realNames = false;
+    // --- Read back ---
+    // Not null: the job writes this saved listing (already checked) instead
+    // of walking root, which is the listing's own root. The disk it
+    // describes is not touched.
+    std::shared_ptr<SavedListing> savedListing;
+    // --- end of read back ---
 };
 
 // Counts of what the walk has written below the root so far.

@@ -40,6 +40,11 @@ struct WalkEnd {
     // How::Failed: why, in the words the user reads (for an unreadable root
     // the reason its report gave). Valid only during end().
     std::string_view failure;
+    // --- A comparison's page ---
+    // Not empty: the page's top line instead of the summary line (a
+    // comparison's totals). Valid only during end().
+    std::string_view totalsText;
+    // --- end of a comparison's page ---
 };
 
 class ListingWriter {

@@ -63,6 +63,26 @@ check '"clicked":{"query":"請求書","hitRows":1,"hitsShown":true,"marked":"請
 check '"collapsed":3'
 check '"expanded":6'
 
+# A comparison's page (--compare --format=html): the tree of changes, each
+# coloured by its sign, the folder above a change unchanged, its search, and
+# the totals at the top.
+mkdir -p "$dir/cmp/a"
+echo abc > "$dir/cmp/a/x.txt"
+touch "$dir/cmp/gone"
+"$print" --format=json --size --date -o "$dir/old.json" "$dir/cmp" || exit 1
+echo abcde > "$dir/cmp/a/x.txt"
+rm "$dir/cmp/gone"
+mkdir "$dir/cmp/new"
+"$print" --compare --format=html -o "$dir/changes.html" "$dir/old.json"
+[ $? -eq 1 ] || { echo "--compare found no change"; exit 1; }
+result=$(selftest "$dir/changes.html" "a/x.txt")
+[ -n "$result" ] || { echo "no self-test result in the comparison's page"; exit 1; }
+echo "$result"
+check '"rows":["- gone","a/","~ x.txt  4 → 6  '
+check '"classes":["r rem","r d","r chg","r d add"]'
+check "\"hits\":[\"$dir/cmp/a/x.txt\"]"
+check '"info":"追加 1、削除 1、変更 1"'
+
 mkdir -p "$dir/big/many" "$dir/big/z"
 (cd "$dir/big/many" && touch f{0000..4999}.dat)
 touch "$dir/big/z/İstanbul.txt" "$dir/big/z/last.txt" "$dir/big/z/Straße.txt"

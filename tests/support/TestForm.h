@@ -16,6 +16,9 @@ public:
     QString exportAnswer;
     listing::ListingFormat exportFormatAnswer = listing::ListingFormat::Json;
     int exportAsks = 0;
+    // What the next 比較… dialog returns; empty cancels.
+    QString compareAnswer;
+    int compareAsks = 0;
     // What each dialog was last offered, and how often it was shown.
     QString folderOffered;
     QString saveOffered;
@@ -54,6 +57,15 @@ protected:
             return false;
         path = exportAnswer;
         format = exportFormatAnswer;
+        return true;
+    }
+
+    bool chooseListingToCompare(QString& path) override
+    {
+        ++compareAsks;
+        if (compareAnswer.isEmpty())
+            return false;
+        path = compareAnswer;
         return true;
     }
 

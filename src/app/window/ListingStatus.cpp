@@ -88,6 +88,23 @@ QString exportCancelled()
     return QStringLiteral("エクスポートを中止しました（ファイルはそのままです）");
 }
 
+// --- 比較… ---
+QString comparing(const QString& totals)
+{
+    return QStringLiteral("比較中… %1").arg(totals);
+}
+
+QString compared(const QString& totals)
+{
+    return QStringLiteral("比較しました: %1").arg(totals);
+}
+
+QString compareCancelled()
+{
+    return QStringLiteral("比較を中止しました");
+}
+// --- end of 比較… ---
+
 QString exported(const QString& path)
 {
     return QStringLiteral("エクスポートしました: %1").arg(path);

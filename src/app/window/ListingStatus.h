@@ -32,6 +32,13 @@ QString exporting(std::uint64_t entries);
 // Esc during an export: the file is left as it was.
 QString exportCancelled();
 QString exported(const QString& path);
+// --- 比較… ---
+// "比較中… 追加 A、削除 D、変更 C", then "比較しました: 追加 A、削除 D、変更 C";
+// Esc: "比較を中止しました".
+QString comparing(const QString& totals);
+QString compared(const QString& totals);
+QString compareCancelled();
+// --- end of 比較… ---
 // "保存できませんでした（テキストはそのままです）"
 QString saveFailed();
 // "表示の変更は F5（再作成）で反映されます": an option changed while the text

@@ -52,6 +52,7 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     saveAction = addCommand(fileMenu, QStringLiteral("saveAction"), QStringLiteral("保存…"),
                             QKeySequence(Qt::CTRL | Qt::Key_S));
     exportAction = addCommand(fileMenu, QStringLiteral("exportAction"), QStringLiteral("エクスポート…"));
+    compareAction = addCommand(fileMenu, QStringLiteral("compareAction"), QStringLiteral("比較…"));
     cancelAction = addCommand(fileMenu, QStringLiteral("cancelAction"), QStringLiteral("中止"),
                               QKeySequence(Qt::Key_Escape));
     fileMenu->addSeparator();

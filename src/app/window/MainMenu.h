@@ -40,6 +40,7 @@ public:
     QAction* chooseFolderAction = nullptr; // フォルダー選択… Ctrl+O
     QAction* saveAction = nullptr;         // 保存… Ctrl+S
     QAction* exportAction = nullptr;       // エクスポート…
+    QAction* compareAction = nullptr;      // 比較…
     QAction* cancelAction = nullptr;       // 中止 Esc
     QAction* quitAction = nullptr;         // 終了 Ctrl+Q
     // 編集(E)

@@ -168,6 +168,14 @@ QString StatusLine::SaveNote::text(const QString& shownPath) const
         return status::relistToApply();
     case Kind::ExportCancelled:
         return status::exportCancelled();
+    case Kind::Comparing:
+        return status::comparing(reason);
+    case Kind::Compared:
+        return status::compared(reason);
+    case Kind::CompareCancelled:
+        return status::compareCancelled();
+    case Kind::CompareFailed:
+        return status::failed(reason);
     }
     return {};
 }

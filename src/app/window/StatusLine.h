@@ -33,7 +33,12 @@ public:
             ExportFailed,
             ExportCancelled,
             // An option changed over edited text: F5 applies it.
-            RelistToApply
+            RelistToApply,
+            // 比較…: reason holds the counts so far, then the totals.
+            Comparing,
+            Compared,
+            CompareCancelled,
+            CompareFailed,
         } kind = Kind::None;
         QString path;
         qint64 lines = 0; // entries, while exporting

@@ -6,6 +6,7 @@
 #include "FindBar.h"
 #include "FolderChooser.h"
 #include "FolderDrop.h"
+#include "ListingComparison.h"
 #include "ListingExport.h"
 #include "ListingFeed.h"
 #include "ListingFind.h"
@@ -16,6 +17,8 @@
 #include "MonospaceFont.h"
 #include "NativePath.h"
 #include "RamuletApplication.h"
+#include "ChangeWriters.h"
+#include "SavedListing.h"
 #include "ReportText.h"
 #include "SkippedFoldersDialog.h"
 #include "SpinEdit.h"
@@ -27,6 +30,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -208,6 +212,9 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     connect(export_, &ListingExport::progressed, this,
             [this] { statusLine_->exportProgressed(export_->entries()); });
     connect(export_, &ListingExport::ended, this, &TForm1::exportEnded);
+    comparison_ = new ListingComparison(this);
+    connect(comparison_, &ListingComparison::progressed, this, &TForm1::comparisonProgressed);
+    connect(comparison_, &ListingComparison::ended, this, &TForm1::comparisonEnded);
     MainMenu1 = new MainMenu(options_, Memo1, this);
     const auto runFromMenu = [this](QAction* action, void (TForm1::*command)()) {
         connect(action, &QAction::triggered, this, [this, command] { reportingErrors([&] { (this->*command)(); }); });
@@ -215,6 +222,7 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
     runFromMenu(MainMenu1->chooseFolderAction, &TForm1::Button1Click);
     runFromMenu(MainMenu1->saveAction, &TForm1::Button3Click);
     runFromMenu(MainMenu1->exportAction, &TForm1::exportListing);
+    runFromMenu(MainMenu1->compareAction, &TForm1::compareWithListing);
     runFromMenu(MainMenu1->cancelAction, &TForm1::cancelListing);
     runFromMenu(MainMenu1->relistAction, &TForm1::relist);
     runFromMenu(MainMenu1->findAction, &TForm1::openFind);
@@ -322,7 +330,96 @@ void TForm1::cancelListing()
 {
     feed_->cancel();
     export_->cancel();
+    comparison_->cancel();
 }
+
+// --- 比較… ---
+void TForm1::compareWithListing()
+{
+    QString path = comparedPath_;
+    if (!chooseListingToCompare(path))
+        return;
+    comparedPath_ = path;
+    const QByteArray native = nativePath(path);
+    std::shared_ptr<listing::SavedListing> old;
+    try {
+        old = std::make_shared<listing::SavedListing>(std::string(native.constData(), std::size_t(native.size())));
+        old->check();
+    } catch (const listing::ListingReadError& e) {
+        throw UserError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+    } catch (const std::system_error& e) {
+        throw UserError(QStringLiteral("%1: %2").arg(
+            QDir::toNativeSeparators(path), QString::fromStdString(platform::errorText(e.code().value()))));
+    }
+    const listing::SavedRoot& root = old->root();
+    if (root.failed || root.stopped || !root.folder.entered)
+        throw UserError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                                      root.failed ? QStringLiteral("失敗した一覧とは比べられません")
+                                                                  : QStringLiteral("途中で止めた一覧とは比べられません")));
+    if (!confirmDiscardEdits())
+        return;
+    feed_->cancel();
+    // The box holds no listing now: an option changed is no reason to list
+    // the last folder over the comparison (F5 still does).
+    listedOptions_.reset();
+    Memo1->clear();
+    try {
+        comparison_->start(std::move(old), options_.listingOptions());
+    } catch (const std::system_error& e) {
+        throw UserError(QStringLiteral("スレッド作成エラー: %1")
+                            .arg(QString::fromStdString(platform::errorText(e.code().value()))));
+    }
+    statusLine_->setSaveNote({StatusLine::SaveNote::Kind::Comparing, {}, 0,
+                              QString::fromStdString(listing::changeTotalsLine({}))});
+    MainMenu1->setListing(true);
+}
+
+void TForm1::comparisonProgressed()
+{
+    if (const std::string text = comparison_->takeText(); !text.empty())
+        Memo1->append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    if (comparison_->isRunning())
+        statusLine_->setSaveNote({StatusLine::SaveNote::Kind::Comparing, {}, 0,
+                                  QString::fromStdString(listing::changeTotalsLine(comparison_->totals()))});
+}
+
+void TForm1::comparisonEnded()
+{
+    using Note = StatusLine::SaveNote;
+    // The comparison's text is its own, not edits to ask about.
+    Memo1->setModified(false);
+    const QString totals = QString::fromStdString(listing::changeTotalsLine(comparison_->totals()));
+    switch (comparison_->state()) {
+    case ListingComparison::State::Finished:
+        statusLine_->setSaveNote({Note::Kind::Compared, {}, 0, totals});
+        if (!comparison_->message().isEmpty()) {
+            const QString notes = comparison_->message();
+            QTimer::singleShot(0, this, [notes] { showErrorReport(notes); });
+        }
+        break;
+    case ListingComparison::State::Failed: {
+        statusLine_->setSaveNote({Note::Kind::CompareFailed, {}, 0, comparison_->message()});
+        const QString reason = comparison_->message();
+        QTimer::singleShot(0, this, [reason] { showErrorReport(reason); });
+        break;
+    }
+    default:
+        statusLine_->setSaveNote({Note::Kind::CompareCancelled, {}, 0, {}});
+        break;
+    }
+    showListingState();
+}
+
+bool TForm1::chooseListingToCompare(QString& path)
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("比較"), path,
+                                                        QStringLiteral("JSON の一覧 (*.json);;すべてのファイル (*)"));
+    if (chosen.isEmpty())
+        return false;
+    path = chosen;
+    return true;
+}
+// --- end of 比較… ---
 
 void TForm1::exportListing()
 {
@@ -375,7 +472,7 @@ void TForm1::exportEnded()
 
 void TForm1::showListingState()
 {
-    MainMenu1->setListing(feed_->isRunning() || export_->isRunning());
+    MainMenu1->setListing(feed_->isRunning() || export_->isRunning() || comparison_->isRunning());
     find_->setGrowing(feed_->isRunning());
 }
 

@@ -19,6 +19,7 @@
 
 class ColumnTabStops;
 class FindBar;
+class ListingComparison;
 class ListingExport;
 class ListingFind;
 class QCheckBox;
@@ -119,6 +120,9 @@ public slots:
     // エクスポート…: writes the last listed folder, with the current options,
     // to a file in the format the user picks, while the window goes on.
     void exportListing();
+    // 比較…: a saved JSON listing the user picks, compared with its folder
+    // as it is now; the changes replace the text box's text as they come.
+    void compareWithListing();
     // Stops a running listing; the lines so far stay and the status line
     // says so. 中止 in the menu, Esc in the window.
     void cancelListing();
@@ -155,6 +159,9 @@ protected:
     virtual bool chooseExportFile(QString& path, listing::ListingFormat& format);
     // Asks "変更を保存しますか？"; the answer is Save, Discard or Cancel.
     virtual QMessageBox::StandardButton askSaveChanges();
+    // Asks for the saved JSON listing to compare; on confirm writes it into
+    // path and returns true.
+    virtual bool chooseListingToCompare(QString& path);
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -183,6 +190,8 @@ private:
     // The save command; false when nothing was saved.
     bool saveWithDialog();
     void exportEnded();
+    void comparisonProgressed();
+    void comparisonEnded();
 
     // The settings of the current listing. APath, the root: the options'
     // last folder, which the settings file restores and the folder chooser
@@ -202,6 +211,9 @@ private:
     ListingExport* export_ = nullptr;
     QString exportPath_;
     listing::ListingFormat exportFormat_ = listing::ListingFormat::Lines;
+    // 比較…: one comparison at a time; the last listing chosen offered again.
+    ListingComparison* comparison_ = nullptr;
+    QString comparedPath_;
 
     // Not a designed control: says what the listing is doing and what the
     // last save wrote, with the caret line's path at its right end.
