@@ -30,7 +30,8 @@ struct PrintOptions {
     OutputFormat format = OutputFormat::Default;
     // --tab / --spaces N, --keep-extensions, --folders-only, --sort,
     // --exclude (one glob each), --max-depth, --mark-folders, --tree-lines,
-    // --size[=short], --date, --counts, --summary; the window's defaults.
+    // --size[=short], --date, --counts, --summary, --reverse,
+    // --folders-first, --file-limit, --time-style; the window's defaults.
     listing::ListingOptions listing;
 };
 

@@ -6,7 +6,9 @@
 // listing's line shows where that differs (an extension left out, a line
 // break or control shown as a symbol). A folder's row waits for the next
 // entry, in case a report of the folder comes, so the writer holds one row
-// at most.
+// at most. With a file limit, a last column "omitted" holds, for a folder
+// holding more entries than the limit, how many it holds (their rows are
+// left out).
 //
 // A text cell that starts with "=", "+", "-", "@", TAB or CR would run as a
 // formula in a spreadsheet (a file named "=HYPERLINK(...)"): it gets a
@@ -61,12 +63,14 @@ void appendField(std::string& out, std::string_view text)
 
 class CsvWriter final : public ListingWriter {
 public:
-    explicit CsvWriter(const ListingOptions& options) : options_(options) {}
+    explicit CsvWriter(const ListingOptions& options) : options_(options), date_(options.timeStyle) {}
 
     void begin(std::string_view root, Batch& batch) override
     {
         std::string& out = batch.text;
-        out += "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped\r\n";
+        out += "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped";
+        // Only with a file limit, so that the columns stay as they were.
+        out += options_.fileLimit ? ",omitted\r\n" : "\r\n";
         appendValidUtf8(path_, root);
         ends_.push_back(path_.size());
         startRow(path_, root, path_, displayName(root, shown_), "folder", 0);
@@ -101,8 +105,8 @@ public:
             ends_[e.depth] = path_.size();
             held_ = true;
         } else {
-            row_ += ",\r\n";
-            out += row_;
+            row_ += ',';
+            endRow(out);
         }
     }
 
@@ -113,9 +117,28 @@ public:
             return;
         row_ += ',';
         appendField(row_, skipReasonText(folder.reason, folder.error));
+        reported_ = true;
+        // The file limit's count may still come for this row.
+        if (!options_.fileLimit) {
+            endRow(out);
+            held_ = false;
+        }
+    }
+
+    // The held row is the crowded folder's: its omitted cell says how many
+    // entries it holds; no rows of them follow.
+    void omitted(std::size_t, std::uint64_t entries, Batch& batch) override
+    {
+        if (!held_)
+            return;
+        if (!reported_)
+            row_ += ',';
+        row_ += ',';
+        row_ += std::to_string(entries);
         row_ += "\r\n";
-        out += row_;
+        batch.text += row_;
         held_ = false;
+        reported_ = false;
     }
 
     void end(const WalkEnd&, Batch& batch) override { release(batch.text); }
@@ -148,9 +171,20 @@ private:
     {
         if (!held_)
             return;
-        row_ += ",\r\n";
-        out += row_;
+        if (!reported_)
+            row_ += ',';
+        endRow(out);
         held_ = false;
+    }
+
+    // After the skipped cell: the omitted one where there is that column.
+    void endRow(std::string& out)
+    {
+        if (options_.fileLimit)
+            row_ += ',';
+        row_ += "\r\n";
+        out += row_;
+        reported_ = false;
     }
 
     const ListingOptions options_;
@@ -161,6 +195,8 @@ private:
     std::string bytes_;
     std::string row_;
     bool held_ = false;
+    // The held row has its skipped cell.
+    bool reported_ = false;
     DateText date_;
 };
 

@@ -50,6 +50,11 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
     // On a pseudo file system: its links are not followed.
     bool pseudo = false;
     FolderEntries entries;
+    // Held more entries than ListingOptions::fileLimit: its lists were
+    // dropped (entries.fileCount stays), nothing below it is listed, and
+    // crowdedFolders keeps the sub-folders it held.
+    bool crowded = false;
+    std::uint32_t crowdedFolders = 0;
     // Sub-folders to be read (0 at the depth limit).
     std::uint32_t readable = 0;
 

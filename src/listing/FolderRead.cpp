@@ -2,22 +2,44 @@
 
 #include "NaturalOrder.h"
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace listing {
 
 namespace {
 
-// Puts list (and its stats, one per entry when there are any) into name
-// order, by the names' positions in it.
+// Puts list (and its stats, one per entry when there are any) into the
+// listing's order, by the entries' positions in it: by name (names null:
+// as enumerated), then, for an order by size or date, stably by that
+// value, biggest or newest first (so ties keep the name order, and an
+// unknown value, the lowest, goes last); turned round as a whole for
+// reverse.
 void putInOrder(const FolderEntries& entries, std::vector<NameRef>& list, std::vector<EntryStat>& stats,
-                const NaturalOrder& order)
+                const PoolSettings& settings, const NaturalOrder* names)
 {
-    std::vector<std::string_view> names;
-    names.reserve(list.size());
-    for (const NameRef ref : list)
-        names.push_back(entries.name(ref));
-    const std::vector<std::uint32_t> positions = order.sortedPositions(names);
+    if (list.size() < 2)
+        return;
+    std::vector<std::uint32_t> positions;
+    if (names) {
+        std::vector<std::string_view> texts;
+        texts.reserve(list.size());
+        for (const NameRef ref : list)
+            texts.push_back(entries.name(ref));
+        positions = names->sortedPositions(texts);
+    } else {
+        positions.resize(list.size());
+        std::iota(positions.begin(), positions.end(), std::uint32_t(0));
+    }
+    const bool bySize = settings.order == NameOrder::Size;
+    if ((bySize || settings.order == NameOrder::Date) && stats.size() == list.size()) {
+        std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return bySize ? stats[a].size > stats[b].size : stats[a].modified > stats[b].modified;
+        });
+    }
+    if (settings.reverse)
+        std::reverse(positions.begin(), positions.end());
     std::vector<NameRef> sorted;
     sorted.reserve(list.size());
     for (const std::uint32_t position : positions)
@@ -30,6 +52,23 @@ void putInOrder(const FolderEntries& entries, std::vector<NameRef>& list, std::v
     for (const std::uint32_t position : positions)
         sortedStats.push_back(stats[position]);
     stats.swap(sortedStats);
+}
+
+// A folder holding more entries than the limit: its lists go (it is listed
+// with one line in their place), what it held stays as counts.
+void dropCrowded(FolderNode& node, unsigned limit)
+{
+    FolderEntries& entries = node.entries;
+    const std::uint64_t held = std::uint64_t(entries.fileCount) + entries.folders.size();
+    if (limit == 0 || held <= limit)
+        return;
+    node.crowded = true;
+    node.crowdedFolders = std::uint32_t(entries.folders.size());
+    const std::uint32_t files = entries.fileCount;
+    const int readError = entries.readError;
+    entries = FolderEntries();
+    entries.fileCount = files;
+    entries.readError = readError;
 }
 
 } // namespace
@@ -87,9 +126,10 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
         if (!reader.read(fd.get(), pool.settings.withFiles, pool.settings.withStats, excludes, pool.closed,
                          node.entries, !node.pseudo))
             return {};
-        if (order) {
-            putInOrder(node.entries, node.entries.files, node.entries.fileStats, *order);
-            putInOrder(node.entries, node.entries.folders, node.entries.folderStats, *order);
+        dropCrowded(node, pool.settings.fileLimit);
+        if (order || pool.settings.reverse) {
+            putInOrder(node.entries, node.entries.files, node.entries.fileStats, pool.settings, order);
+            putInOrder(node.entries, node.entries.folders, node.entries.folderStats, pool.settings, order);
         }
         node.entered = true;
         if (node.entries.readError) {

@@ -49,7 +49,9 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.root = root;
     pool.rootOpenPath = runtime.rootOpenPath.empty() ? root : runtime.rootOpenPath;
     pool.withFiles = !options.foldersOnly;
-    pool.withStats = options.size != SizeColumn::None || options.date;
+    // Sizes and dates are read for their columns, and for an order by them.
+    pool.withStats = options.size != SizeColumn::None || options.date || options.order == NameOrder::Size
+        || options.order == NameOrder::Date;
     pool.readers = runtime.readers;
     pool.readersFromStart = runtime.readAheadFromStart;
     pool.order = options.order;
@@ -59,6 +61,8 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.budgetFolders = runtime.readAheadFolders;
     pool.heldDescriptors = runtime.heldDescriptors;
     pool.oneFileSystem = options.oneFileSystem;
+    pool.reverse = options.reverse;
+    pool.fileLimit = options.fileLimit;
     return pool;
 }
 
@@ -66,7 +70,8 @@ class Walker {
 public:
     Walker(const ListingOptions& options, const WalkRuntime& runtime, LineSink& sink)
         : runtime_(runtime), sink_(sink), withFiles_(!options.foldersOnly),
-          strip_(options.stripExtensions), entryAfterRead_(options.counts || runtime.foldersAfterRead)
+          strip_(options.stripExtensions), entryAfterRead_(options.counts || runtime.foldersAfterRead),
+          foldersFirst_(options.foldersFirst)
     {
     }
 
@@ -94,7 +99,12 @@ private:
                 if (!top->entered)
                     return;
             }
-            if (!emitFiles(*top, 1))
+            if (top->crowded) {
+                sink_.omitted(1, heldEntries(*top));
+                pool.leave(*top);
+                return;
+            }
+            if (!foldersFirst_ && !emitFiles(*top, 1))
                 return;
             stack.push_back(std::move(top));
         }
@@ -103,14 +113,17 @@ private:
             FolderNode& top = *stack.back();
             const FolderEntries& entries = top.entries;
             if (top.written == entries.folders.size()) {
+                if (foldersFirst_ && !emitFiles(top, stack.size()))
+                    return;
                 pool.leave(top);
                 stack.pop_back();
                 continue;
             }
             const std::uint32_t i = top.written++;
             const std::size_t level = stack.size();
+            const bool filesAfter = foldersFirst_ && withFiles_ && !entries.files.empty();
             const Entry entry{entries.name(entries.folders[i]), EntryKind::Folder,
-                              i + 1 == entries.folders.size(),
+                              i + 1 == entries.folders.size() && !filesAfter,
                               entries.folderStats.empty() ? nullptr : &entries.folderStats[i]};
             if (i >= top.readable) {
                 // On the depth limit: listed, not entered, so no counts.
@@ -127,14 +140,21 @@ private:
             if (!child)
                 return;
             const bool whole = child->entered && !child->entries.readError;
-            if (entryAfterRead_ && !emit(level, entry, whole ? &child->entries : nullptr, child->entered))
+            if (entryAfterRead_
+                && !emit(level, entry, whole ? child.get() : nullptr, child->entered && !child->crowded))
                 return;
             if (!whole) {
                 reportSkipped(*child);
                 if (!child->entered)
                     continue;
             }
-            if (!emitFiles(*child, level + 1))
+            if (child->crowded) {
+                // Listed, read, and in place of its contents one line.
+                sink_.omitted(level + 1, heldEntries(*child));
+                pool.leave(*child);
+                continue;
+            }
+            if (!foldersFirst_ && !emitFiles(*child, level + 1))
                 return;
             stack.push_back(std::move(child));
         }
@@ -155,9 +175,15 @@ private:
         return runtime_.stop && runtime_.stop->load(std::memory_order_relaxed);
     }
 
-    // counted: the folder's entries when it was read to its end and its
-    // entry waited for that; entered: its entries follow.
-    bool emit(std::size_t level, const Entry& entry, const FolderEntries* counted = nullptr, bool entered = false)
+    // What a folder held, for the file limit's line.
+    static std::uint64_t heldEntries(const FolderNode& folder)
+    {
+        return std::uint64_t(folder.entries.fileCount) + folder.crowdedFolders;
+    }
+
+    // counted: the folder when it was read to its end and its entry waited
+    // for that; entered: its entries follow.
+    bool emit(std::size_t level, const Entry& entry, const FolderNode* counted = nullptr, bool entered = false)
     {
         if (stopRequested())
             return false;
@@ -177,8 +203,8 @@ private:
         out.entered = entered;
         if (counted) {
             out.counted = true;
-            out.files = counted->fileCount;
-            out.folders = counted->folders.size();
+            out.files = counted->entries.fileCount;
+            out.folders = counted->crowded ? counted->crowdedFolders : counted->entries.folders.size();
         }
         sink_.entry(out);
         return true;
@@ -192,7 +218,8 @@ private:
         }
         const FolderEntries& entries = folder.entries;
         const std::size_t count = entries.files.size();
-        const bool folders = !entries.folders.empty();
+        // Sub-folders after the files, unless they came first.
+        const bool folders = !foldersFirst_ && !entries.folders.empty();
         for (std::size_t k = 0; k < count; ++k) {
             const std::string_view name = entries.name(entries.files[k]);
             const bool strip = runtime_.stripExtensions
@@ -232,6 +259,8 @@ private:
     const bool strip_;
     // A folder's entry waits for its read: it says what the read found.
     const bool entryAfterRead_;
+    // A folder's sub-folders before its files.
+    const bool foldersFirst_;
     std::string scratch_;
     ByteTotal fileBytes_;
     std::uint64_t unlistedFiles_ = 0;

@@ -12,6 +12,8 @@
 // Names that are not valid UTF-8 cannot be JSON strings: "name" then holds
 // the name with U+FFFD for each invalid sequence and "name_bytes" the file
 // system's bytes in base64, so that nothing is lost.
+// A folder holding more entries than the file limit has "omitted" (how
+// many it holds) instead of "children".
 
 #include "FormatText.h"
 #include "FormatWriters.h"
@@ -75,6 +77,14 @@ public:
         out += "\",\"message\":";
         appendJsonString(out, skipReasonText(folder.reason, folder.error));
         out += "}";
+    }
+
+    // The crowded folder is the open one: it says how many entries it holds,
+    // and has no "children".
+    void omitted(std::size_t, std::uint64_t entries, Batch& batch) override
+    {
+        open_.back().entered = false;
+        batch.text += ",\"omitted\":" + std::to_string(entries);
     }
 
     void end(const WalkEnd& end, Batch& batch) override

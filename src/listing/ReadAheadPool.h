@@ -72,6 +72,10 @@ struct PoolSettings {
     // A folder on another file system than the root's is listed, not
     // entered (ListingOptions::oneFileSystem).
     bool oneFileSystem = false;
+    // The order turned round (ListingOptions::reverse), and the entries a
+    // folder may hold before its contents are left out (fileLimit; 0 none).
+    bool reverse = false;
+    unsigned fileLimit = 0;
 };
 
 class ReadAheadPool {

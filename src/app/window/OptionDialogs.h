@@ -12,3 +12,6 @@ class QWidget;
 std::optional<QString> askExcludeLine(QWidget* parent, const QString& current);
 // 深さの上限: levels listed below the root, 0 for no limit.
 std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current);
+// 項目数の上限: the entries a folder may hold and still be listed whole, 0
+// for no limit.
+std::optional<unsigned> askFileLimit(QWidget* parent, unsigned current);
