@@ -12,31 +12,46 @@ namespace {
 
 // Puts list (and its stats, one per entry when there are any) into the
 // listing's order, by the entries' positions in it: by name (names null:
-// as enumerated), then, for an order by size or date, stably by that
-// value, biggest or newest first (so ties keep the name order, and an
-// unknown value, the lowest, goes last); turned round as a whole for
-// reverse.
+// as enumerated), or by size or date, biggest or newest first (an unknown
+// value, the lowest, last), entries of the same value in name order;
+// turned round as a whole for reverse.
 void putInOrder(const FolderEntries& entries, std::vector<NameRef>& list, std::vector<EntryStat>& stats,
                 const PoolSettings& settings, const NaturalOrder* names)
 {
     if (list.size() < 2)
         return;
-    std::vector<std::uint32_t> positions;
-    if (names) {
-        std::vector<std::string_view> texts;
-        texts.reserve(list.size());
-        for (const NameRef ref : list)
-            texts.push_back(entries.name(ref));
-        positions = names->sortedPositions(texts);
-    } else {
-        positions.resize(list.size());
-        std::iota(positions.begin(), positions.end(), std::uint32_t(0));
-    }
+    std::vector<std::uint32_t> positions(list.size());
+    std::iota(positions.begin(), positions.end(), std::uint32_t(0));
+    // The positions from..to (a run of them) in name order.
+    std::vector<std::string_view> texts;
+    const auto byName = [&](std::size_t from, std::size_t to) {
+        texts.clear();
+        for (std::size_t k = from; k < to; ++k)
+            texts.push_back(entries.name(list[positions[k]]));
+        const std::vector<std::uint32_t> order = names->sortedPositions(texts);
+        std::vector<std::uint32_t> run(positions.begin() + std::ptrdiff_t(from), positions.begin() + std::ptrdiff_t(to));
+        for (std::size_t k = 0; k < order.size(); ++k)
+            positions[from + k] = run[order[k]];
+    };
     const bool bySize = settings.order == NameOrder::Size;
     if ((bySize || settings.order == NameOrder::Date) && stats.size() == list.size()) {
-        std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return bySize ? stats[a].size > stats[b].size : stats[a].modified > stats[b].modified;
-        });
+        const auto value = [&](std::uint32_t p) { return bySize ? stats[p].size : stats[p].modified; };
+        std::sort(positions.begin(), positions.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return value(a) > value(b); });
+        // Only the ties need names: a collation key per tied entry, not per
+        // entry of the folder.
+        if (names) {
+            for (std::size_t from = 0; from < positions.size();) {
+                std::size_t to = from + 1;
+                while (to < positions.size() && value(positions[to]) == value(positions[from]))
+                    ++to;
+                if (to - from > 1)
+                    byName(from, to);
+                from = to;
+            }
+        }
+    } else if (names) {
+        byName(0, positions.size());
     }
     if (settings.reverse)
         std::reverse(positions.begin(), positions.end());
