@@ -42,6 +42,12 @@ inline std::string_view withoutExtension(std::string_view name) noexcept
 #endif
 }
 
+// Reader threads an order by size or date starts with: on the 1M-entry
+// tree, hot, 6 made it 1.0-1.25 times the default walk, 2 or 3 twice that,
+// 8 slower than 6 (the writer then waits on the pool's lock more than on
+// reads).
+constexpr unsigned kStatOrderReaders = 6;
+
 // The pool's settings, made once from the options and the runtime.
 PoolSettings poolSettings(const std::string& root, const ListingOptions& options, const WalkRuntime& runtime)
 {
@@ -63,6 +69,13 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.oneFileSystem = options.oneFileSystem;
     pool.reverse = options.reverse;
     pool.fileLimit = options.fileLimit;
+    if (options.order == NameOrder::Size || options.order == NameOrder::Date) {
+        // Each entry's stat, which the order needs, costs two to three times
+        // the rest of a hot walk on one thread: reader threads from the start
+        // share it out (docs/benchmarks.md).
+        pool.readersFromStart = true;
+        pool.firstReaders = kStatOrderReaders;
+    }
     return pool;
 }
 

@@ -64,7 +64,7 @@ ReadAheadPool::ReadAheadPool(PoolSettings settings, const std::atomic<bool>* sto
 
 void ReadAheadPool::startReaders()
 {
-    const unsigned want = std::min(kInitialReaders, shared_->settings.readers);
+    const unsigned want = std::min(std::max(kInitialReaders, shared_->settings.firstReaders), shared_->settings.readers);
     for (unsigned i = 0; i < want; ++i) {
         if (!addReader())
             break;

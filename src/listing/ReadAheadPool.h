@@ -76,6 +76,9 @@ struct PoolSettings {
     // folder may hold before its contents are left out (fileLimit; 0 none).
     bool reverse = false;
     unsigned fileLimit = 0;
+    // Reader threads started with the walk when readersFromStart (at least
+    // kInitialReaders, at most readers).
+    unsigned firstReaders = 2;
 };
 
 class ReadAheadPool {
