@@ -9,7 +9,9 @@
 // --from-start starts them with the walk instead of at the first read that
 // waits, to measure what reader threads cost or bring on a hot tree.
 // After the hot runs, the walk with its size and date columns against
-// `find ROOT -printf '%s %t\n'` ("size+date walk/find -printf ratio: R").
+// `find ROOT -printf '%s %t\n'` ("size+date walk/find -printf ratio: R"),
+// and the walk sorted by size against the default walk ("--sort=size
+// walk/default walk ratio: R").
 // --cold also times both with the page, dentry and inode caches dropped
 // before each run (root only), and ends with "cold walk/find ratio: R".
 // --gitignore-tree times, on TREE (the tree with a few .gitignore files,
@@ -48,11 +50,15 @@ unsigned readers = listing::ListingJob::Tuning{}.readers;
 bool readersFromStart = false;
 listing::WalkStats lastStats;
 
-WalkResult runWalk(const std::string& root, bool withFiles, bool columns = false)
+WalkResult runWalk(const std::string& root, bool withFiles, bool columns = false,
+                   listing::NameOrder order = listing::NameOrder::Enumeration)
 {
     // A tab per level, extensions left out: the default listing.
     listing::ListingOptions options;
     options.foldersOnly = !withFiles;
+    // An order by size reads each entry's size as the columns do, and
+    // sorts each folder on its own.
+    options.order = order;
     if (columns) {
         // What the size and date columns cost: a stat per entry on the
         // readers, and the two cells per line.
@@ -229,6 +235,15 @@ int main(int argc, char** argv)
                     ms(median(plainTimes)).c_str(), ms(median(ignoreTimes)).c_str());
         std::printf("gitignore walk/walk ratio: %.2f\n", median(ignoreTimes) / median(plainTimes));
     }
+    // Sorted by size (biggest first, ties by name: a stat and a sort per
+    // folder) against the default walk, hot, in the same run.
+    std::vector<double> bySizeTimes;
+    for (int i = 0; i < runs; ++i)
+        bySizeTimes.push_back(runWalk(root, true, false, listing::NameOrder::Size).seconds);
+    const double bySizeMedian = median(bySizeTimes);
+    std::printf("--sort=size walk median: %s ms (%u readers used)\n", ms(bySizeMedian).c_str(),
+                lastStats.readers);
+    std::printf("--sort=size walk/default walk ratio: %.2f\n", bySizeMedian / walkMedian);
     if (coldRuns == 0)
         return 0;
 

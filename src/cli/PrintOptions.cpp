@@ -132,8 +132,12 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 o.listing.order = listing::NameOrder::Natural;
             else if (v == "none")
                 o.listing.order = listing::NameOrder::Enumeration;
+            else if (v == "size")
+                o.listing.order = listing::NameOrder::Size;
+            else if (v == "date")
+                o.listing.order = listing::NameOrder::Date;
             else {
-                result.error = "--sort の値 " + quoted(v) + " が正しくありません（name または none）";
+                result.error = "--sort の値 " + quoted(v) + " が正しくありません（none、name、size、date のいずれか）";
                 return result;
             }
         } else if (name == "--exclude") {
@@ -224,6 +228,37 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             o.listing.gitignore = true;
             o.listingOptionsGiven = true;
+        } else if (name == "--reverse") {
+            if (!noValue())
+                return result;
+            o.listing.reverse = true;
+        } else if (name == "--folders-first") {
+            if (!noValue())
+                return result;
+            o.listing.foldersFirst = true;
+        } else if (name == "--file-limit") {
+            if (!value(v))
+                return result;
+            const auto n = parseInteger(v);
+            if (!n || *n < 0 || *n > std::numeric_limits<unsigned>::max()) {
+                result.error = "--file-limit の値 " + quoted(v) + " が正しくありません（0 以上の整数。0 で上限なし）";
+                return result;
+            }
+            o.listing.fileLimit = unsigned(*n);
+            o.listingOptionsGiven = true;
+        } else if (name == "--time-style") {
+            if (!value(v))
+                return result;
+            if (v == "minute")
+                o.listing.timeStyle = listing::TimeStyle::Minute;
+            else if (v == "second")
+                o.listing.timeStyle = listing::TimeStyle::Second;
+            else if (v == "iso")
+                o.listing.timeStyle = listing::TimeStyle::Iso;
+            else {
+                result.error = "--time-style の値 " + quoted(v) + " が正しくありません（minute、second、iso のいずれか）";
+                return result;
+            }
         } else if (name == "--format") {
             if (!value(v))
                 return result;
@@ -323,8 +358,10 @@ std::string helpText()
            "      --keep-extensions\n"
            "                       ファイル名の拡張子を残します（既定では除きます）\n"
            "      --folders-only   フォルダーだけを書きます\n"
-           "      --sort=name|none 名前順（数字は値の順、大文字小文字を区別しない）か\n"
-           "                       列挙順（既定）で書きます\n"
+           "      --sort=none|name|size|date\n"
+           "                       列挙順（既定）、名前順（数字は値の順、大文字小文字を区別しない）、\n"
+           "                       サイズ順（大きい順）、更新日時順（新しい順）で書きます。\n"
+           "                       同じサイズ・日時は名前順です\n"
            "      --exclude パターン\n"
            "                       名前がパターン（*, ?, [...]）に合うファイルとフォルダーを除きます\n"
            "                       （フォルダーの中も書きません）。\";\" で区切って複数書けます。\n"
@@ -357,6 +394,13 @@ std::string helpText()
            "                       システム属性のあるもの）を除きます\n"
            "      --gitignore      .gitignore、.ignore、.git/info/exclude を git の規則で守り、\n"
            "                       それらが除くものと .git を書きません\n"
+           "      --reverse        並び順を逆にします\n"
+           "      --folders-first  フォルダーの中で、サブフォルダーをファイルより先に書きます\n"
+           "      --file-limit=N   N 個より多くの項目があるフォルダーは、中身の代わりに\n"
+           "                       「…（項目数 件、省略）」の一行を書きます（0 で上限なし、既定）\n"
+           "      --time-style=minute|second|iso\n"
+           "                       更新日時の形: minute（YYYY-MM-DD HH:MM、既定）、second（秒まで）、\n"
+           "                       iso（ISO 8601、時差付き: 2027-01-04T23:50:12+09:00）\n"
            "      --help           この説明を表示します\n"
            "      --version        バージョンを表示します\n"
            "\n"

@@ -31,7 +31,8 @@ struct PrintOptions {
     // --tab / --spaces N, --keep-extensions, --folders-only, --sort,
     // --exclude (one glob each), --max-depth, --mark-folders, --tree-lines,
     // --size[=short], --date, --counts, --summary, --ignore-case,
-    // --no-hidden, --gitignore; the window's defaults.
+    // --no-hidden, --gitignore, --reverse, --folders-first, --file-limit,
+    // --time-style; the window's defaults.
     listing::ListingOptions listing;
 
     // --- Read back and compare ---

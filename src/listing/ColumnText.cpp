@@ -109,6 +109,9 @@ void DateText::look(std::int64_t seconds)
         + local.tm_hour * 60 + local.tm_min;
     const std::int64_t wall = minute_ * 60 + local.tm_sec;
     const std::int64_t offset = wall - seconds;
+    offset_ = offset;
+    if (style_ == TimeStyle::Iso)
+        text_[10] = 'T';
     from_ = minute_ * 60 - offset;
     to_ = from_ + 60;
 }
@@ -120,10 +123,42 @@ void DateText::append(std::string& out, std::int64_t seconds)
         return;
     }
     look(seconds);
-    if (length_ == 0)
+    if (length_ == 0) {
         out += kUnknownCell;
-    else
-        out.append(text_, length_);
+        return;
+    }
+    out.append(text_, length_);
+    if (style_ == TimeStyle::Minute)
+        return;
+    const auto two = [&out](std::int64_t n) {
+        out += char('0' + n / 10);
+        out += char('0' + n % 10);
+    };
+    out += ':';
+    two(seconds - from_);
+    if (style_ != TimeStyle::Iso)
+        return;
+    std::int64_t offset = offset_;
+    out += offset < 0 ? '-' : '+';
+    if (offset < 0)
+        offset = -offset;
+    two(offset / 3600 % 100);
+    out += ':';
+    two(offset / 60 % 60);
+    if (offset % 60 != 0) {
+        out += ':';
+        two(offset % 60);
+    }
+}
+
+bool DateText::localSecond(std::int64_t seconds, std::int64_t& second, std::int64_t& offset)
+{
+    if (seconds == INT64_MIN)
+        return false;
+    look(seconds);
+    second = minute_ * 60 + (seconds - from_);
+    offset = offset_;
+    return length_ != 0;
 }
 
 bool DateText::localMinute(std::int64_t seconds, std::int64_t& minute)

@@ -35,14 +35,23 @@ void appendSize(std::string& out, ByteTotal size, SizeColumn form);
 // zone lookup per line is the column's largest cost. The span is taken from
 // the local clock, not from UTC minutes, because an offset need not be
 // whole minutes (Monrovia until 1972: -0:44:30).
+//
+// The style adds to the minute: TimeStyle::Second ":SS", TimeStyle::Iso
+// ISO 8601's "T" between day and time, ":SS" and the local offset
+// ("+09:00", "Z" never: the offset says the zone's own; "+00:44:30" where it
+// is not whole minutes).
 class DateText {
 public:
+    explicit DateText(TimeStyle style = TimeStyle::Minute) : style_(style) {}
     void append(std::string& out, std::int64_t seconds);
     // The minute the text shows, counted as minutes since 1970-01-01 00:00
     // of the local clock (the text's fields read as if they were UTC), so
     // that another program can show the same text from it without a time
     // zone. False where the text is "?".
     bool localMinute(std::int64_t seconds, std::int64_t& minute);
+    // The same to the second, and the local clock's offset from UTC in
+    // seconds.
+    bool localSecond(std::int64_t seconds, std::int64_t& second, std::int64_t& offset);
 
 private:
     void look(std::int64_t seconds);
@@ -51,6 +60,8 @@ private:
     std::int64_t from_ = 0;
     std::int64_t to_ = 0;
     std::int64_t minute_ = 0;
+    std::int64_t offset_ = 0; // local clock minus UTC, seconds
+    TimeStyle style_;
     char text_[24] = {};
     std::size_t length_ = 0;
 };

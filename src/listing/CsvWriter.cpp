@@ -6,7 +6,9 @@
 // listing's line shows where that differs (an extension left out, a line
 // break or control shown as a symbol). A folder's row waits for the next
 // entry, in case a report of the folder comes, so the writer holds one row
-// at most.
+// at most. With a file limit, a last column "omitted" holds, for a folder
+// holding more entries than the limit, how many it holds (their rows are
+// left out).
 //
 // A text cell that starts with "=", "+", "-", "@", TAB or CR would run as a
 // formula in a spreadsheet (a file named "=HYPERLINK(...)"): it gets a
@@ -67,7 +69,7 @@ void appendField(std::string& out, std::string_view text)
 class CsvWriter final : public ListingWriter {
 public:
     explicit CsvWriter(const ListingOptions& options)
-        : options_(options), linkCells_(options.links != LinkMode::Follow)
+        : options_(options), linkCells_(options.links != LinkMode::Follow), date_(options.timeStyle)
     {
     }
 
@@ -75,7 +77,10 @@ public:
     {
         std::string& out = batch.text;
         out += "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped";
-        out += linkCells_ ? ",link_target,already_listed\r\n" : "\r\n";
+        if (linkCells_)
+            out += ",link_target,already_listed";
+        // Only with a file limit, so that the columns stay as they were.
+        out += options_.fileLimit ? ",omitted\r\n" : "\r\n";
         appendValidUtf8(path_, root);
         ends_.push_back(path_.size());
         startRow(path_, root, path_, displayName(root, shown_), "folder", 0);
@@ -127,8 +132,25 @@ public:
             return;
         row_ += ',';
         appendField(row_, skipReasonText(folder.reason, folder.error));
-        endRow(out);
+        reported_ = true;
+        // The file limit's count may still come for this row.
+        if (!options_.fileLimit) {
+            endRow(out);
+            held_ = false;
+        }
+    }
+
+    // The held row is the crowded folder's: its omitted cell says how many
+    // entries it holds; no rows of them follow.
+    void omitted(std::size_t, std::uint64_t entries, Batch& batch) override
+    {
+        if (!held_)
+            return;
+        if (!reported_)
+            row_ += ',';
+        endRow(batch.text, std::to_string(entries));
         held_ = false;
+        reported_ = false;
     }
 
     void end(const WalkEnd&, Batch& batch) override { release(batch.text); }
@@ -157,8 +179,9 @@ private:
         row_ += std::to_string(depth);
     }
 
-    // The row's last cells after "skipped", and its end.
-    void endRow(std::string& out)
+    // The row's last cells after "skipped" (a link's, and the omitted count
+    // where there is that column), and its end.
+    void endRow(std::string& out, std::string_view omittedCell = {})
     {
         if (linkCells_) {
             row_ += ',';
@@ -166,15 +189,21 @@ private:
             row_ += ',';
             appendField(row_, firstPath_);
         }
+        if (options_.fileLimit) {
+            row_ += ',';
+            row_ += omittedCell;
+        }
         row_ += "\r\n";
         out += row_;
+        reported_ = false;
     }
 
     void release(std::string& out)
     {
         if (!held_)
             return;
-        row_ += ',';
+        if (!reported_)
+            row_ += ',';
         endRow(out);
         held_ = false;
     }
@@ -190,6 +219,8 @@ private:
     std::string bytes_;
     std::string row_;
     bool held_ = false;
+    // The held row has its skipped cell.
+    bool reported_ = false;
     DateText date_;
 };
 

@@ -58,6 +58,11 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
     // from the chain's first folder ("/" separated; FolderIgnore.h).
     std::shared_ptr<const IgnoreLevel> ignore;
     std::string ignorePath;
+    // Held more entries than ListingOptions::fileLimit: its lists were
+    // dropped (entries.fileCount stays), nothing below it is listed, and
+    // crowdedFolders keeps the sub-folders it held.
+    bool crowded = false;
+    std::uint32_t crowdedFolders = 0;
     // Sub-folders to be read (0 at the depth limit).
     std::uint32_t readable = 0;
 

@@ -3,22 +3,59 @@
 #include "FolderIgnore.h"
 #include "NaturalOrder.h"
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace listing {
 
 namespace {
 
-// Puts list (and its stats, one per entry when there are any) into name
-// order, by the names' positions in it.
+// Puts list (and its stats, one per entry when there are any) into the
+// listing's order, by the entries' positions in it: by name (names null:
+// as enumerated), or by size or date, biggest or newest first (an unknown
+// value, the lowest, last), entries of the same value in name order;
+// turned round as a whole for reverse.
 void putInOrder(const FolderEntries& entries, std::vector<NameRef>& list, std::vector<EntryStat>& stats,
-                const NaturalOrder& order)
+                const PoolSettings& settings, const NaturalOrder* names)
 {
-    std::vector<std::string_view> names;
-    names.reserve(list.size());
-    for (const NameRef ref : list)
-        names.push_back(entries.name(ref));
-    const std::vector<std::uint32_t> positions = order.sortedPositions(names);
+    if (list.size() < 2)
+        return;
+    std::vector<std::uint32_t> positions(list.size());
+    std::iota(positions.begin(), positions.end(), std::uint32_t(0));
+    // The positions from..to (a run of them) in name order.
+    std::vector<std::string_view> texts;
+    const auto byName = [&](std::size_t from, std::size_t to) {
+        texts.clear();
+        for (std::size_t k = from; k < to; ++k)
+            texts.push_back(entries.name(list[positions[k]]));
+        const std::vector<std::uint32_t> order = names->sortedPositions(texts);
+        std::vector<std::uint32_t> run(positions.begin() + std::ptrdiff_t(from), positions.begin() + std::ptrdiff_t(to));
+        for (std::size_t k = 0; k < order.size(); ++k)
+            positions[from + k] = run[order[k]];
+    };
+    const bool bySize = settings.order == NameOrder::Size;
+    if ((bySize || settings.order == NameOrder::Date) && stats.size() == list.size()) {
+        const auto value = [&](std::uint32_t p) { return bySize ? stats[p].size : stats[p].modified; };
+        std::sort(positions.begin(), positions.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return value(a) > value(b); });
+        // Only the ties need names: a collation key per tied entry, not per
+        // entry of the folder.
+        if (names) {
+            for (std::size_t from = 0; from < positions.size();) {
+                std::size_t to = from + 1;
+                while (to < positions.size() && value(positions[to]) == value(positions[from]))
+                    ++to;
+                if (to - from > 1)
+                    byName(from, to);
+                from = to;
+            }
+        }
+    } else if (names) {
+        byName(0, positions.size());
+    }
+    if (settings.reverse)
+        std::reverse(positions.begin(), positions.end());
     std::vector<NameRef> sorted;
     sorted.reserve(list.size());
     for (const std::uint32_t position : positions)
@@ -31,6 +68,23 @@ void putInOrder(const FolderEntries& entries, std::vector<NameRef>& list, std::v
     for (const std::uint32_t position : positions)
         sortedStats.push_back(stats[position]);
     stats.swap(sortedStats);
+}
+
+// A folder holding more entries than the limit: its lists go (it is listed
+// with one line in their place), what it held stays as counts.
+void dropCrowded(FolderNode& node, unsigned limit)
+{
+    FolderEntries& entries = node.entries;
+    const std::uint64_t held = std::uint64_t(entries.fileCount) + entries.folders.size();
+    if (limit == 0 || held <= limit)
+        return;
+    node.crowded = true;
+    node.crowdedFolders = std::uint32_t(entries.folders.size());
+    const std::uint32_t files = entries.fileCount;
+    const int readError = entries.readError;
+    entries = FolderEntries();
+    entries.fileCount = files;
+    entries.readError = readError;
 }
 
 } // namespace
@@ -102,9 +156,10 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
         if (ignoreFiles)
             applyIgnoreFiles(node, fd.get(), pool.settings.withFiles, pool.settings.ignoreCase,
                              pool.settings.rootOpenPath);
-        if (order) {
-            putInOrder(node.entries, node.entries.files, node.entries.fileStats, *order);
-            putInOrder(node.entries, node.entries.folders, node.entries.folderStats, *order);
+        dropCrowded(node, pool.settings.fileLimit);
+        if (order || pool.settings.reverse) {
+            putInOrder(node.entries, node.entries.files, node.entries.fileStats, pool.settings, order);
+            putInOrder(node.entries, node.entries.folders, node.entries.folderStats, pool.settings, order);
         }
         node.entered = true;
         if (node.entries.readError) {

@@ -43,6 +43,12 @@ inline std::string_view withoutExtension(std::string_view name) noexcept
 #endif
 }
 
+// Reader threads an order by size or date starts with: on the 1M-entry
+// tree, hot, 6 made it 1.0-1.25 times the default walk, 2 or 3 twice that,
+// 8 slower than 6 (the writer then waits on the pool's lock more than on
+// reads).
+constexpr unsigned kStatOrderReaders = 6;
+
 // The pool's settings, made once from the options and the runtime.
 PoolSettings poolSettings(const std::string& root, const ListingOptions& options, const WalkRuntime& runtime)
 {
@@ -50,7 +56,9 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.root = root;
     pool.rootOpenPath = runtime.rootOpenPath.empty() ? root : runtime.rootOpenPath;
     pool.withFiles = !options.foldersOnly;
-    pool.withStats = options.size != SizeColumn::None || options.date;
+    // Sizes and dates are read for their columns, and for an order by them.
+    pool.withStats = options.size != SizeColumn::None || options.date || options.order == NameOrder::Size
+        || options.order == NameOrder::Date;
     pool.readers = runtime.readers;
     pool.readersFromStart = runtime.readAheadFromStart;
     pool.order = options.order;
@@ -64,6 +72,15 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.ignoreCase = options.ignoreCase;
     pool.noHidden = options.noHidden;
     pool.gitignore = options.gitignore;
+    pool.reverse = options.reverse;
+    pool.fileLimit = options.fileLimit;
+    if (options.order == NameOrder::Size || options.order == NameOrder::Date) {
+        // Each entry's stat, which the order needs, costs two to three times
+        // the rest of a hot walk on one thread: reader threads from the start
+        // share it out (docs/benchmarks.md).
+        pool.readersFromStart = true;
+        pool.firstReaders = kStatOrderReaders;
+    }
     return pool;
 }
 
@@ -75,7 +92,8 @@ public:
           // With LinkMode::Once a folder's line says whether it was listed
           // before, which its read tells (its identity).
           entryAfterRead_(options.counts || runtime.foldersAfterRead || options.links == LinkMode::Once),
-          once_(options.links == LinkMode::Once), showLinks_(options.links == LinkMode::Show)
+          once_(options.links == LinkMode::Once), showLinks_(options.links == LinkMode::Show),
+          foldersFirst_(options.foldersFirst)
     {
     }
 
@@ -105,7 +123,12 @@ private:
             }
             if (once_)
                 top->listedAs = listed_.addRoot(top->id, top->name);
-            if (!emitFiles(*top, 1))
+            if (top->crowded) {
+                sink_.omitted(1, heldEntries(*top));
+                pool.leave(*top);
+                return;
+            }
+            if (!foldersFirst_ && !emitFiles(*top, 1))
                 return;
             stack.push_back(std::move(top));
         }
@@ -114,6 +137,8 @@ private:
             FolderNode& top = *stack.back();
             const FolderEntries& entries = top.entries;
             if (top.written == entries.folders.size()) {
+                if (foldersFirst_ && !emitFiles(top, stack.size()))
+                    return;
                 pool.leave(top);
                 stack.pop_back();
                 continue;
@@ -121,7 +146,8 @@ private:
             const std::uint32_t i = top.written++;
             const std::size_t level = stack.size();
             const NameRef ref = entries.folders[i];
-            Entry entry{entries.name(ref), EntryKind::Folder, i + 1 == entries.folders.size(),
+            const bool filesAfter = foldersFirst_ && withFiles_ && !entries.files.empty();
+            Entry entry{entries.name(ref), EntryKind::Folder, i + 1 == entries.folders.size() && !filesAfter,
                         entries.folderStats.empty() ? nullptr : &entries.folderStats[i]};
             entry.linkTarget = entries.linkTarget(ref);
             if (i >= top.readable) {
@@ -162,14 +188,21 @@ private:
                     child->listedAs = listed_.add(child->id, top.listedAs, child->name);
             }
             const bool whole = child->entered && !child->entries.readError;
-            if (entryAfterRead_ && !emit(level, entry, whole ? &child->entries : nullptr, child->entered))
+            if (entryAfterRead_
+                && !emit(level, entry, whole ? child.get() : nullptr, child->entered && !child->crowded))
                 return;
             if (!whole) {
                 reportSkipped(*child);
                 if (!child->entered)
                     continue;
             }
-            if (!emitFiles(*child, level + 1))
+            if (child->crowded) {
+                // Listed, read, and in place of its contents one line.
+                sink_.omitted(level + 1, heldEntries(*child));
+                pool.leave(*child);
+                continue;
+            }
+            if (!foldersFirst_ && !emitFiles(*child, level + 1))
                 return;
             stack.push_back(std::move(child));
         }
@@ -193,9 +226,15 @@ private:
         return runtime_.stop && runtime_.stop->load(std::memory_order_relaxed);
     }
 
-    // counted: the folder's entries when it was read to its end and its
-    // entry waited for that; entered: its entries follow.
-    bool emit(std::size_t level, const Entry& entry, const FolderEntries* counted = nullptr, bool entered = false)
+    // What a folder held, for the file limit's line.
+    static std::uint64_t heldEntries(const FolderNode& folder)
+    {
+        return std::uint64_t(folder.entries.fileCount) + folder.crowdedFolders;
+    }
+
+    // counted: the folder when it was read to its end and its entry waited
+    // for that; entered: its entries follow.
+    bool emit(std::size_t level, const Entry& entry, const FolderNode* counted = nullptr, bool entered = false)
     {
         if (stopRequested())
             return false;
@@ -220,8 +259,8 @@ private:
         out.firstPath = entry.firstPath;
         if (counted) {
             out.counted = true;
-            out.files = counted->fileCount;
-            out.folders = counted->folders.size();
+            out.files = counted->entries.fileCount;
+            out.folders = counted->crowded ? counted->crowdedFolders : counted->entries.folders.size();
         }
         sink_.entry(out);
         return true;
@@ -235,7 +274,8 @@ private:
         }
         const FolderEntries& entries = folder.entries;
         const std::size_t count = entries.files.size();
-        const bool folders = !entries.folders.empty();
+        // Sub-folders after the files, unless they came first.
+        const bool folders = !foldersFirst_ && !entries.folders.empty();
         for (std::size_t k = 0; k < count; ++k) {
             const std::string_view name = entries.name(entries.files[k]);
             const bool strip = runtime_.stripExtensions
@@ -281,6 +321,8 @@ private:
     ListedFolders listed_;
     std::string firstPath_;
     std::string targetScratch_;
+    // A folder's sub-folders before its files.
+    const bool foldersFirst_;
     std::string scratch_;
     ByteTotal fileBytes_;
     std::uint64_t unlistedFiles_ = 0;

@@ -46,7 +46,8 @@ struct WalkEntry {
     // or rawName without the extension the listing leaves out.
     bool madeSafe = false;
     EntryKind kind = EntryKind::File;
-    // The last of its folder: files first, then sub-folders.
+    // The last of its folder: files first, then sub-folders (the other way
+    // round with ListingOptions::foldersFirst).
     bool last = false;
     // Looked up only with a size or date column; kUnknown where it could
     // not be read (or was not looked up).
@@ -86,6 +87,15 @@ public:
     // (SkipReason::Incomplete: the entries read are listed after this
     // call). Comes after the folder's own entry and before the next one.
     virtual void skipped(const SkippedFolder& folder) { (void)folder; }
+    // The folder whose entry came last (depth - 1 its depth; depth 1: the
+    // root) holds `entries` entries, more than ListingOptions::fileLimit:
+    // none of them is listed, and this stands in their place, on the level
+    // they would have been on.
+    virtual void omitted(std::size_t depth, std::uint64_t entries)
+    {
+        (void)depth;
+        (void)entries;
+    }
     // The walk is about to wait for a folder read that may take long (a slow
     // or hung share): a sink that holds output back should hand it on now.
     virtual void idle() {}
@@ -170,12 +180,13 @@ struct WalkResult {
 };
 
 // Root paths are native (on Linux: the path's bytes, "/" as separator).
-// Uses of the options: the folders-only choice, the name order, the
+// Uses of the options: the folders-only choice, the order (and folders
+// first, the file limit), the
 // exclusions, the depth limit, whether extensions are left out (unless the
 // runtime's flag says), and whether entries need their sizes and dates
 // (a size or date column) or a folder's counts. Per folder: its files (none
 // with ListingOptions::foldersOnly), then each sub-folder's entry followed
-// at once by everything below it.
+// at once by everything below it (with foldersFirst, the sub-folders first).
 WalkResult walkFolder(const std::string& root, const ListingOptions& options, const WalkRuntime& runtime,
                       LineSink& sink);
 

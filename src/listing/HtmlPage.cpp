@@ -69,8 +69,14 @@ const H = 20;
 let meta = null, fin = null, ready = false, firstRows = null, T1 = 0;
 let cap = 0, count = 1;
 let depth, end, parent, kind, open, start, size, mtime, files, folders;
+// With a time style (meta.time "second" or "iso"), mtime holds seconds of
+// the listing's local clock, and with "iso" zone its offset from UTC.
+let zone;
 const parts = [], partFirst = [];
 const skip = new Map(), stack = [0];
+// Folders holding more entries than the file limit: the text's line for
+// their contents, shown beside their row.
+const omitted = new Map();
 // Entries whose name on disk is not their shown name; sizes above 2^53, as
 // their digits.
 const real = new Map(), bigSize = new Map();
@@ -94,6 +100,7 @@ function grow(need) {
   kind = more(kind, Uint8Array); open = more(open, Uint8Array); start = more(start, Int32Array);
   if (meta.size !== 'none') size = more(size, Float64Array);
   if (meta.date) mtime = more(mtime, Float64Array);
+  if (meta.time === 'iso') zone = more(zone, Float64Array);
   if (meta.counts) { files = more(files, Float64Array); folders = more(folders, Float64Array); }
   if (meta.strip) ext = more(ext, Int32Array);
   cap = n;
@@ -140,7 +147,7 @@ function chunk() {
   const c = take(), t = c.t, n = t.length, text = c.n;
   grow(count + n + 1);
   if (n) { parts.push(text); partFirst.push(count); }
-  const s = c.s, m = c.m, cc = c.c, e = c.e;
+  const s = c.s, m = c.m, cc = c.c, e = c.e, z = c.z;
   // The chunk's extension numbers as the page's.
   const exts = e ? c.ex.map(function (x) {
     let g = extNumber.get(x);
@@ -160,6 +167,7 @@ function chunk() {
     if (d === 1) vis.push(i);
     if (s) { const v = s[k]; if (typeof v === 'string') { bigSize.set(i, v); size[i] = Number(v); } else size[i] = v; }
     if (m) { const v = m[k]; if (v === null) mtime[i] = NaN; else { prevMinute += v; mtime[i] = prevMinute; } }
+    if (z) zone[i] = z[k];
     if (cc && kd !== 0) { files[i] = cc[f++]; folders[i] = cc[f++]; }
     if (e) ext[i] = e[k] ? exts[e[k] - 1] : 0;
   }
@@ -168,6 +176,7 @@ function chunk() {
   if (c.a) for (const a of c.a) listedAt.set(count + a[0], a[1]);
   count += n;
   for (const x of c.x) skip.set(x[0], x[1]);
+  if (c.o) for (const o of c.o) omitted.set(o[0], o[1]);
   info.textContent = '読み込み中… ' + (count - 1) + ' 件';
   if (drawnDuringLoad * H < view.clientHeight + H && vis.length > drawnDuringLoad) {
     render();
@@ -220,6 +229,19 @@ function dateText(minute) {
   const d = new Date(minute * 60000), y = String(d.getUTCFullYear());
   return '0000'.slice(y.length) + y + '-' + two(d.getUTCMonth() + 1) + '-' + two(d.getUTCDate()) + ' ' + two(d.getUTCHours()) + ':' + two(d.getUTCMinutes());
 }
+// The same to the second (meta.time "second"), or in ISO 8601 with the
+// offset ("iso"), as the text's column shows it.
+function timeText(second, offset) {
+  if (second === undefined || Number.isNaN(second)) return '?';
+  const d = new Date(second * 1000), y = String(d.getUTCFullYear());
+  const iso = meta.time === 'iso';
+  let text = '0000'.slice(y.length) + y + '-' + two(d.getUTCMonth() + 1) + '-' + two(d.getUTCDate()) + (iso ? 'T' : ' ') + two(d.getUTCHours()) + ':' + two(d.getUTCMinutes()) + ':' + two(d.getUTCSeconds());
+  if (!iso) return text;
+  const a = Math.abs(offset);
+  text += (offset < 0 ? '-' : '+') + two(Math.floor(a / 3600) % 100) + ':' + two(Math.floor(a / 60) % 60);
+  if (a % 60) text += ':' + two(a % 60);
+  return text;
+}
 // Entry i's path by the names on disk.
 function pathOf(i) {
   const parts = [realName(i)];
@@ -248,10 +270,11 @@ function rowFor(i, withPath) {
   if (listedAt.has(i)) e.appendChild(cell('c l', '→ 既出: ' + listedAt.get(i)));
   if (folder && meta.counts && files[i] >= 0) e.appendChild(cell('c', '(ファイル ' + files[i] + '、フォルダー ' + folders[i] + ')'));
   if (skip.has(i)) e.appendChild(cell('x', skip.get(i)));
+  if (omitted.has(i)) e.appendChild(cell('c', omitted.get(i)));
   if (withPath) e.appendChild(cell('p', pathOf(i)));
   e.appendChild(cell('g', ''));
   if (meta.size !== 'none') e.appendChild(cell('s', folder ? '' : sizeText(i)));
-  if (meta.date) e.appendChild(cell('m', dateText(mtime[i])));
+  if (meta.date) e.appendChild(cell('m', meta.time ? timeText(mtime[i], zone ? zone[i] : 0) : dateText(mtime[i])));
   return e;
 }
 // The rows of items in sight in pane (the tree, or the hits with their paths).
@@ -350,6 +373,7 @@ function notice() {
   const el = document.getElementById('notice');
   el.replaceChildren();
   if (fin.failure !== undefined) el.appendChild(cell('f', meta.root + ': ' + fin.failure));
+  if (omitted.has(0)) el.appendChild(cell('h', meta.root + ': ' + omitted.get(0)));
   const listed = [];
   for (const [i, why] of skip) if (i > 0 || fin.rootEntered) listed.push([i, why]);
   if (listed.length) {

@@ -14,6 +14,9 @@
 //         since 1970-01-01 00:00 of the local clock of the listing (see
 //         DateText::localMinute), less the last known one before it (null
 //         where the text shows "?")                           with a date column,
+//         (with a time style other than the minute, seconds of that
+//         clock instead, and with ISO also
+//    "z": per entry, the local clock's offset from UTC in seconds),
 //    "c": per folder entry, files and folders it holds
 //         (−1, −1 not counted)                                 with counts,
 //    "x": [[the entry number a skipped report follows (0 the root), reason]],
@@ -27,7 +30,10 @@
 //    "l": [[the entry's number in the chunk, a link's target as a line
 //         shows it]]                               where the chunk has links,
 //    "a": [[the entry's number in the chunk, the first line's path of a
-//         folder listed before]]    where the chunk has some (LinkMode::Once)}
+//         folder listed before]]    where the chunk has some (LinkMode::Once),
+//    "o": [[the number of the folder's entry (0 the root), the line
+//         "…（N 件、省略）"]] for the folders holding more entries than
+//         the file limit                                   with a file limit}
 // and the end says how the walk ended: "complete" (came to its end),
 // "stopped" (a stop cut it), "failure" (why it failed: for a root that
 // could not be opened, its reason), which the page shows above the tree
@@ -65,7 +71,7 @@ constexpr std::size_t kChunkBytes = 128 << 10;
 class HtmlWriter final : public ListingWriter {
 public:
     explicit HtmlWriter(const ListingOptions& options, bool changes = false)
-        : options_(options), changes_(changes)
+        : options_(options), changes_(changes), date_(options.timeStyle)
     {
     }
 
@@ -82,6 +88,8 @@ public:
         out += ",\"size\":";
         out += options_.size == SizeColumn::None ? "\"none\"" : options_.size == SizeColumn::Bytes ? "\"bytes\"" : "\"short\"";
         out += options_.date ? ",\"date\":true" : ",\"date\":false";
+        if (options_.timeStyle != TimeStyle::Minute)
+            out += options_.timeStyle == TimeStyle::Iso ? ",\"time\":\"iso\"" : ",\"time\":\"second\"";
         out += options_.stripExtensions ? ",\"strip\":true" : ",\"strip\":false";
         if (changes_)
             out += ",\"changes\":true";
@@ -109,7 +117,19 @@ public:
             else
                 appendNumber(sizes_, size);
         }
-        if (options_.date) {
+        if (options_.date && options_.timeStyle != TimeStyle::Minute) {
+            // Seconds of the local clock instead, and with ISO the offset.
+            std::int64_t second = 0;
+            std::int64_t offset = 0;
+            if (!date_.localSecond(e.modified, second, offset)) {
+                appendRaw(dates_, "null");
+            } else {
+                appendNumber(dates_, second - previousMinute_);
+                previousMinute_ = second;
+            }
+            if (options_.timeStyle == TimeStyle::Iso)
+                appendNumber(zones_, offset);
+        } else if (options_.date) {
             // Minutes of years 0 to 9999: the differences stay far below 2^53.
             std::int64_t minute = 0;
             if (!date_.localMinute(e.modified, minute)) {
@@ -169,6 +189,17 @@ public:
         (void)out;
     }
 
+    // Beside the crowded folder's row (the root: entry 0), the line the
+    // text has in place of its contents.
+    void omitted(std::size_t, std::uint64_t entries, Batch&) override
+    {
+        if (!omitted_.empty())
+            omitted_ += ',';
+        omitted_ += '[' + std::to_string(entries_) + ',';
+        appendJsonString(omitted_, omittedText(entries), true);
+        omitted_ += ']';
+    }
+
     void end(const WalkEnd& end, Batch& batch) override
     {
         std::string& out = batch.text;
@@ -194,7 +225,7 @@ public:
 private:
     void flush(std::string& out)
     {
-        if (inChunk_ == 0 && skips_.empty())
+        if (inChunk_ == 0 && skips_.empty() && omitted_.empty())
             return;
         out += "<script type=\"application/json\">{\"n\":";
         appendJsonString(out, names_, true);
@@ -209,6 +240,11 @@ private:
         if (options_.date) {
             out += ",\"m\":[";
             out += dates_;
+            out += ']';
+        }
+        if (options_.date && options_.timeStyle == TimeStyle::Iso) {
+            out += ",\"z\":[";
+            out += zones_;
             out += ']';
         }
         if (options_.counts) {
@@ -227,6 +263,11 @@ private:
         out += "],\"r\":[";
         out += realNames_;
         out += ']';
+        if (options_.fileLimit) {
+            out += ",\"o\":[";
+            out += omitted_;
+            out += ']';
+        }
         if (!links_.empty())
             out += ",\"l\":[" + links_ + ']';
         if (!listedBefore_.empty())
@@ -236,8 +277,10 @@ private:
         kinds_.clear();
         sizes_.clear();
         dates_.clear();
+        zones_.clear();
         counts_.clear();
         skips_.clear();
+        omitted_.clear();
         realNames_.clear();
         links_.clear();
         listedBefore_.clear();
@@ -291,6 +334,7 @@ private:
 
     std::string names_, kinds_, sizes_, dates_, counts_, skips_, realNames_, extensions_, extensionList_;
     std::string links_, listedBefore_;
+    std::string omitted_, zones_;
     std::unordered_map<std::string, std::size_t> extensionNumbers_;
     std::string realName_;
     DateText date_;

@@ -19,6 +19,8 @@
 // UTF-8, as "name_bytes"). With LinkMode::Once a folder listed before has
 // "already_listed" ({"reason": "already-listed", "message", "path": its
 // first line's path as the listing shows paths}) and no "children".
+// A folder holding more entries than the file limit has "omitted" (how
+// many it holds) instead of "children".
 
 #include "FormatText.h"
 #include "FormatWriters.h"
@@ -95,6 +97,14 @@ public:
         if (folder.error != 0)
             out += ",\"error\":" + std::to_string(folder.error);
         out += "}";
+    }
+
+    // The crowded folder is the open one: it says how many entries it holds,
+    // and has no "children".
+    void omitted(std::size_t, std::uint64_t entries, Batch& batch) override
+    {
+        open_.back().entered = false;
+        batch.text += ",\"omitted\":" + std::to_string(entries);
     }
 
     void end(const WalkEnd& end, Batch& batch) override

@@ -27,6 +27,14 @@ void appendGrouped(std::string& out, std::string_view digits)
 
 } // namespace
 
+std::string omittedText(std::uint64_t entries)
+{
+    std::string text = "…（";
+    appendGrouped(text, std::to_string(entries));
+    text += " 件、省略）";
+    return text;
+}
+
 std::string summaryLine(const WalkEnd& end, const ListingOptions& options)
 {
     std::string line = "フォルダー ";
@@ -47,7 +55,7 @@ LinesWriter::LinesWriter(const ListingOptions& options, bool realNames)
     : options_(options), unit_(indentUnit(options)), tree_(options.treeLines),
       decorated_(options.size != SizeColumn::None || options.date || options.markFolders || options.counts
                  || options.links != LinkMode::Follow),
-      realNames_(realNames), showLinks_(options.links == LinkMode::Show)
+      realNames_(realNames), showLinks_(options.links == LinkMode::Show), date_(options.timeStyle)
 {
 }
 
@@ -70,6 +78,23 @@ void LinesWriter::end(const WalkEnd& end, Batch& out)
     if (!options_.summary || end.how != WalkEnd::How::Completed)
         return;
     out.text += summaryLine(end, options_);
+    out.text.push_back('\n');
+    ++out.lines;
+}
+
+void LinesWriter::omitted(std::size_t depth, std::uint64_t entries, Batch& out)
+{
+    // A line of the folder's level below it, the only one there: the tree
+    // draws it as the last.
+    if (tree_) {
+        WalkEntry stand;
+        stand.depth = depth;
+        stand.last = true;
+        out.text.append(treeIndent(stand));
+    } else {
+        out.text.append(unitIndent(depth));
+    }
+    out.text += omittedText(entries);
     out.text.push_back('\n');
     ++out.lines;
 }

@@ -84,6 +84,8 @@ public:
     }
     // A report adds no line: the taker shows it beside the lines.
     void skipped(const SkippedFolder&, Batch&) override {}
+    // A line "…（N 件、省略）" on the level of the contents it stands for.
+    void omitted(std::size_t depth, std::uint64_t entries, Batch& out) override;
     void end(const WalkEnd& end, Batch& out) override;
 
 private:

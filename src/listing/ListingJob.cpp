@@ -106,6 +106,20 @@ public:
         flush();
     }
 
+    // The contents of a crowded folder: no entry, so nothing is counted.
+    void omitted(std::size_t depth, std::uint64_t entries) override
+    {
+        if (parked_)
+            takeBack();
+        begun_ = true;
+        if (lines_)
+            lines_->omitted(depth, entries, batch_);
+        else
+            writer_.omitted(depth, entries, batch_);
+        if (batch_.text.size() >= tuning_.batchBytes || batch_.lines >= RealNames::kMaxLines)
+            flush();
+    }
+
     // Before every folder read of a walk that reads on its own thread, and
     // whenever the walk waits for a reader: the lines so far stay with the
     // walk unless the read takes long enough for the taker to come for them.

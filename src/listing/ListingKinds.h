@@ -46,6 +46,18 @@ enum class LinkMode : std::uint8_t {
 enum class NameOrder : std::uint8_t {
     Enumeration, // as the file system returns them (the default; costs nothing)
     Natural,     // case-insensitive, digits by value, as a file manager shows names
+    // By the entry's own size or last-modified time (a folder's own stat,
+    // not what it holds), biggest and newest first, ties in the natural
+    // name order. They need each entry's stat, read where the folder is read.
+    Size,
+    Date,
+};
+
+// How a date column writes a time, always in local time.
+enum class TimeStyle : std::uint8_t {
+    Minute, // "YYYY-MM-DD HH:MM" (the default)
+    Second, // "YYYY-MM-DD HH:MM:SS"
+    Iso,    // ISO 8601 with the local offset: "YYYY-MM-DDTHH:MM:SS+09:00"
 };
 
 } // namespace listing

@@ -79,6 +79,18 @@ struct ListingOptions {
     // Ignore files are honoured: `.gitignore`, `.ignore`, `.git/info/exclude`
     // with git's rules (IgnoreRules.h); `.git` is left out.
     bool gitignore = false;
+    // The order's turns and limits, and the date's form.
+    // The order (above) turned round as a whole.
+    bool reverse = false;
+    // Within each folder its sub-folders (each with what is below it)
+    // before its files; files come first otherwise.
+    bool foldersFirst = false;
+    // 0: no limit. N: a folder (the root too) holding more than N entries,
+    // after exclusions, is listed with one line saying how many it holds in
+    // place of its contents, as tree --filelimit does.
+    unsigned fileLimit = 0;
+    // How the date column (lines, Markdown, CSV, the page) writes a time.
+    TimeStyle timeStyle = TimeStyle::Minute;
 
     bool operator==(const ListingOptions&) const = default;
 };

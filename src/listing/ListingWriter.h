@@ -55,6 +55,10 @@ public:
     virtual void entry(const WalkEntry& entry, Batch& out) = 0;
     // Right after the folder's entry (or begin(), for the root).
     virtual void skipped(const SkippedFolder& folder, Batch& out) = 0;
+    // In place of the contents of the folder whose entry came last (or of
+    // the root), which holds more entries than the file limit
+    // (LineSink::omitted).
+    virtual void omitted(std::size_t depth, std::uint64_t entries, Batch& out) = 0;
     // Last, however the walk ended (a root that could not be opened is a
     // failed walk, with its report before): the output is whole (valid)
     // after it.
@@ -64,6 +68,10 @@ public:
 // The writer of any format but the lines, whose writer the job holds as
 // itself (LinesWriter.h); null for ListingFormat::Lines.
 std::unique_ptr<ListingWriter> makeListingWriter(ListingFormat format, const ListingOptions& options);
+
+// The line that stands for a crowded folder's contents: "…（N 件、省略）",
+// N grouped by thousands.
+std::string omittedText(std::uint64_t entries);
 
 // A stable word for the reason, for formats read by programs.
 std::string_view skipReasonWord(SkipReason reason) noexcept;

@@ -88,7 +88,7 @@ void appendFencedCodeSpan(std::string& out, std::string_view text)
 
 class MarkdownWriter final : public ListingWriter {
 public:
-    explicit MarkdownWriter(const ListingOptions& options) : options_(options) {}
+    explicit MarkdownWriter(const ListingOptions& options) : options_(options), date_(options.timeStyle) {}
 
     void begin(std::string_view root, Batch& batch) override
     {
@@ -165,6 +165,21 @@ public:
             return;
         appendCodeSpan(line_, skipReasonText(folder.reason, folder.error));
         release(out);
+    }
+
+    // An item of its own, as the lines have it.
+    void omitted(std::size_t depth, std::uint64_t entries, Batch& batch) override
+    {
+        std::string& out = batch.text;
+        release(out);
+        if (!listStarted_) {
+            out += "\n";
+            listStarted_ = true;
+        }
+        out.append(2 * (depth - 1), ' ');
+        out += "- ";
+        out += omittedText(entries);
+        out += "\n";
     }
 
     void end(const WalkEnd& end, Batch& batch) override

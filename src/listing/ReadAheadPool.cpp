@@ -24,7 +24,7 @@ void readerMain(std::shared_ptr<ReadAheadPool::Shared> s)
     try {
         FolderReader reader;
         std::unique_ptr<NaturalOrder> order;
-        if (s->settings.order == NameOrder::Natural)
+        if (s->settings.order != NameOrder::Enumeration)
             order = std::make_unique<NaturalOrder>();
         std::unique_lock lock(s->mutex);
         while (!s->closed.load(std::memory_order_relaxed)) {
@@ -64,7 +64,7 @@ ReadAheadPool::ReadAheadPool(PoolSettings settings, const std::atomic<bool>* sto
 
 void ReadAheadPool::startReaders()
 {
-    const unsigned want = std::min(kInitialReaders, shared_->settings.readers);
+    const unsigned want = std::min(std::max(kInitialReaders, shared_->settings.firstReaders), shared_->settings.readers);
     for (unsigned i = 0; i < want; ++i) {
         if (!addReader())
             break;
@@ -179,7 +179,7 @@ std::shared_ptr<FolderNode> ReadAheadPool::waitFor(std::shared_ptr<FolderNode> n
             beforeWait();
         if (!reader_)
             reader_ = std::make_unique<FolderReader>();
-        if (!order_ && s.settings.order == NameOrder::Natural)
+        if (!order_ && s.settings.order != NameOrder::Enumeration)
             order_ = std::make_unique<NaturalOrder>();
         // With no reader threads to start, whether reads wait changes
         // nothing.

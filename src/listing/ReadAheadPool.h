@@ -79,6 +79,13 @@ struct PoolSettings {
     bool ignoreCase = false;
     bool noHidden = false;
     bool gitignore = false;
+    // The order turned round (ListingOptions::reverse), and the entries a
+    // folder may hold before its contents are left out (fileLimit; 0 none).
+    bool reverse = false;
+    unsigned fileLimit = 0;
+    // Reader threads started with the walk when readersFromStart (at least
+    // kInitialReaders, at most readers).
+    unsigned firstReaders = 2;
 };
 
 class ReadAheadPool {

@@ -13,7 +13,9 @@
 # A search's hits give the paths on disk, extensions and all; a hit clicked
 # keeps the search and shows the hit in the tree; 展開 and 折りたたみ open and
 # close every folder; the top has the listing's totals. A page of links
-# shows their targets and a folder listed before.
+# shows their targets and a folder listed before. A root over the file
+# limit is said above the tree; the date to the second and in ISO 8601
+# shows as the text has it.
 # Usage: check-html-page.sh RAMULET_PRINT
 set -uo pipefail
 print=$1
@@ -111,6 +113,13 @@ result=$(selftest "$dir/links.html" "a/x")
 echo "$result"
 check "\"cells\":[\"fl|-> a/x.txt\",\"a/\",\"x\",\"b/|-> a|→ 既出: $dir/links/a\"]"
 
+# A root over the file limit: the page says so above the (empty) tree.
+"$print" --format=html --file-limit=2 -o "$dir/crowded.html" "$dir/tree" || exit 1
+result=$(selftest "$dir/crowded.html" "x")
+[ -n "$result" ] || { echo "no self-test result in the crowded page's DOM"; exit 1; }
+echo "$result"
+check "\"notice\":\"$dir/tree: …（3 件、省略）\""
+
 # Sparse files need a file system that takes 2^63 - 1 bytes and 64-bit
 # times: tmpfs does (ext4 stops at 16 TiB and year 2446).
 edge=$(mktemp -d /dev/shm/ramulet-page.XXXXXX 2>/dev/null) || { echo "no /dev/shm: the third page is left out"; exit $status; }
@@ -136,5 +145,16 @@ for size in bytes short; do
   check "\"cells\":[\"$want\"]"
   check "\"hits\":[\"$edge/huge.bin\"]"
   check "\"also\":[[\"$edge/new\\nline.txt\"]]"
+done
+# The date's other forms, the text's own in any zone (the offset of
+# -0:44:30 included).
+for style in second iso; do
+  TZ=Africa/Monrovia "$print" --format=html --sort=name --size --date --time-style=$style -o "$dir/edge.html" "$edge" || exit 1
+  want=$(TZ=Africa/Monrovia "$print" --sort=name --size --date --time-style=$style "$edge" | tail -n +2 \
+         | sed -e 's/^\t//' -e 's/\t/|/g' | paste -sd '\t' | sed -e 's/\t/","/g')
+  result=$(TZ=Asia/Tokyo selftest "$dir/edge.html" "huge")
+  [ -n "$result" ] || { echo "no self-test result in the third page's DOM ($style)"; exit 1; }
+  echo "$result"
+  check "\"cells\":[\"$want\"]"
 done
 exit $status

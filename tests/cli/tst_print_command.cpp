@@ -263,8 +263,14 @@ void PrintCommandTest::badArguments_data()
     QTest::newRow("--spaces too large") << QStringList{"--spaces=99999999999", "x"} << "--spaces の値";
     QTest::newRow("--max-depth negative") << QStringList{"--max-depth", "-1", "x"} << "--max-depth の値 \"-1\"";
     QTest::newRow("--max-depth empty") << QStringList{"--max-depth=", "x"} << "--max-depth の値 \"\"";
-    QTest::newRow("--sort unknown") << QStringList{"--sort=size", "x"} << "--sort の値 \"size\"";
+    QTest::newRow("--sort unknown") << QStringList{"--sort=version", "x"} << "--sort の値 \"version\"";
     QTest::newRow("--links unknown") << QStringList{"--links=never", "x"} << "--links の値 \"never\"";
+    QTest::newRow("--reverse with a value") << QStringList{"--reverse=yes", "x"} << "オプション --reverse は値をとりません";
+    QTest::newRow("--folders-first with a value")
+        << QStringList{"--folders-first=1", "x"} << "オプション --folders-first は値をとりません";
+    QTest::newRow("--file-limit negative") << QStringList{"--file-limit=-1", "x"} << "--file-limit の値 \"-1\"";
+    QTest::newRow("--file-limit not a number") << QStringList{"--file-limit", "many", "x"} << "--file-limit の値 \"many\"";
+    QTest::newRow("--time-style unknown") << QStringList{"--time-style=full", "x"} << "--time-style の値 \"full\"";
     QTest::newRow("--sort without value") << QStringList{"x", "--sort"} << "オプション --sort には値が必要です";
     QTest::newRow("--exclude empty") << QStringList{"--exclude=", "x"} << "--exclude のパターンが空です";
     QTest::newRow("--exclude of separators alone") << QStringList{"--exclude", " ; ", "x"}

@@ -57,6 +57,8 @@ private slots:
     void lineOptions();
     void leftOutOptions_data();
     void leftOutOptions();
+    void orderAndLimits_data();
+    void orderAndLimits();
 
 private:
     // Saves text through the real window's "保存" and returns the file's bytes.
@@ -384,6 +386,83 @@ void PrintWindowTest::leftOutOptions()
     QCOMPARE(form.options().listingOptions().ignoreCase, ignoreCase);
     QVERIFY(listAndWait(form, root));
     QCOMPARE(QString::fromStdString(memoBytes(form)), QString::fromUtf8(printed.out));
+}
+
+// The order, folders first, the file limit and the date's form, set through
+// 表示's items (the limit through its dialog): the command line's text is
+// the box's, its -o file the window's save.
+void PrintWindowTest::orderAndLimits_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("items"); // 表示 menu items triggered
+    QTest::addColumn<QString>("excludeLine");
+    QTest::addColumn<int>("fileLimit"); // typed into 項目数の上限…, 0: not opened
+    QTest::addColumn<QStringList>("shown"); // texts the listing must hold
+
+    QTest::newRow("--sort=size --reverse --folders-first")
+        << QStringList{"--sort=size", "--reverse", "--folders-first"}
+        << QStringList{"sizeOrderAction", "reverseAction", "foldersFirstAction"} << QString() << 0
+        << QStringList{"\t\t\tdeepest\n\t\t\t\td\n\t\t\tc\n"};
+    QTest::newRow("--sort=date --tree-lines --size")
+        << QStringList{"--sort=date", "--tree-lines", "--size"}
+        << QStringList{"dateOrderAction", "treeLinesAction", "bytesSizeAction"} << QString() << 0
+        << QStringList{QStringLiteral("└── ")};
+    QTest::newRow("--file-limit=3 after exclusions")
+        << QStringList{"--file-limit=3", "--sort=name", "--exclude", "node_modules;.*;*.gz;*.docx;line*;README"}
+        << QStringList{"nameOrderAction"} << "node_modules;.*;*.gz;*.docx;line*;README" << 3
+        << QStringList{QStringLiteral("\tsub.d\n\t\t…（4 件、省略）\n\tフォルダー\n")};
+    QTest::newRow("--file-limit 3: the root too")
+        << QStringList{"--file-limit", "3"} << QStringList{} << QString() << 3
+        << QStringList{QStringLiteral("\n\t…（8 件、省略）\n")};
+    QTest::newRow("--date --time-style=second")
+        << QStringList{"--date", "--time-style=second", "--sort=name"}
+        << QStringList{"dateAction", "secondTimeAction", "nameOrderAction"} << QString() << 0 << QStringList{};
+    QTest::newRow("--date --time-style=iso")
+        << QStringList{"--date", "--time-style", "iso"} << QStringList{"dateAction", "isoTimeAction"} << QString()
+        << 0 << QStringList{};
+}
+
+void PrintWindowTest::orderAndLimits()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, items);
+    QFETCH(QString, excludeLine);
+    QFETCH(int, fileLimit);
+    QFETCH(QStringList, shown);
+    const QString root = tree_.path();
+
+    TestForm form;
+    form.show();
+    for (const QString& item : items) {
+        auto* action = form.MainMenu1->findChild<QAction*>(item);
+        QVERIFY2(action, qPrintable(item));
+        action->trigger();
+    }
+    form.options().setExcludeLine(excludeLine);
+    if (fileLimit > 0) {
+        QVERIFY(answerModal<QInputDialog>([&] { form.MainMenu1->fileLimitAction->trigger(); },
+                                          [&](QInputDialog* dialog) {
+                                              dialog->setIntValue(fileLimit);
+                                              dialog->accept();
+                                          }));
+        QCOMPARE(form.options().fileLimit(), unsigned(fileLimit));
+    }
+    QVERIFY(listAndWait(form, root));
+    const QByteArray box = QByteArray::fromStdString(memoBytes(form));
+    for (const QString& text : shown)
+        QVERIFY2(QString::fromUtf8(box).contains(text), qPrintable(text + "\n in \n" + QString::fromUtf8(box)));
+    const QByteArray saved = windowSaved(form, "order-" + QString::number(qHash(args.join('|'))));
+
+    const PrintRun printed = runPrint(args + QStringList{root});
+    QVERIFY(printed.finished && !printed.crashed);
+    QCOMPARE(printed.err, QByteArray());
+    QCOMPARE(printed.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(printed.out), QString::fromUtf8(box));
+
+    const QString file = out_.path() + "/cli-order";
+    const PrintRun toFile = runPrint(args + QStringList{"-o", file, root});
+    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(readFile(file).toHex(' '), saved.toHex(' '));
 }
 
 RAMULET_WINDOW_TEST_MAIN(PrintWindowTest, noPreparation)

@@ -106,6 +106,8 @@ private slots:
     void longSavedPathShortenedInTheMiddle();
     void listingOptionsNamed_data();
     void listingOptionsNamed();
+    void orderAndLimitNamed_data();
+    void orderAndLimitNamed();
     void nothingOfTheStatusInTheText();
     void linesBeforeAHungReadShowAtOnce();
     void readFailsPartway_data();
@@ -522,6 +524,41 @@ void ListingStatusTest::listingOptionsNamed()
     QCOMPARE(form.statusText(), before);
     QVERIFY(listAndWait(form, dir.path()));
     QVERIFY2(form.statusText().contains(QStringLiteral("深さ %1").arg(depth + 5)), qPrintable(form.statusText()));
+}
+
+void ListingStatusTest::orderAndLimitNamed_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<bool>("foldersFirst");
+    QTest::addColumn<unsigned>("fileLimit");
+    QTest::addColumn<QString>("named");
+    using listing::NameOrder;
+    QTest::newRow("by size") << int(NameOrder::Size) << false << false << 0u << QStringLiteral("サイズ順");
+    QTest::newRow("by date, reversed") << int(NameOrder::Date) << true << false << 0u
+                                       << QStringLiteral("更新日時順・逆順");
+    QTest::newRow("folders first") << int(NameOrder::Enumeration) << false << true << 0u
+                                   << QStringLiteral("フォルダーを先に");
+    QTest::newRow("a file limit") << int(NameOrder::Enumeration) << false << false << 1000u
+                                  << QStringLiteral("項目数の上限 1,000");
+}
+
+// What the order and the file limit change is named as the other options
+// are; the date's form changes no entry and is not.
+void ListingStatusTest::orderAndLimitNamed()
+{
+    QFETCH(int, order);
+    QFETCH(bool, reverse);
+    QFETCH(bool, foldersFirst);
+    QFETCH(unsigned, fileLimit);
+    QFETCH(QString, named);
+    listing::ListingOptions options;
+    options.order = listing::NameOrder(order);
+    options.reverse = reverse;
+    options.foldersFirst = foldersFirst;
+    options.fileLimit = fileLimit;
+    options.timeStyle = listing::TimeStyle::Iso;
+    QCOMPARE(status::listingOptions(options), named);
 }
 
 // The status line is the window's: the box and the saved file hold the

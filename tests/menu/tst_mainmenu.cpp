@@ -115,6 +115,14 @@ private slots:
         QTest::newRow("すべてコピー") << "copyAllAction" << "editMenu" << "すべてコピー" << QKeySequence();
         QTest::newRow("列挙順") << "enumerationOrderAction" << "orderMenu" << "列挙順" << QKeySequence();
         QTest::newRow("名前順") << "nameOrderAction" << "orderMenu" << "名前順" << QKeySequence();
+        QTest::newRow("サイズ順") << "sizeOrderAction" << "orderMenu" << "サイズ順" << QKeySequence();
+        QTest::newRow("更新日時順") << "dateOrderAction" << "orderMenu" << "更新日時順" << QKeySequence();
+        QTest::newRow("逆順") << "reverseAction" << "orderMenu" << "逆順" << QKeySequence();
+        QTest::newRow("フォルダーを先に") << "foldersFirstAction" << "orderMenu" << "フォルダーを先に" << QKeySequence();
+        QTest::newRow("項目数の上限") << "fileLimitAction" << "viewMenu" << "項目数の上限…" << QKeySequence();
+        QTest::newRow("分まで") << "minuteTimeAction" << "timeStyleMenu" << "分まで" << QKeySequence();
+        QTest::newRow("秒まで") << "secondTimeAction" << "timeStyleMenu" << "秒まで" << QKeySequence();
+        QTest::newRow("ISO 8601") << "isoTimeAction" << "timeStyleMenu" << "ISO 8601" << QKeySequence();
         QTest::newRow("除外") << "excludesAction" << "viewMenu" << "除外…" << QKeySequence();
         QTest::newRow("深さの上限") << "depthAction" << "viewMenu" << "深さの上限…" << QKeySequence();
         QTest::newRow("再作成") << "relistAction" << "viewMenu" << "再作成" << QKeySequence("F5");
@@ -172,6 +180,85 @@ private slots:
         QCOMPARE(form.options().order(), listing::NameOrder::Natural);
         menu.enumerationOrderAction->trigger();
         QCOMPARE(form.options().order(), listing::NameOrder::Enumeration);
+    }
+
+    // The order's sub-menu names what is chosen; the file limit and the
+    // date's form show theirs; each item sets its option.
+    void orderAndLimitItems_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<bool>("foldersFirst");
+        QTest::addColumn<int>("timeStyle");
+        QTest::addColumn<QString>("orderTitle");
+        QTest::addColumn<QString>("timeTitle");
+        using listing::NameOrder;
+        using listing::TimeStyle;
+        QTest::newRow("サイズ順") << "sizeOrderAction" << int(NameOrder::Size) << false << false
+                              << int(TimeStyle::Minute) << "並び順（サイズ順）" << "日時の形";
+        QTest::newRow("更新日時順") << "dateOrderAction" << int(NameOrder::Date) << false << false
+                               << int(TimeStyle::Minute) << "並び順（更新日時順）" << "日時の形";
+        QTest::newRow("逆順") << "reverseAction" << int(NameOrder::Enumeration) << true << false
+                            << int(TimeStyle::Minute) << "並び順（逆順）" << "日時の形";
+        QTest::newRow("フォルダーを先に") << "foldersFirstAction" << int(NameOrder::Enumeration) << false << true
+                                   << int(TimeStyle::Minute) << "並び順（フォルダーを先に）" << "日時の形";
+        QTest::newRow("秒まで") << "secondTimeAction" << int(NameOrder::Enumeration) << false << false
+                             << int(TimeStyle::Second) << "並び順" << "日時の形（秒まで）";
+        QTest::newRow("ISO 8601") << "isoTimeAction" << int(NameOrder::Enumeration) << false << false
+                               << int(TimeStyle::Iso) << "並び順" << "日時の形（ISO 8601）";
+    }
+
+    void orderAndLimitItems()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, order);
+        QFETCH(bool, reverse);
+        QFETCH(bool, foldersFirst);
+        QFETCH(int, timeStyle);
+        QFETCH(QString, orderTitle);
+        QFETCH(QString, timeTitle);
+        TForm1 form;
+        MainMenu& menu = *form.MainMenu1;
+        QVERIFY(!menu.reverseAction->isChecked() && !menu.foldersFirstAction->isChecked());
+        QVERIFY(menu.minuteTimeAction->isChecked());
+        auto* action = menu.findChild<QAction*>(item);
+        QVERIFY(action);
+        action->trigger();
+        QVERIFY(action->isChecked());
+        const listing::ListingOptions& o = form.options().listingOptions();
+        QCOMPARE(int(o.order), order);
+        QCOMPARE(o.reverse, reverse);
+        QCOMPARE(o.foldersFirst, foldersFirst);
+        QCOMPARE(int(o.timeStyle), timeStyle);
+        QCOMPARE(menu.orderMenu->title(), orderTitle);
+        QCOMPARE(menu.timeStyleMenu->title(), timeTitle);
+        // All of them together.
+        form.options().setOrder(listing::NameOrder::Size);
+        form.options().setReverse(true);
+        form.options().setFoldersFirst(true);
+        QCOMPARE(menu.orderMenu->title(), QStringLiteral("並び順（サイズ順・逆順・フォルダーを先に）"));
+    }
+
+    void fileLimitThroughItsDialog()
+    {
+        TForm1 form;
+        MainMenu& menu = *form.MainMenu1;
+        QVERIFY(answerModal<QInputDialog>([&] { menu.fileLimitAction->trigger(); }, [](QInputDialog* dialog) {
+            QCOMPARE(dialog->intValue(), 0);
+            dialog->setIntValue(1000);
+            dialog->accept();
+        }));
+        QCOMPARE(form.options().fileLimit(), 1000u);
+        QCOMPARE(menu.fileLimitAction->text(), QStringLiteral("項目数の上限…（1,000）"));
+        // Cancelled: as it was.
+        QVERIFY(answerModal<QInputDialog>([&] { menu.fileLimitAction->trigger(); }, [](QInputDialog* dialog) {
+            dialog->setIntValue(5);
+            dialog->reject();
+        }));
+        QCOMPARE(form.options().fileLimit(), 1000u);
+        form.options().setFileLimit(0);
+        QCOMPARE(menu.fileLimitAction->text(), QStringLiteral("項目数の上限…"));
     }
 
     void itemsShowTheirValues_data()

@@ -10,6 +10,7 @@
 #include "SkyStyle.h"
 #include "SpinEdit.h"
 #include "TestForm.h"
+#include "WindowOptions.h"
 #include "WindowSettings.h"
 
 #include <QAction>
@@ -136,6 +137,52 @@ private slots:
         QTRY_COMPARE(QRect(form.pos(), form.size()), frame);
     }
 
+    // The order, folders first, the file limit and the date's form last
+    // between runs, each value as it was set.
+    void orderAndLimitsLast_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<bool>("foldersFirst");
+        QTest::addColumn<uint>("fileLimit");
+        QTest::addColumn<int>("timeStyle");
+        using listing::NameOrder;
+        using listing::TimeStyle;
+        QTest::newRow("by size, reversed") << int(NameOrder::Size) << true << false << 0u << int(TimeStyle::Minute);
+        QTest::newRow("by date, folders first, limit 1,000")
+            << int(NameOrder::Date) << false << true << 1000u << int(TimeStyle::Second);
+        QTest::newRow("by name, ISO dates") << int(NameOrder::Natural) << true << true << 1u << int(TimeStyle::Iso);
+    }
+
+    void orderAndLimitsLast()
+    {
+        QFETCH(int, order);
+        QFETCH(bool, reverse);
+        QFETCH(bool, foldersFirst);
+        QFETCH(uint, fileLimit);
+        QFETCH(int, timeStyle);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/ramulet.ini";
+        {
+            WindowOptions options;
+            options.setOrder(listing::NameOrder(order));
+            options.setReverse(reverse);
+            options.setFoldersFirst(foldersFirst);
+            options.setFileLimit(fileLimit);
+            options.setTimeStyle(listing::TimeStyle(timeStyle));
+            QSettings settings(file, QSettings::IniFormat);
+            storeWindowOptions(options, settings);
+        }
+        WindowOptions options;
+        QSettings settings(file, QSettings::IniFormat);
+        restoreWindowOptions(options, settings);
+        QCOMPARE(int(options.order()), order);
+        QCOMPARE(options.reverse(), reverse);
+        QCOMPARE(options.foldersFirst(), foldersFirst);
+        QCOMPARE(options.fileLimit(), fileLimit);
+        QCOMPARE(int(options.timeStyle()), timeStyle);
+    }
+
     void defaultsStoredComeBackAsDefaults()
     {
         QTemporaryDir dir;
@@ -159,9 +206,10 @@ private slots:
         QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[\x01\x02=\x80\n\x00[[[", 13) << true;
         QTest::newRow("wrong types and ranges")
             << QByteArray("[options]\ntab=maybe\nspaces=@Size(1 2)\nstripExtensions=2\nfoldersOnly=\n"
-                          "[listing]\norder=random\nmaxDepth=-4\nexcludes=@Point(1 2)\nlinks=always\n"
+                          "[listing]\norder=random\nmaxDepth=-4\nexcludes=@Point(1 2)\nlinks=always\nreverse=2\nfoldersFirst=\n"
+                          "fileLimit=-1\n"
                           "[lines]\nmarkFolders=yes\ntreeLines=1\nsize=huge\ndate=@Point(1 2)\ncounts=\n"
-                          "summary=TRUE\n"
+                          "summary=TRUE\ntimeStyle=hours\n"
                           "[paths]\nlastFolder=@ByteArray(\\xff)\n"
                           "[window]\npos=@Point(abc)\nsize=@Size(-5 100000000)\n")
             << true;

@@ -82,6 +82,22 @@ struct CollectingSink : listing::LineSink {
             onLine(lines.size() - 1);
     }
 
+    // The file limit's line, as the writer makes it, kept as a line.
+    void omitted(std::size_t depth, std::uint64_t entries) override
+    {
+        if (!writer)
+            setOptions(unitOptions("\t"));
+        listing::Batch batch;
+        writer->omitted(depth, entries, batch);
+        std::string line = batch.text.substr(0, batch.text.size() - 1);
+        text += batch.text;
+        lines.push_back(line);
+        indents.emplace_back();
+        names.push_back(std::move(line));
+        if (onLine)
+            onLine(lines.size() - 1);
+    }
+
     void skipped(const listing::SkippedFolder& folder) override
     {
         skips.push_back({std::string(folder.path), folder.reason, folder.error});

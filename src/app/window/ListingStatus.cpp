@@ -66,11 +66,32 @@ QString relistToApply()
     return QStringLiteral("表示の変更は F5（再作成）で反映されます");
 }
 
+QString orderName(listing::NameOrder order)
+{
+    switch (order) {
+    case listing::NameOrder::Natural:
+        return QStringLiteral("名前順");
+    case listing::NameOrder::Size:
+        return QStringLiteral("サイズ順");
+    case listing::NameOrder::Date:
+        return QStringLiteral("更新日時順");
+    case listing::NameOrder::Enumeration:
+        break;
+    }
+    return QStringLiteral("列挙順");
+}
+
 QString listingOptions(const listing::ListingOptions& options)
 {
     QStringList parts;
-    if (options.order == listing::NameOrder::Natural)
-        parts << QStringLiteral("名前順");
+    if (options.order != listing::NameOrder::Enumeration)
+        parts << orderName(options.order);
+    if (options.reverse)
+        parts << QStringLiteral("逆順");
+    if (options.foldersFirst)
+        parts << QStringLiteral("フォルダーを先に");
+    if (options.fileLimit != 0)
+        parts << QStringLiteral("項目数の上限 %1").arg(count(options.fileLimit));
     if (!options.excludes.empty())
         parts << QStringLiteral("除外 %1 件").arg(count(options.excludes.size()));
     if (options.maxDepth != 0)

@@ -50,6 +50,8 @@ QString relistToApply();
 // Options kept from an earlier run cut today's listing as silently as ones
 // set a minute ago, so the status line names them at every listing.
 QString listingOptions(const listing::ListingOptions& options);
+// An order's name as 並び順 offers it: "名前順", "サイズ順", "更新日時順".
+QString orderName(listing::NameOrder order);
 
 // After the caret line's path where a line on its way was edited since the
 // listing wrote it, so that the path comes from the text.

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace {
 
@@ -117,15 +118,26 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     enumerationOrderAction = addCommand(orderMenu, QStringLiteral("enumerationOrderAction"),
                                         QStringLiteral("列挙順"));
     nameOrderAction = addCommand(orderMenu, QStringLiteral("nameOrderAction"), QStringLiteral("名前順"));
-    for (QAction* action : {enumerationOrderAction, nameOrderAction}) {
+    sizeOrderAction = addCommand(orderMenu, QStringLiteral("sizeOrderAction"), QStringLiteral("サイズ順"));
+    dateOrderAction = addCommand(orderMenu, QStringLiteral("dateOrderAction"), QStringLiteral("更新日時順"));
+    for (QAction* action : {enumerationOrderAction, nameOrderAction, sizeOrderAction, dateOrderAction}) {
         action->setCheckable(true);
         orderGroup_->addAction(action);
     }
     connect(orderGroup_, &QActionGroup::triggered, this, [this](QAction* chosen) {
-        options_.setOrder(chosen == nameOrderAction ? listing::NameOrder::Natural : listing::NameOrder::Enumeration);
+        options_.setOrder(chosen == nameOrderAction   ? listing::NameOrder::Natural
+                          : chosen == sizeOrderAction ? listing::NameOrder::Size
+                          : chosen == dateOrderAction ? listing::NameOrder::Date
+                                                      : listing::NameOrder::Enumeration);
     });
+    orderMenu->addSeparator();
+    reverseAction = addToggle(orderMenu, QStringLiteral("reverseAction"), QStringLiteral("逆順"),
+                              &WindowOptions::setReverse);
+    foldersFirstAction = addToggle(orderMenu, QStringLiteral("foldersFirstAction"), QStringLiteral("フォルダーを先に"),
+                                   &WindowOptions::setFoldersFirst);
     excludesAction = addCommand(viewMenu, QStringLiteral("excludesAction"), QStringLiteral("除外…"));
     depthAction = addCommand(viewMenu, QStringLiteral("depthAction"), QStringLiteral("深さの上限…"));
+    fileLimitAction = addCommand(viewMenu, QStringLiteral("fileLimitAction"), QStringLiteral("項目数の上限…"));
     viewMenu->addSeparator();
     markFoldersAction = addToggle(viewMenu, QStringLiteral("markFoldersAction"),
                                   QStringLiteral("フォルダー名に「%1」を付ける").arg(QDir::separator()),
@@ -150,6 +162,22 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     });
     dateAction = addToggle(viewMenu, QStringLiteral("dateAction"), QStringLiteral("更新日時欄"),
                            &WindowOptions::setDateColumn);
+    timeStyleMenu = viewMenu->addMenu(QStringLiteral("日時の形"));
+    timeStyleMenu->setObjectName(QStringLiteral("timeStyleMenu"));
+    timeStyleGroup_ = new QActionGroup(this);
+    timeStyleGroup_->setExclusive(true);
+    minuteTimeAction = addCommand(timeStyleMenu, QStringLiteral("minuteTimeAction"), QStringLiteral("分まで"));
+    secondTimeAction = addCommand(timeStyleMenu, QStringLiteral("secondTimeAction"), QStringLiteral("秒まで"));
+    isoTimeAction = addCommand(timeStyleMenu, QStringLiteral("isoTimeAction"), QStringLiteral("ISO 8601"));
+    for (QAction* action : {minuteTimeAction, secondTimeAction, isoTimeAction}) {
+        action->setCheckable(true);
+        timeStyleGroup_->addAction(action);
+    }
+    connect(timeStyleGroup_, &QActionGroup::triggered, this, [this](QAction* chosen) {
+        options_.setTimeStyle(chosen == isoTimeAction      ? listing::TimeStyle::Iso
+                              : chosen == secondTimeAction ? listing::TimeStyle::Second
+                                                           : listing::TimeStyle::Minute);
+    });
     countsAction = addToggle(viewMenu, QStringLiteral("countsAction"), QStringLiteral("フォルダー内の数"),
                              &WindowOptions::setCounts);
     summaryAction = addToggle(viewMenu, QStringLiteral("summaryAction"), QStringLiteral("最後に合計の行"),
@@ -185,6 +213,7 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     monospaceAction->setCheckable(true);
     connectCommand(excludesAction, this, [this] { editExcludes(); });
     connectCommand(depthAction, this, [this] { editDepthLimit(); });
+    connectCommand(fileLimitAction, this, [this] { editFileLimit(); });
     // The options may change elsewhere too (the settings file).
     connect(&options_, &WindowOptions::changed, this, &MainMenu::showOptions);
 
@@ -278,12 +307,34 @@ void MainMenu::showMonospace(bool drawn, bool available)
 
 void MainMenu::showOptions()
 {
-    const bool byName = options_.order() == listing::NameOrder::Natural;
-    nameOrderAction->setChecked(byName);
-    enumerationOrderAction->setChecked(!byName);
+    const listing::NameOrder order = options_.order();
+    nameOrderAction->setChecked(order == listing::NameOrder::Natural);
+    sizeOrderAction->setChecked(order == listing::NameOrder::Size);
+    dateOrderAction->setChecked(order == listing::NameOrder::Date);
+    enumerationOrderAction->setChecked(order == listing::NameOrder::Enumeration);
+    reverseAction->setChecked(options_.reverse());
+    foldersFirstAction->setChecked(options_.foldersFirst());
     // Values kept from an earlier run show without opening a dialog; the
     // defaults leave the items as plain as they were.
-    orderMenu->setTitle(byName ? QStringLiteral("並び順（名前順）") : QStringLiteral("並び順"));
+    QStringList orderParts;
+    if (order != listing::NameOrder::Enumeration)
+        orderParts << status::orderName(order);
+    if (options_.reverse())
+        orderParts << QStringLiteral("逆順");
+    if (options_.foldersFirst())
+        orderParts << QStringLiteral("フォルダーを先に");
+    orderMenu->setTitle(orderParts.isEmpty() ? QStringLiteral("並び順")
+                                             : QStringLiteral("並び順（%1）").arg(orderParts.join(u'・')));
+    const listing::TimeStyle time = options_.timeStyle();
+    minuteTimeAction->setChecked(time == listing::TimeStyle::Minute);
+    secondTimeAction->setChecked(time == listing::TimeStyle::Second);
+    isoTimeAction->setChecked(time == listing::TimeStyle::Iso);
+    timeStyleMenu->setTitle(time == listing::TimeStyle::Second ? QStringLiteral("日時の形（秒まで）")
+                            : time == listing::TimeStyle::Iso  ? QStringLiteral("日時の形（ISO 8601）")
+                                                               : QStringLiteral("日時の形"));
+    const unsigned fileLimit = options_.fileLimit();
+    fileLimitAction->setText(fileLimit == 0 ? QStringLiteral("項目数の上限…")
+                                            : QStringLiteral("項目数の上限…（%1）").arg(status::count(fileLimit)));
     markFoldersAction->setChecked(options_.markFolders());
     treeLinesAction->setChecked(options_.treeLines());
     const listing::SizeColumn size = options_.sizeColumn();
@@ -320,6 +371,12 @@ void MainMenu::editExcludes()
         options_.setExcludeLine(answer->line);
         options_.setIgnoreCase(answer->ignoreCase);
     }
+}
+
+void MainMenu::editFileLimit()
+{
+    if (const auto limit = askFileLimit(parentWidget(), options_.fileLimit()))
+        options_.setFileLimit(*limit);
 }
 
 void MainMenu::editDepthLimit()

@@ -62,6 +62,15 @@ public:
     QMenu* orderMenu = nullptr;
     QAction* enumerationOrderAction = nullptr; // 列挙順
     QAction* nameOrderAction = nullptr;        // 名前順
+    QAction* sizeOrderAction = nullptr;        // サイズ順
+    QAction* dateOrderAction = nullptr;        // 更新日時順
+    QAction* reverseAction = nullptr;          // 逆順 (checkable)
+    QAction* foldersFirstAction = nullptr;     // フォルダーを先に (checkable)
+    QAction* fileLimitAction = nullptr;        // 項目数の上限…
+    QMenu* timeStyleMenu = nullptr;            // 日時の形 ▸
+    QAction* minuteTimeAction = nullptr;       // 分まで
+    QAction* secondTimeAction = nullptr;       // 秒まで
+    QAction* isoTimeAction = nullptr;          // ISO 8601
     QAction* excludesAction = nullptr;         // 除外…
     QAction* depthAction = nullptr;            // 深さの上限…
     // What a line shows besides the name; checkable, off by default.
@@ -100,6 +109,7 @@ private:
     void showEditState();
     void editExcludes();
     void editDepthLimit();
+    void editFileLimit();
 
     WindowOptions& options_;
     QsciScintilla* textBox_;
@@ -108,6 +118,7 @@ private:
     QActionGroup* orderGroup_ = nullptr;
     QActionGroup* sizeGroup_ = nullptr;
     QActionGroup* linksGroup_ = nullptr;
+    QActionGroup* timeStyleGroup_ = nullptr;
 };
 
 // The text of バージョン情報: the program's name and version, and the Qt and

@@ -54,3 +54,19 @@ std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current)
         return std::nullopt;
     return unsigned(dialog.intValue());
 }
+
+std::optional<unsigned> askFileLimit(QWidget* parent, unsigned current)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("FileLimitDialog"));
+    dialog.setWindowTitle(QStringLiteral("項目数の上限"));
+    dialog.setLabelText(QStringLiteral(
+        "フォルダーの中の項目の数がこれより多いと、中身の代わりに\n"
+        "「…（N 件、省略）」の一行を書きます（0 は上限なし）。"));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(0, INT_MAX);
+    dialog.setIntValue(current > unsigned(INT_MAX) ? INT_MAX : int(current));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return unsigned(dialog.intValue());
+}

@@ -17,3 +17,6 @@ struct ExcludeAnswer {
 std::optional<ExcludeAnswer> askExcludeLine(QWidget* parent, const ExcludeAnswer& current);
 // 深さの上限: levels listed below the root, 0 for no limit.
 std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current);
+// 項目数の上限: the entries a folder may hold and still be listed whole, 0
+// for no limit.
+std::optional<unsigned> askFileLimit(QWidget* parent, unsigned current);

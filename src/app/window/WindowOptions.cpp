@@ -154,6 +154,30 @@ void WindowOptions::setGitignore(bool on)
         emit changed();
 }
 
+void WindowOptions::setReverse(bool on)
+{
+    if (assign(options_.reverse, on))
+        emit changed();
+}
+
+void WindowOptions::setFoldersFirst(bool on)
+{
+    if (assign(options_.foldersFirst, on))
+        emit changed();
+}
+
+void WindowOptions::setFileLimit(unsigned limit)
+{
+    if (assign(options_.fileLimit, limit))
+        emit changed();
+}
+
+void WindowOptions::setTimeStyle(listing::TimeStyle style)
+{
+    if (assign(options_.timeStyle, style))
+        emit changed();
+}
+
 void WindowOptions::setLastFolder(const QString& folder)
 {
     if (folder == lastFolder_)

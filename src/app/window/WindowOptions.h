@@ -77,6 +77,17 @@ public:
     bool gitignore() const { return options_.gitignore; }
     void setGitignore(bool on);
 
+    // The order turned round, folders first, the file limit (0: none), the
+    // date column's form.
+    bool reverse() const { return options_.reverse; }
+    void setReverse(bool on);
+    bool foldersFirst() const { return options_.foldersFirst; }
+    void setFoldersFirst(bool on);
+    unsigned fileLimit() const { return options_.fileLimit; }
+    void setFileLimit(unsigned limit);
+    listing::TimeStyle timeStyle() const { return options_.timeStyle; }
+    void setTimeStyle(listing::TimeStyle style);
+
     // The folder of the last listing, where the folder chooser opens and what
     // 再作成 lists; empty when there is none.
     QString lastFolder() const { return lastFolder_; }

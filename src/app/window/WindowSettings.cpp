@@ -28,6 +28,10 @@ const QString kLinksShow = QStringLiteral("show");
 const QString kIgnoreCase = QStringLiteral("listing/ignoreCase");
 const QString kNoHidden = QStringLiteral("listing/noHidden");
 const QString kGitignore = QStringLiteral("listing/gitignore");
+const QString kReverse = QStringLiteral("listing/reverse");
+const QString kFoldersFirst = QStringLiteral("listing/foldersFirst");
+const QString kFileLimit = QStringLiteral("listing/fileLimit");
+const QString kTimeStyle = QStringLiteral("lines/timeStyle");
 const QString kMarkFolders = QStringLiteral("lines/markFolders");
 const QString kTreeLines = QStringLiteral("lines/treeLines");
 const QString kSizeColumn = QStringLiteral("lines/size");
@@ -42,6 +46,11 @@ const QString kMonospaceFont = QStringLiteral("window/monospaceFont");
 
 const QString kEnumeration = QStringLiteral("enumeration");
 const QString kName = QStringLiteral("name");
+const QString kSizeOrder = QStringLiteral("size");
+const QString kDateOrder = QStringLiteral("date");
+const QString kMinute = QStringLiteral("minute");
+const QString kSecond = QStringLiteral("second");
+const QString kIso = QStringLiteral("iso");
 const QString kSizeNone = QStringLiteral("none");
 const QString kSizeBytes = QStringLiteral("bytes");
 const QString kSizeShort = QStringLiteral("short");
@@ -143,6 +152,10 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
             options.setOrder(listing::NameOrder::Natural);
         else if (*order == kEnumeration)
             options.setOrder(listing::NameOrder::Enumeration);
+        else if (*order == kSizeOrder)
+            options.setOrder(listing::NameOrder::Size);
+        else if (*order == kDateOrder)
+            options.setOrder(listing::NameOrder::Date);
     }
     if (const auto excludes = readString(settings, kExcludes))
         options.setExcludeLine(*excludes);
@@ -183,6 +196,20 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
         options.setNoHidden(*on);
     if (const auto on = readBool(settings, kGitignore))
         options.setGitignore(*on);
+    if (const auto on = readBool(settings, kReverse))
+        options.setReverse(*on);
+    if (const auto on = readBool(settings, kFoldersFirst))
+        options.setFoldersFirst(*on);
+    if (const auto limit = readInteger(settings, kFileLimit, 0, INT_MAX))
+        options.setFileLimit(static_cast<unsigned>(*limit));
+    if (const auto style = readString(settings, kTimeStyle)) {
+        if (*style == kMinute)
+            options.setTimeStyle(listing::TimeStyle::Minute);
+        else if (*style == kSecond)
+            options.setTimeStyle(listing::TimeStyle::Second);
+        else if (*style == kIso)
+            options.setTimeStyle(listing::TimeStyle::Iso);
+    }
 
     if (const auto folder = readString(settings, kLastFolder))
         options.setLastFolder(*folder);
@@ -195,7 +222,11 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
     settings.setValue(kStripExtensions, options.stripExtensions());
     settings.setValue(kFoldersOnly, options.foldersOnly());
 
-    settings.setValue(kOrder, options.order() == listing::NameOrder::Natural ? kName : kEnumeration);
+    const listing::NameOrder order = options.order();
+    settings.setValue(kOrder, order == listing::NameOrder::Natural ? kName
+                              : order == listing::NameOrder::Size  ? kSizeOrder
+                              : order == listing::NameOrder::Date  ? kDateOrder
+                                                                   : kEnumeration);
     settings.setValue(kExcludes, options.excludeLine());
     settings.setValue(kMaxDepth, QString::number(options.maxDepth()));
     settings.setValue(kOneFileSystem, options.oneFileSystem());
@@ -206,6 +237,13 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
     settings.setValue(kIgnoreCase, options.ignoreCase());
     settings.setValue(kNoHidden, options.noHidden());
     settings.setValue(kGitignore, options.gitignore());
+    settings.setValue(kReverse, options.reverse());
+    settings.setValue(kFoldersFirst, options.foldersFirst());
+    settings.setValue(kFileLimit, QString::number(options.fileLimit()));
+    const listing::TimeStyle style = options.timeStyle();
+    settings.setValue(kTimeStyle, style == listing::TimeStyle::Iso      ? kIso
+                                  : style == listing::TimeStyle::Second ? kSecond
+                                                                        : kMinute);
 
     settings.setValue(kMarkFolders, options.markFolders());
     settings.setValue(kTreeLines, options.treeLines());
