@@ -189,6 +189,16 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             if (!noValue())
                 return result;
             o.listing.oneFileSystem = true;
+        } else if (name == "--du") {
+            // The form only after "=", as --size's.
+            if (!inlineValue || *inlineValue == "apparent") {
+                o.listing.folderTotals = listing::FolderTotals::Apparent;
+            } else if (*inlineValue == "disk") {
+                o.listing.folderTotals = listing::FolderTotals::Disk;
+            } else {
+                result.error = "--du の値 " + quoted(*inlineValue) + " が正しくありません（apparent または disk）";
+                return result;
+            }
         } else if (name == "--format") {
             if (!value(v))
                 return result;
@@ -218,6 +228,9 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
         }
     }
 
+    // Folder totals are shown in the size column: it is on with them.
+    if (o.listing.folderTotals != listing::FolderTotals::None && o.listing.size == listing::SizeColumn::None)
+        o.listing.size = listing::SizeColumn::Bytes;
     if (o.format == OutputFormat::Saved && !o.output) {
         result.error = "--format=saved はファイルにだけ書けます（-o ファイル を指定してください）";
         return result;
@@ -270,6 +283,8 @@ std::string helpText()
            "  -x, --one-file-system\n"
            "                       ルートと別のファイルシステムにあるフォルダーは書きますが、\n"
            "                       中には入りません（理由は other-file-system）\n"
+           "      --du[=disk]      フォルダーのサイズ欄に、その下の合計（du --apparent-size と同じ\n"
+           "                       数え方。disk で割り当て済みの容量）を書きます（--size も付きます）\n"
            "      --help           この説明を表示します\n"
            "      --version        バージョンを表示します\n"
            "\n"

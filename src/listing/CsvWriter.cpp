@@ -61,12 +61,19 @@ void appendField(std::string& out, std::string_view text)
 
 class CsvWriter final : public ListingWriter {
 public:
-    explicit CsvWriter(const ListingOptions& options) : options_(options) {}
+    explicit CsvWriter(const ListingOptions& options)
+        : options_(options), totals_(options.folderTotals != FolderTotals::None)
+    {
+    }
 
     void begin(std::string_view root, Batch& batch) override
     {
         std::string& out = batch.text;
-        out += "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped\r\n";
+        out += "path,name,shown_name,name_bytes,kind,depth,size,modified,skipped";
+        // Folder totals: two columns at the row's end, so that the columns
+        // before stay where they are.
+        out += totals_ ? ",total_size,total_complete\r\n" : "\r\n";
+        tail_ = totals_ ? ",," : "";
         appendValidUtf8(path_, root);
         ends_.push_back(path_.size());
         startRow(path_, root, path_, displayName(root, shown_), "folder", 0);
@@ -86,6 +93,16 @@ public:
         path_ += name_;
         const bool folder = e.kind == EntryKind::Folder;
         startRow(path_, e.rawName, name_, e.shownName, folder ? "folder" : "file", e.depth);
+        if (totals_) {
+            // The root's total is known only at the end, after its row.
+            tail_.assign(",");
+            if (folder && e.totalled) {
+                tail_ += decimalText(e.total);
+                tail_ += e.totalComplete ? ",true" : ",false";
+            } else {
+                tail_ += ',';
+            }
+        }
         row_ += ',';
         if (options_.size != SizeColumn::None && !folder) {
             if (e.size == WalkEntry::kUnknown)
@@ -101,7 +118,9 @@ public:
             ends_[e.depth] = path_.size();
             held_ = true;
         } else {
-            row_ += ",\r\n";
+            row_ += ',';
+            row_ += tail_;
+            row_ += "\r\n";
             out += row_;
         }
     }
@@ -113,6 +132,7 @@ public:
             return;
         row_ += ',';
         appendField(row_, skipReasonText(folder.reason, folder.error));
+        row_ += tail_;
         row_ += "\r\n";
         out += row_;
         held_ = false;
@@ -148,7 +168,9 @@ private:
     {
         if (!held_)
             return;
-        row_ += ",\r\n";
+        row_ += ',';
+        row_ += tail_;
+        row_ += "\r\n";
         out += row_;
         held_ = false;
     }
@@ -162,6 +184,9 @@ private:
     std::string row_;
     bool held_ = false;
     DateText date_;
+    const bool totals_;
+    std::string tail_; // the row's total cells, with their leading commas
+
 };
 
 } // namespace

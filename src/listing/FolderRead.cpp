@@ -53,7 +53,10 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
             fd = FolderReader::openChild(parentFd->get(), node.name.data(), error);
         }
         parentFd.reset();
-        if (!fd || !FolderReader::identify(fd.get(), node.id, error)) {
+        const bool identified = fd && pool.settings.withTotals
+            ? FolderReader::identify(fd.get(), node.id, error, node.own, pool.settings.statForm)
+            : fd && FolderReader::identify(fd.get(), node.id, error);
+        if (!identified) {
             node.reason = skipReasonFor(error);
             node.error = error;
             return {};
@@ -85,7 +88,7 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
         }
         const ExcludePatterns* excludes = pool.excludes.empty() ? nullptr : &pool.excludes;
         if (!reader.read(fd.get(), pool.settings.withFiles, pool.settings.withStats, excludes, pool.closed,
-                         node.entries, !node.pseudo))
+                         node.entries, !node.pseudo, pool.settings.statForm))
             return {};
         if (order) {
             putInOrder(node.entries, node.entries.files, node.entries.fileStats, *order);

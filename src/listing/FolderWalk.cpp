@@ -59,6 +59,15 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.budgetFolders = runtime.readAheadFolders;
     pool.heldDescriptors = runtime.heldDescriptors;
     pool.oneFileSystem = options.oneFileSystem;
+    if (options.folderTotals != FolderTotals::None) {
+        // A total needs every entry's size, whatever the columns.
+        pool.withStats = true;
+        pool.withTotals = true;
+        // With folders only the files are read all the same: they count.
+        pool.withFiles = true;
+        pool.statForm.allocated = options.folderTotals == FolderTotals::Disk;
+        pool.statForm.linkIdentity = true;
+    }
     return pool;
 }
 
@@ -66,7 +75,8 @@ class Walker {
 public:
     Walker(const ListingOptions& options, const WalkRuntime& runtime, LineSink& sink)
         : runtime_(runtime), sink_(sink), withFiles_(!options.foldersOnly),
-          strip_(options.stripExtensions), entryAfterRead_(options.counts || runtime.foldersAfterRead)
+          strip_(options.stripExtensions), entryAfterRead_(options.counts || runtime.foldersAfterRead),
+          totals_(options.folderTotals != FolderTotals::None)
     {
     }
 
@@ -74,7 +84,9 @@ public:
     {
         ReadAheadPool pool(poolSettings(root, options, runtime_), runtime_.stop);
         walk(pool);
-        return {pool.stats(), fileBytes_, unlistedFiles_};
+        WalkResult result{pool.stats(), fileBytes_, unlistedFiles_};
+        result.rootSize = rootSize_;
+        return result;
     }
 
 private:
@@ -89,6 +101,8 @@ private:
             std::shared_ptr<FolderNode> top = pool.takeRoot(parkLines);
             if (!top)
                 return;
+            if (top->entered || top->reason == SkipReason::Incomplete)
+                rootSize_ = top->own.size < 0 ? WalkEntry::kUnknown : top->own.size;
             if (!top->entered || top->entries.readError) {
                 reportSkipped(*top);
                 if (!top->entered)
@@ -148,6 +162,7 @@ private:
         // What the line shows before it is made safe: rawName, or rawName
         // without its extension.
         std::string_view lineName = rawName;
+        bool unlisted = false; // read for a folder's total only
     };
 
     bool stopRequested() const noexcept
@@ -171,10 +186,13 @@ private:
         if (entry.stat) {
             out.size = entry.stat->size < 0 ? WalkEntry::kUnknown : entry.stat->size;
             out.modified = entry.stat->modified;
-            if (entry.kind == EntryKind::File && entry.stat->size > 0)
+            out.device = entry.stat->device;
+            out.inode = entry.stat->inode;
+            if (entry.kind == EntryKind::File && entry.stat->size > 0 && !entry.unlisted)
                 fileBytes_.add(std::uint64_t(entry.stat->size));
         }
         out.entered = entered;
+        out.unlisted = entry.unlisted;
         if (counted) {
             out.counted = true;
             out.files = counted->fileCount;
@@ -188,7 +206,8 @@ private:
     {
         if (!withFiles_) {
             unlistedFiles_ += folder.entries.fileCount;
-            return true;
+            if (!totals_)
+                return true;
         }
         const FolderEntries& entries = folder.entries;
         const std::size_t count = entries.files.size();
@@ -198,9 +217,10 @@ private:
             const bool strip = runtime_.stripExtensions
                 ? runtime_.stripExtensions->load(std::memory_order_relaxed)
                 : strip_;
-            const Entry entry{name, EntryKind::File, !folders && k + 1 == count,
-                              entries.fileStats.empty() ? nullptr : &entries.fileStats[k],
-                              strip ? withoutExtension(name) : name};
+            Entry entry{name, EntryKind::File, !folders && k + 1 == count,
+                        entries.fileStats.empty() ? nullptr : &entries.fileStats[k],
+                        strip ? withoutExtension(name) : name};
+            entry.unlisted = !withFiles_;
             if (!emit(level, entry))
                 return false;
         }
@@ -232,9 +252,12 @@ private:
     const bool strip_;
     // A folder's entry waits for its read: it says what the read found.
     const bool entryAfterRead_;
+    // Folder totals: with folders only, the files go to the sink unlisted.
+    const bool totals_;
     std::string scratch_;
     ByteTotal fileBytes_;
     std::uint64_t unlistedFiles_ = 0;
+    std::int64_t rootSize_ = WalkEntry::kUnknown;
     std::string path_;
 };
 

@@ -58,6 +58,8 @@ public:
         if (folder && options_.counts && e.counted) {
             out += ",\"files\":" + std::to_string(e.files) + ",\"folders\":" + std::to_string(e.folders);
         }
+        if (folder && e.totalled)
+            appendTotal(out, e.total, e.totalComplete);
         if (folder)
             open_.push_back(Open{e.entered, false});
         else
@@ -91,7 +93,9 @@ public:
         appendHowItEnded(out, end);
         out += ",\"total_folders\":" + std::to_string(end.folders);
         out += ",\"total_files\":" + std::to_string(end.files);
-        if (options_.size != SizeColumn::None)
+        if (end.totalled)
+            appendTotal(out, end.rootTotal, end.rootTotalComplete); // the root's folder total
+        else if (options_.size != SizeColumn::None)
             out += ",\"total_size\":" + decimalText(end.fileBytes);
         out += "}\n";
         open_.clear();
@@ -139,6 +143,14 @@ private:
             out += ",\"shown_name\":";
             appendJsonString(out, *shown);
         }
+    }
+
+    // A folder total: everything listed below and the folder's own size;
+    // total_complete false where it is a lower bound.
+    static void appendTotal(std::string& out, const ByteTotal& total, bool complete)
+    {
+        out += ",\"total_size\":" + decimalText(total);
+        out += complete ? ",\"total_complete\":true" : ",\"total_complete\":false";
     }
 
     static void appendNumberOrNull(std::string& out, std::int64_t value)

@@ -36,6 +36,14 @@ enum class SizeColumn : std::uint8_t {
     Short, // 1024-based, at most four significant characters: "999 B", "1.2 KB", "34 MB"
 };
 
+// What a folder's size cell adds up (ListingOptions::folderTotals), if
+// anything: everything listed below it and its own size, as du counts.
+enum class FolderTotals : std::uint8_t {
+    None,
+    Apparent, // the sizes the files say they have (du --apparent-size)
+    Disk,     // the space allocated for them (du; st_blocks x 512)
+};
+
 enum class NameOrder : std::uint8_t {
     Enumeration, // as the file system returns them (the default; costs nothing)
     Natural,     // case-insensitive, digits by value, as a file manager shows names

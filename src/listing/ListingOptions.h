@@ -58,6 +58,14 @@ struct ListingOptions {
     // listed but not entered, as find -xdev and du -x do.
     bool oneFileSystem = false;
 
+    // A folder's size cell holds the total of everything listed below it
+    // (after exclusions and the depth limit) and its own size, as du
+    // counts it; each file with several hard links counts once, in the
+    // first folder of the listing's order that reaches it. It needs the
+    // size column (the doors turn it on; a listing without one shows
+    // bytes). With Disk every size shown is the space allocated.
+    FolderTotals folderTotals = FolderTotals::None;
+
     bool operator==(const ListingOptions&) const = default;
 };
 

@@ -72,6 +72,10 @@ struct PoolSettings {
     // A folder on another file system than the root's is listed, not
     // entered (ListingOptions::oneFileSystem).
     bool oneFileSystem = false;
+    // How stats are filled, and each folder's own stat taken, for folder
+    // totals (ListingOptions::folderTotals).
+    bool withTotals = false;
+    StatForm statForm;
 };
 
 class ReadAheadPool {
