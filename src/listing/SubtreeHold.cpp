@@ -186,7 +186,7 @@ void SubtreeHold::handOnFront()
         } else if (record.waits() != 0) {
             return;
         } else {
-            emit(record);
+            handOn(record);
         }
         pop();
     }
@@ -209,12 +209,12 @@ void SubtreeHold::handOnAll()
     while (!held_.empty()) {
         const Record record = held_.front();
         if (!(record.waits() & HeldEntries::kDropped))
-            emit(record);
+            handOn(record);
         pop();
     }
 }
 
-void SubtreeHold::emit(const Record& record)
+void SubtreeHold::handOn(const Record& record)
 {
     if (record.isReport()) {
         next_.skipped(record.report());

@@ -96,7 +96,7 @@ private:
     void pop();
     void handOnFront();
     void handOnAll();
-    void emit(const HeldEntries::Record& record);
+    void handOn(const HeldEntries::Record& record);
     void noteHeld(const WalkEntry& entry);
 
     const Settings settings_;
