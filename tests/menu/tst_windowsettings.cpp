@@ -76,7 +76,7 @@ private slots:
             for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                                   form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
                                   form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
-                                  form.MainMenu1->oneFileSystemAction})
+                                  form.MainMenu1->oneFileSystemAction, form.MainMenu1->diskTotalsAction})
                 item->trigger();
             form.options().setLastFolder(dir.path());
             form.SaveDialog1.FileName = dir.path() + "/一覧.txt";
@@ -110,10 +110,11 @@ private slots:
         QVERIFY(lines.markFolders && lines.treeLines && lines.date && lines.counts && lines.summary);
         QVERIFY(lines.oneFileSystem);
         QCOMPARE(lines.size, listing::SizeColumn::Short);
+        QCOMPARE(lines.folderTotals, listing::FolderTotals::Disk);
         for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                               form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
                               form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
-                              form.MainMenu1->oneFileSystemAction})
+                              form.MainMenu1->oneFileSystemAction, form.MainMenu1->diskTotalsAction})
             QVERIFY(item->isChecked());
         QCOMPARE(form.options().lastFolder(), dir.path());
         QCOMPARE(form.SaveDialog1.FileName, dir.path() + "/一覧.txt");

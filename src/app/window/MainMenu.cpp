@@ -155,6 +155,24 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
                               &WindowOptions::setSummary);
     oneFileSystemAction = addToggle(viewMenu, QStringLiteral("oneFileSystemAction"),
                                     QStringLiteral("同じファイルシステムだけ"), &WindowOptions::setOneFileSystem);
+    totalsMenu = viewMenu->addMenu(QStringLiteral("フォルダーの合計サイズ"));
+    totalsMenu->setObjectName(QStringLiteral("totalsMenu"));
+    totalsGroup_ = new QActionGroup(this);
+    totalsGroup_->setExclusive(true);
+    noTotalsAction = addCommand(totalsMenu, QStringLiteral("noTotalsAction"), QStringLiteral("なし"));
+    apparentTotalsAction = addCommand(totalsMenu, QStringLiteral("apparentTotalsAction"),
+                                      QStringLiteral("ファイルのサイズ"));
+    diskTotalsAction = addCommand(totalsMenu, QStringLiteral("diskTotalsAction"),
+                                  QStringLiteral("ディスク上のサイズ"));
+    for (QAction* action : {noTotalsAction, apparentTotalsAction, diskTotalsAction}) {
+        action->setCheckable(true);
+        totalsGroup_->addAction(action);
+    }
+    connect(totalsGroup_, &QActionGroup::triggered, this, [this](QAction* chosen) {
+        options_.setFolderTotals(chosen == diskTotalsAction       ? listing::FolderTotals::Disk
+                                 : chosen == apparentTotalsAction ? listing::FolderTotals::Apparent
+                                                                  : listing::FolderTotals::None);
+    });
     viewMenu->addSeparator();
     relistAction = addCommand(viewMenu, QStringLiteral("relistAction"), QStringLiteral("再作成"),
                               QKeySequence(Qt::Key_F5));
@@ -264,6 +282,13 @@ void MainMenu::showOptions()
     countsAction->setChecked(options_.counts());
     summaryAction->setChecked(options_.summary());
     oneFileSystemAction->setChecked(options_.oneFileSystem());
+    const listing::FolderTotals totals = options_.folderTotals();
+    noTotalsAction->setChecked(totals == listing::FolderTotals::None);
+    apparentTotalsAction->setChecked(totals == listing::FolderTotals::Apparent);
+    diskTotalsAction->setChecked(totals == listing::FolderTotals::Disk);
+    totalsMenu->setTitle(totals == listing::FolderTotals::Apparent ? QStringLiteral("フォルダーの合計サイズ（ファイルのサイズ）")
+                         : totals == listing::FolderTotals::Disk   ? QStringLiteral("フォルダーの合計サイズ（ディスク上のサイズ）")
+                                                                   : QStringLiteral("フォルダーの合計サイズ"));
     const std::size_t excludes = options_.excludes().size();
     excludesAction->setText(excludes == 0 ? QStringLiteral("除外…")
                                           : QStringLiteral("除外…（%1 件）").arg(status::count(excludes)));

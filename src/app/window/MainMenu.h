@@ -71,6 +71,10 @@ public:
     QAction* countsAction = nullptr;      // フォルダー内の数
     QAction* summaryAction = nullptr;     // 最後に合計の行
     QAction* oneFileSystemAction = nullptr; // 同じファイルシステムだけ
+    QMenu* totalsMenu = nullptr;             // フォルダーの合計サイズ ▸
+    QAction* noTotalsAction = nullptr;       // なし
+    QAction* apparentTotalsAction = nullptr; // ファイルのサイズ
+    QAction* diskTotalsAction = nullptr;     // ディスク上のサイズ
     QAction* relistAction = nullptr;           // 再作成 F5
     // ヘルプ(H)
     QMenu* helpMenu = nullptr;
@@ -95,6 +99,7 @@ private:
 
     QActionGroup* orderGroup_ = nullptr;
     QActionGroup* sizeGroup_ = nullptr;
+    QActionGroup* totalsGroup_ = nullptr;
 };
 
 // The text of バージョン情報: the program's name and version, and the Qt and

@@ -102,7 +102,10 @@ void WindowOptions::setTreeLines(bool on)
 
 void WindowOptions::setSizeColumn(listing::SizeColumn form)
 {
-    if (assign(options_.size, form))
+    bool changedTotals = false;
+    if (form == listing::SizeColumn::None)
+        changedTotals = assign(options_.folderTotals, listing::FolderTotals::None);
+    if (assign(options_.size, form) || changedTotals)
         emit changed();
 }
 
@@ -127,6 +130,15 @@ void WindowOptions::setSummary(bool on)
 void WindowOptions::setOneFileSystem(bool on)
 {
     if (assign(options_.oneFileSystem, on))
+        emit changed();
+}
+
+void WindowOptions::setFolderTotals(listing::FolderTotals totals)
+{
+    bool changedSize = false;
+    if (totals != listing::FolderTotals::None && options_.size == listing::SizeColumn::None)
+        changedSize = assign(options_.size, listing::SizeColumn::Bytes);
+    if (assign(options_.folderTotals, totals) || changedSize)
         emit changed();
 }
 

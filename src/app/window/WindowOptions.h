@@ -67,6 +67,10 @@ public:
     void setSummary(bool on);
     bool oneFileSystem() const { return options_.oneFileSystem; }
     void setOneFileSystem(bool on);
+    // Folder totals show in the size column: turning them on turns the
+    // column on (bytes), turning the column off turns them off.
+    listing::FolderTotals folderTotals() const { return options_.folderTotals; }
+    void setFolderTotals(listing::FolderTotals totals);
 
     // The folder of the last listing, where the folder chooser opens and what
     // 再作成 lists; empty when there is none.

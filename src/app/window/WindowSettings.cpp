@@ -37,6 +37,10 @@ const QString kName = QStringLiteral("name");
 const QString kSizeNone = QStringLiteral("none");
 const QString kSizeBytes = QStringLiteral("bytes");
 const QString kSizeShort = QStringLiteral("short");
+const QString kFolderTotals = QStringLiteral("lines/du");
+const QString kTotalsNone = QStringLiteral("none");
+const QString kTotalsApparent = QStringLiteral("apparent");
+const QString kTotalsDisk = QStringLiteral("disk");
 
 // What a value needs to be taken: strings as QSettings writes them, so that
 // a hand-edited or damaged file never turns into a surprising state.
@@ -161,6 +165,15 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
         options.setSummary(*on);
     if (const auto on = readBool(settings, kOneFileSystem))
         options.setOneFileSystem(*on);
+    // After the size column: totals need it, and it was stored with them.
+    if (const auto totals = readString(settings, kFolderTotals)) {
+        if (*totals == kTotalsNone)
+            options.setFolderTotals(listing::FolderTotals::None);
+        else if (*totals == kTotalsApparent)
+            options.setFolderTotals(listing::FolderTotals::Apparent);
+        else if (*totals == kTotalsDisk)
+            options.setFolderTotals(listing::FolderTotals::Disk);
+    }
 
     if (const auto folder = readString(settings, kLastFolder))
         options.setLastFolder(*folder);
@@ -187,6 +200,10 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
     settings.setValue(kDateColumn, options.dateColumn());
     settings.setValue(kCounts, options.counts());
     settings.setValue(kSummary, options.summary());
+    const listing::FolderTotals totals = options.folderTotals();
+    settings.setValue(kFolderTotals, totals == listing::FolderTotals::Apparent ? kTotalsApparent
+                                     : totals == listing::FolderTotals::Disk   ? kTotalsDisk
+                                                                               : kTotalsNone);
 
     settings.setValue(kLastFolder, options.lastFolder());
 }
