@@ -12,7 +12,8 @@
 # a zone whose offset is not whole minutes): its cells must be the text's.
 # A search's hits give the paths on disk, extensions and all; a hit clicked
 # keeps the search and shows the hit in the tree; 展開 and 折りたたみ open and
-# close every folder; the top has the listing's totals.
+# close every folder; the top has the listing's totals. With folder totals
+# the folders' cells hold them, and the size column's head sorts by size.
 # Usage: check-html-page.sh RAMULET_PRINT
 set -uo pipefail
 print=$1
@@ -77,6 +78,25 @@ result=$(selftest "$dir/big.html" "z/%C4%B0STANBUL&also=%C5%BFTRA%C3%9FE&also=%C
 check '"rows":["many/","z/","İstanbul","last","Straße"]'
 check "\"hits\":[\"$dir/big/z/İstanbul.txt\"]"
 check "\"also\":[[\"$dir/big/z/Straße.txt\"],[],[]]"
+
+# Folder totals (--du): a folder's size cell holds its total, as the text's
+# does, and a click on the size column's head orders each folder's rows by
+# size, biggest first.
+mkdir -p "$dir/du/big" "$dir/du/small"
+head -c 100000 /dev/zero > "$dir/du/big/b.bin"
+head -c 10 /dev/zero > "$dir/du/small/a.bin"
+: > "$dir/du/zero.txt"
+"$print" --format=html --du --sort=name -o "$dir/du.html" "$dir/du" || exit 1
+bigTotal=$(( 100000 + $(stat -c %s "$dir/du/big") ))
+smallTotal=$(( 10 + $(stat -c %s "$dir/du/small") ))
+result=$(selftest "$dir/du.html" "big/b")
+[ -n "$result" ] || { echo "no self-test result in the totals page's DOM"; exit 1; }
+echo "$result"
+check "\"cells\":[\"zero|0\",\"big/|$bigTotal\",\"b|100000\",\"small/|$smallTotal\"]"
+result=$(selftest "$dir/du.html" "big/b&bysize")
+[ -n "$result" ] || { echo "no self-test result in the totals page's DOM (by size)"; exit 1; }
+echo "$result"
+check '"rows":["big/","b","small/","zero"]'
 
 # Sparse files need a file system that takes 2^63 - 1 bytes and 64-bit
 # times: tmpfs does (ext4 stops at 16 TiB and year 2446).
