@@ -17,6 +17,7 @@ packages=(
   pkg-config fuse3 libfuse3-dev
   libattr1-dev
   lintian
+  time
 )
 
 missing=()

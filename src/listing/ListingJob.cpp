@@ -370,6 +370,15 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         // The lines show a folder before its read (unless its counts wait
         // for it); the other formats say what the read found.
         runtime.foldersAfterRead = request.format != ListingFormat::Lines;
+        // A total needs a stat per entry, which costs more than the folder
+        // reads themselves: reader threads spread them over the cores from
+        // the start, where a walk without stats reads on its own thread.
+        // The holding stage holds a subtree's entries meanwhile, so the
+        // read-ahead keeps less.
+        if (request.options.folderTotals != FolderTotals::None) {
+            runtime.readAheadFromStart = true;
+            runtime.readAheadBytes = 8u << 20;
+        }
         BatchingSink sink(state->channel, state->stop, state->tuning, state->report, state->writer,
                           state->realNames);
         // Folder totals and include patterns: a folder's line waits for its
