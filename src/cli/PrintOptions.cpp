@@ -283,7 +283,7 @@ std::string helpText()
            "  -x, --one-file-system\n"
            "                       ルートと別のファイルシステムにあるフォルダーは書きますが、\n"
            "                       中には入りません（理由は other-file-system）\n"
-           "      --du[=disk]      フォルダーのサイズ欄に、その下の合計（du --apparent-size と同じ\n"
+           "      --du[=disk]      フォルダーのサイズ欄に、その下の合計（du の見かけのサイズと同じ\n"
            "                       数え方。disk で割り当て済みの容量）を書きます（--size も付きます）\n"
            "      --help           この説明を表示します\n"
            "      --version        バージョンを表示します\n"
