@@ -143,6 +143,16 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             }
             o.listing.excludes.insert(o.listing.excludes.end(), patterns.begin(), patterns.end());
+        } else if (name == "--include") {
+            if (!value(v))
+                return result;
+            // The same rule as --exclude's: ";" separates patterns.
+            const std::vector<std::string> patterns = listing::splitExcludes(v);
+            if (patterns.empty()) {
+                result.error = "--include のパターンが空です";
+                return result;
+            }
+            o.listing.includes.insert(o.listing.includes.end(), patterns.begin(), patterns.end());
         } else if (name == "--max-depth") {
             if (!value(v))
                 return result;
@@ -271,6 +281,9 @@ std::string helpText()
            "                       名前がパターン（*, ?, [...]）に合うファイルとフォルダーを除きます\n"
            "                       （フォルダーの中も書きません）。\";\" で区切って複数書けます。\n"
            "                       何度でも指定できます\n"
+           "      --include パターン\n"
+           "                       名前がパターンに合うファイルだけを書きます。フォルダーは、その下に\n"
+           "                       書くものがあるときだけ書きます。\";\" で区切って複数書けます\n"
            "      --max-depth N    N 階層まで書きます（0 で上限なし、既定）\n"
            "      --mark-folders   フォルダー名の後にパスの区切り文字を付けます\n"
            "      --tree-lines     字下げの代わりに罫線（├── └── │）で木の形を書きます\n"

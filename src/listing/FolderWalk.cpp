@@ -59,6 +59,10 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
     pool.budgetFolders = runtime.readAheadFolders;
     pool.heldDescriptors = runtime.heldDescriptors;
     pool.oneFileSystem = options.oneFileSystem;
+    // Include patterns decide folders by the files below them: with folders
+    // only the files are read all the same.
+    if (!options.includes.empty())
+        pool.withFiles = true;
     if (options.folderTotals != FolderTotals::None) {
         // A total needs every entry's size, whatever the columns.
         pool.withStats = true;
@@ -76,7 +80,7 @@ public:
     Walker(const ListingOptions& options, const WalkRuntime& runtime, LineSink& sink)
         : runtime_(runtime), sink_(sink), withFiles_(!options.foldersOnly),
           strip_(options.stripExtensions), entryAfterRead_(options.counts || runtime.foldersAfterRead),
-          totals_(options.folderTotals != FolderTotals::None)
+          unlistedFiles_(options.foldersOnly && (options.folderTotals != FolderTotals::None || !options.includes.empty()))
     {
     }
 
@@ -84,7 +88,7 @@ public:
     {
         ReadAheadPool pool(poolSettings(root, options, runtime_), runtime_.stop);
         walk(pool);
-        WalkResult result{pool.stats(), fileBytes_, unlistedFiles_};
+        WalkResult result{pool.stats(), fileBytes_, unlistedFileCount_};
         result.rootSize = rootSize_;
         return result;
     }
@@ -205,8 +209,8 @@ private:
     bool emitFiles(const FolderNode& folder, std::size_t level)
     {
         if (!withFiles_) {
-            unlistedFiles_ += folder.entries.fileCount;
-            if (!totals_)
+            unlistedFileCount_ += folder.entries.fileCount;
+            if (!unlistedFiles_)
                 return true;
         }
         const FolderEntries& entries = folder.entries;
@@ -252,11 +256,12 @@ private:
     const bool strip_;
     // A folder's entry waits for its read: it says what the read found.
     const bool entryAfterRead_;
-    // Folder totals: with folders only, the files go to the sink unlisted.
-    const bool totals_;
+    // Folder totals and include patterns: with folders only, the files go to
+    // the sink unlisted (SubtreeHold counts them and lists nothing of them).
+    const bool unlistedFiles_;
     std::string scratch_;
     ByteTotal fileBytes_;
-    std::uint64_t unlistedFiles_ = 0;
+    std::uint64_t unlistedFileCount_ = 0;
     std::int64_t rootSize_ = WalkEntry::kUnknown;
     std::string path_;
 };

@@ -14,6 +14,7 @@ enum Flag : std::uint8_t {
     kCounted = 8,
     kModified = 16, // a modification time follows the header
     kComplete = 32, // a folder's total is whole
+    kTotalled = 64, // a folder's total has been set
 };
 
 constexpr std::size_t kBlockBytes = 1 << 20;
@@ -49,7 +50,8 @@ void HeldEntries::Record::setLast(bool last) const
 void HeldEntries::Record::setTotal(const ByteTotal& total, bool complete) const
 {
     const Head h = head();
-    patch(&Head::flags, std::uint8_t(complete ? h.flags | kComplete : h.flags & ~kComplete));
+    const std::uint8_t flags = std::uint8_t(h.flags | kTotalled);
+    patch(&Head::flags, std::uint8_t(complete ? flags | kComplete : flags & ~kComplete));
     char* at = at_ + sizeof(Head) + ((h.flags & kModified) ? 8 : 0);
     std::memcpy(at, &total, sizeof total);
 }
@@ -73,7 +75,7 @@ void HeldEntries::Record::read(WalkEntry& out) const
     if (h.kind == kFolder) {
         std::memcpy(&out.total, at, sizeof out.total);
         at += sizeof out.total;
-        out.totalled = true;
+        out.totalled = h.flags & kTotalled;
         out.totalComplete = h.flags & kComplete;
     }
     if (h.flags & kCounted) {

@@ -384,9 +384,11 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         // Folder totals and include patterns: a folder's line waits for its
         // subtree in the holding stage between the walk and the writer.
         std::optional<SubtreeHold> hold;
-        if (request.options.folderTotals != FolderTotals::None) {
+        const ExcludePatterns includes(request.options.includes);
+        if (request.options.folderTotals != FolderTotals::None || !includes.empty()) {
             SubtreeHold::Settings holding;
-            holding.totals = true;
+            holding.totals = request.options.folderTotals != FolderTotals::None;
+            holding.includes = includes.empty() ? nullptr : &includes;
             holding.counts = &state->report.held;
             hold.emplace(holding, sink);
         }
@@ -429,6 +431,10 @@ void ListingJob::run(const std::shared_ptr<State>& state)
             end.skipped = r.skipped.load(std::memory_order_relaxed);
             end.fileBytes = result.fileBytes;
             end.unlistedFiles = result.unlistedFiles;
+            // With include patterns the walk's own sum counts files not
+            // listed; the stage's counts the listed ones.
+            if (hold && !includes.empty())
+                end.fileBytes = hold->listedFileBytes();
             if (hold && request.options.folderTotals != FolderTotals::None) {
                 end.totalled = true;
                 end.rootTotal = hold->rootTotal();

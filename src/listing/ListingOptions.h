@@ -66,6 +66,13 @@ struct ListingOptions {
     // bytes). With Disk every size shown is the space allocated.
     FolderTotals folderTotals = FolderTotals::None;
 
+    // Glob patterns as excludes takes them: when there are any, only files
+    // whose names match one are listed, and a folder only when something
+    // below it is listed (or it could not be read, so might hold some);
+    // folders with nothing listed below them are left out, as tree -P
+    // --prune does. Matched as exclusions are (ExcludePatterns).
+    std::vector<std::string> includes;
+
     bool operator==(const ListingOptions&) const = default;
 };
 

@@ -16,13 +16,14 @@ using listing::WalkEntry;
 namespace {
 
 // Each entry handed on as "name" (a file), "name=TOTAL" or "name>=TOTAL"
-// (a folder, whole or a lower bound), each report as "!path".
+// (a folder with its total, whole or a lower bound), " last" after the
+// last of its folder, each report as "!path".
 struct Recorder : listing::LineSink {
     std::vector<std::string> out;
     void entry(const WalkEntry& e) override
     {
         std::string line(e.rawName);
-        if (e.kind == EntryKind::Folder)
+        if (e.kind == EntryKind::Folder && e.totalled)
             line += (e.totalComplete ? "=" : ">=") + listing::decimalText(e.total);
         if (e.last)
             line += " last";
@@ -129,6 +130,31 @@ private slots:
                                       : Lines{"a>=15", "b>=1", "g", "c=4"};
         QCOMPARE(next.out, expected);
         QVERIFY(!hold.rootTotalComplete());
+    }
+
+    // Include patterns: a folder is handed on once something below it is
+    // listed, or it could not be read (it might hold some); one that ends
+    // with nothing listed goes, with everything held below it; "last" is
+    // the last listed entry's.
+    void includeKeepsWhatHoldsAMatch()
+    {
+        Recorder next;
+        const listing::ExcludePatterns includes({"*.txt"});
+        SubtreeHold::Settings settings;
+        settings.includes = &includes;
+        SubtreeHold hold(settings, next);
+        hold.entry(entry("a", 1, Folder, 0));
+        hold.entry(entry("skip.md", 2, File, 0));
+        hold.entry(entry("b", 2, Folder, 0, 0, true));
+        hold.entry(entry("c", 1, Folder, 0));
+        hold.entry(entry("k.txt", 2, File, 0));
+        hold.entry(entry("d", 2, Folder, 0, 0, true));
+        QCOMPARE(next.out, Lines({}));
+        hold.entry(entry("closed", 1, Folder, 0));
+        hold.skipped(listing::SkippedFolder{"/r/closed", listing::SkipReason::AccessDenied, EACCES});
+        hold.entry(entry("e", 1, Folder, 0, 0, true));
+        hold.finish(true, 0);
+        QCOMPARE(next.out, Lines({"c", "k.txt last", "closed last", "!/r/closed"}));
     }
 
     // A file with several links counts in the first folder that reaches it.
