@@ -351,6 +351,18 @@ private slots:
         QVERIFY2(memoBytes(form).find(expected) != std::string::npos, memoBytes(form).c_str());
     }
 
+    // 含める…'s item says how many patterns are set, as 除外…'s does.
+    void includeLineCounts()
+    {
+        TForm1 form;
+        MainMenu& menu = *form.MainMenu1;
+        QCOMPARE(menu.includesAction->text(), QStringLiteral("含める…"));
+        form.options().setIncludeLine(QStringLiteral(" *.pdf ; ;*.xlsx"));
+        QCOMPARE(form.options().includes(), (std::vector<std::string>{"*.pdf", "*.xlsx"}));
+        QCOMPARE(menu.includesAction->text(), QStringLiteral("含める…（2 件）"));
+        QCOMPARE(form.options().includeLine(), QStringLiteral("*.pdf;*.xlsx"));
+    }
+
     void excludeLine_data()
     {
         QTest::addColumn<QString>("typed");
@@ -470,7 +482,7 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         for (const char* change : {"拡張子を除く", "フォルダ－のみ", "名前順", "除外", "深さ", "フォルダー名に「/」",
-                                   "罫線", "サイズ欄", "更新日時欄", "フォルダー内の数", "フォルダーの合計サイズ"})
+                                   "罫線", "サイズ欄", "更新日時欄", "フォルダー内の数", "フォルダーの合計サイズ", "含める"})
             QTest::newRow(change) << QString::fromUtf8(change);
     }
 
@@ -500,6 +512,7 @@ private slots:
             {QStringLiteral("更新日時欄"), [&] { form.MainMenu1->dateAction->trigger(); }},
             {QStringLiteral("フォルダー内の数"), [&] { form.MainMenu1->countsAction->trigger(); }},
             {QStringLiteral("フォルダーの合計サイズ"), [&] { form.MainMenu1->apparentTotalsAction->trigger(); }},
+            {QStringLiteral("含める"), [&] { form.options().setIncludeLine(QStringLiteral("*.txt")); }},
         };
         QSignalSpy finished(feedOf(form), &ListingFeed::finished);
         changes.at(change)();

@@ -73,6 +73,7 @@ private slots:
             form.MainMenu1->nameOrderAction->trigger();
             form.options().setExcludeLine(QStringLiteral(".git;node_modules;*.tmp;日本語*"));
             form.options().setMaxDepth(3);
+            form.options().setIncludeLine(QStringLiteral("*.txt;資料*"));
             for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                                   form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
                                   form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
@@ -106,6 +107,7 @@ private slots:
         QVERIFY(form.MainMenu1->nameOrderAction->isChecked());
         QCOMPARE(form.options().excludeLine(), QStringLiteral(".git;node_modules;*.tmp;日本語*"));
         QCOMPARE(form.options().maxDepth(), 3u);
+        QCOMPARE(form.options().includeLine(), QStringLiteral("*.txt;資料*"));
         const listing::ListingOptions& lines = form.options().listingOptions();
         QVERIFY(lines.markFolders && lines.treeLines && lines.date && lines.counts && lines.summary);
         QVERIFY(lines.oneFileSystem);

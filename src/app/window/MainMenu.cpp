@@ -124,6 +124,7 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
         options_.setOrder(chosen == nameOrderAction ? listing::NameOrder::Natural : listing::NameOrder::Enumeration);
     });
     excludesAction = addCommand(viewMenu, QStringLiteral("excludesAction"), QStringLiteral("除外…"));
+    includesAction = addCommand(viewMenu, QStringLiteral("includesAction"), QStringLiteral("含める…"));
     depthAction = addCommand(viewMenu, QStringLiteral("depthAction"), QStringLiteral("深さの上限…"));
     viewMenu->addSeparator();
     markFoldersAction = addToggle(viewMenu, QStringLiteral("markFoldersAction"),
@@ -177,6 +178,10 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     relistAction = addCommand(viewMenu, QStringLiteral("relistAction"), QStringLiteral("再作成"),
                               QKeySequence(Qt::Key_F5));
     connectCommand(excludesAction, this, [this] { editExcludes(); });
+    connectCommand(includesAction, this, [this] {
+        if (const auto line = askIncludeLine(parentWidget(), options_.includeLine()))
+            options_.setIncludeLine(*line);
+    });
     connectCommand(depthAction, this, [this] { editDepthLimit(); });
     // The options may change elsewhere too (the settings file).
     connect(&options_, &WindowOptions::changed, this, &MainMenu::showOptions);
@@ -292,6 +297,9 @@ void MainMenu::showOptions()
     const std::size_t excludes = options_.excludes().size();
     excludesAction->setText(excludes == 0 ? QStringLiteral("除外…")
                                           : QStringLiteral("除外…（%1 件）").arg(status::count(excludes)));
+    const std::size_t includes = options_.includes().size();
+    includesAction->setText(includes == 0 ? QStringLiteral("含める…")
+                                          : QStringLiteral("含める…（%1 件）").arg(status::count(includes)));
     const unsigned depth = options_.maxDepth();
     depthAction->setText(depth == 0 ? QStringLiteral("深さの上限…")
                                     : QStringLiteral("深さの上限…（%1）").arg(status::count(depth)));

@@ -71,6 +71,7 @@ public:
     QAction* countsAction = nullptr;      // フォルダー内の数
     QAction* summaryAction = nullptr;     // 最後に合計の行
     QAction* oneFileSystemAction = nullptr; // 同じファイルシステムだけ
+    QAction* includesAction = nullptr;       // 含める…
     QMenu* totalsMenu = nullptr;             // フォルダーの合計サイズ ▸
     QAction* noTotalsAction = nullptr;       // なし
     QAction* apparentTotalsAction = nullptr; // ファイルのサイズ

@@ -67,6 +67,20 @@ void WindowOptions::setExcludeLine(const QString& line)
     emit changed();
 }
 
+QString WindowOptions::includeLine() const
+{
+    return fromNativePath(listing::joinExcludes(options_.includes));
+}
+
+void WindowOptions::setIncludeLine(const QString& line)
+{
+    std::vector<std::string> patterns = listing::splitExcludes(nativePathString(line));
+    if (patterns == options_.includes)
+        return;
+    options_.includes = std::move(patterns);
+    emit changed();
+}
+
 void WindowOptions::setMaxDepth(unsigned depth)
 {
     if (depth == options_.maxDepth)

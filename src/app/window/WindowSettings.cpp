@@ -38,6 +38,7 @@ const QString kSizeNone = QStringLiteral("none");
 const QString kSizeBytes = QStringLiteral("bytes");
 const QString kSizeShort = QStringLiteral("short");
 const QString kFolderTotals = QStringLiteral("lines/du");
+const QString kIncludes = QStringLiteral("listing/includes");
 const QString kTotalsNone = QStringLiteral("none");
 const QString kTotalsApparent = QStringLiteral("apparent");
 const QString kTotalsDisk = QStringLiteral("disk");
@@ -142,6 +143,8 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
     }
     if (const auto excludes = readString(settings, kExcludes))
         options.setExcludeLine(*excludes);
+    if (const auto includes = readString(settings, kIncludes))
+        options.setIncludeLine(*includes);
     if (const auto depth = readInteger(settings, kMaxDepth, 0, INT_MAX))
         options.setMaxDepth(static_cast<unsigned>(*depth));
 
@@ -188,6 +191,7 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
 
     settings.setValue(kOrder, options.order() == listing::NameOrder::Natural ? kName : kEnumeration);
     settings.setValue(kExcludes, options.excludeLine());
+    settings.setValue(kIncludes, options.includeLine());
     settings.setValue(kMaxDepth, QString::number(options.maxDepth()));
     settings.setValue(kOneFileSystem, options.oneFileSystem());
 
