@@ -80,7 +80,7 @@ public:
     Walker(const ListingOptions& options, const WalkRuntime& runtime, LineSink& sink)
         : runtime_(runtime), sink_(sink), withFiles_(!options.foldersOnly),
           strip_(options.stripExtensions), entryAfterRead_(options.counts || runtime.foldersAfterRead),
-          unlistedFiles_(options.foldersOnly && (options.folderTotals != FolderTotals::None || !options.includes.empty()))
+          passUnlistedFiles_(options.foldersOnly && (options.folderTotals != FolderTotals::None || !options.includes.empty()))
     {
     }
 
@@ -210,7 +210,7 @@ private:
     {
         if (!withFiles_) {
             unlistedFileCount_ += folder.entries.fileCount;
-            if (!unlistedFiles_)
+            if (!passUnlistedFiles_)
                 return true;
         }
         const FolderEntries& entries = folder.entries;
@@ -258,7 +258,7 @@ private:
     const bool entryAfterRead_;
     // Folder totals and include patterns: with folders only, the files go to
     // the sink unlisted (SubtreeHold counts them and lists nothing of them).
-    const bool unlistedFiles_;
+    const bool passUnlistedFiles_;
     std::string scratch_;
     ByteTotal fileBytes_;
     std::uint64_t unlistedFileCount_ = 0;
