@@ -4,7 +4,16 @@
 
 #include "SubtreeHold.h"
 
+#include "FixtureTree.h"
+#include "JobDrain.h"
+#include "ListingJob.h"
+#ifdef RAMULET_HAVE_SLOWFS
+#include "SlowFs.h"
+#endif
+
 #include <QTest>
+
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -155,6 +164,45 @@ private slots:
         hold.entry(entry("e", 1, Folder, 0, 0, true));
         hold.finish(true, 0);
         QCOMPARE(next.out, Lines({"c", "k.txt last", "closed last", "!/r/closed"}));
+    }
+
+    // Over a share whose read of a folder hangs, a listing with totals holds
+    // the lines of the folder above it, and the job's counts (what the status
+    // line shows) still count them; once the read returns they come, the
+    // total whole.
+    void heldLinesCountWhileTheyWait()
+    {
+#ifndef RAMULET_HAVE_SLOWFS
+        QSKIP("built without tools/slowfs");
+#else
+        if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+            QSKIP(why.c_str());
+        TempTree tmp;
+        const QString source = QString::fromStdString(tmp.path + "/source");
+        QVERIFY(makeDir(source + "/top/stuck"));
+        for (const char* name : {"/top/one", "/top/two", "/top/stuck/late"})
+            QVERIFY(makeFile(source + name, "123"));
+        SlowFs share(source.toStdString(), {.delayMs = 0, .hold = {"stuck"}});
+        QVERIFY2(share.ok(), share.error().c_str());
+        listing::ListingOptions options;
+        options.folderTotals = listing::FolderTotals::Apparent;
+        listing::ListingJob job(listing::ListingRequest{share.mountPoint(), options});
+        QVERIFY(share.waitUntilHeld(1));
+        // top, its two files and stuck's own line (the lines show a folder
+        // before its read) are walked, and wait for stuck's read.
+        QTRY_COMPARE(job.progress().files, 2u);
+        QCOMPARE(job.progress().folders, 2u);
+        std::string text;
+        listing::Batch batch;
+        while (job.takeBatch(batch))
+            text += batch.text;
+        QCOMPARE(text, share.mountPoint() + "\n");
+        share.release();
+        QVERIFY(drainJob(job, text, std::chrono::seconds(60)));
+        QCOMPARE(job.progress().files, 3u);
+        QVERIFY2(text.find("\ttop\t") != std::string::npos && text.find("\t\tone\t3\n") != std::string::npos,
+                 text.c_str());
+#endif
     }
 
     // A file with several links counts in the first folder that reaches it.
