@@ -17,6 +17,7 @@ packages=(
   libattr1-dev
   lintian
   git
+  time
 )
 
 missing=()

@@ -28,6 +28,7 @@
 #include "RamuletApplication.h"
 #include "SkyStyle.h"
 #include "Unit1.h"
+#include "WindowOptions.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -332,6 +333,11 @@ int fillChild(int argc, char** argv)
     RamuletApplication app(argc, argv);
     applyStyle(app, QStringLiteral("Sky"));
     BenchForm form(QString::fromLocal8Bit(argv[2]));
+    // bench/fill --du: the listing with folder totals (lines held until
+    // their subtree is done, then handed on in bursts).
+    if (const char* du = std::getenv("FILL_DU"); du && *du)
+        form.options().setFolderTotals(std::strcmp(du, "disk") == 0 ? listing::FolderTotals::Disk
+                                                                    : listing::FolderTotals::Apparent);
     showAndSettle(form);
     const QSize shown = form.size();
     Fill fill;

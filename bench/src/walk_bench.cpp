@@ -21,6 +21,7 @@
 #include "BenchSupport.h"
 #include "FolderWalk.h"
 #include "ListingJob.h"
+#include "SubtreeHold.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -93,6 +94,31 @@ double runIgnoreWalk(const std::string& root, bool gitignore, unsigned long long
     const double seconds = now() - t0;
     lines = sink.lines;
     return seconds;
+}
+
+// Folder totals (--du) as the job walks for them: every entry stat'ed on
+// reader threads from the start, each folder's entries held by the holding
+// stage until its subtree is done. Reports what the stage held at most.
+double runTotals(const std::string& root, std::size_t& heldEntries, std::size_t& heldBytes)
+{
+    listing::ListingOptions options;
+    options.size = listing::SizeColumn::Bytes;
+    options.folderTotals = listing::FolderTotals::Apparent;
+    listing::WalkRuntime runtime;
+    runtime.readers = readers;
+    runtime.readAheadFromStart = true;
+    NullSink sink(options);
+    listing::SubtreeHold::Settings settings;
+    settings.totals = true;
+    listing::SubtreeHold hold(settings, sink);
+    const double t0 = now();
+    const listing::WalkResult result = listing::walkFolder(root, options, runtime, hold);
+    hold.finish(true, result.rootSize);
+    const double t = now() - t0;
+    heldEntries = hold.peakHeldEntries();
+    heldBytes = hold.peakHeldBytes();
+    lastStats = result.stats;
+    return t;
 }
 
 double runFind(const std::string& root)
@@ -244,6 +270,14 @@ int main(int argc, char** argv)
     std::printf("--sort=size walk median: %s ms (%u readers used)\n", ms(bySizeMedian).c_str(),
                 lastStats.readers);
     std::printf("--sort=size walk/default walk ratio: %.2f\n", bySizeMedian / walkMedian);
+    // Folder totals: what the holding stage keeps back at most (bench/walk
+    // times ramulet-print --du against du itself).
+    std::vector<double> totalsTimes;
+    std::size_t heldEntries = 0, heldBytes = 0;
+    for (int i = 0; i < runs; ++i)
+        totalsTimes.push_back(runTotals(root, heldEntries, heldBytes));
+    std::printf("--du walk median: %s ms (%u readers used); held back at most %zu entries, %.1f MB\n",
+                ms(median(totalsTimes)).c_str(), lastStats.readers, heldEntries, double(heldBytes) / 1048576.0);
     if (coldRuns == 0)
         return 0;
 

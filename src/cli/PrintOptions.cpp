@@ -151,6 +151,17 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             }
             o.listing.excludes.insert(o.listing.excludes.end(), patterns.begin(), patterns.end());
             o.listingOptionsGiven = true;
+        } else if (name == "--include") {
+            if (!value(v))
+                return result;
+            // The same rule as --exclude's: ";" separates patterns.
+            const std::vector<std::string> patterns = listing::splitExcludes(v);
+            if (patterns.empty()) {
+                result.error = "--include のパターンが空です";
+                return result;
+            }
+            o.listing.includes.insert(o.listing.includes.end(), patterns.begin(), patterns.end());
+            o.listingOptionsGiven = true;
         } else if (name == "--max-depth") {
             if (!value(v))
                 return result;
@@ -259,6 +270,16 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 result.error = "--time-style の値 " + quoted(v) + " が正しくありません（minute、second、iso のいずれか）";
                 return result;
             }
+        } else if (name == "--du") {
+            // The form only after "=", as --size's.
+            if (!inlineValue || *inlineValue == "apparent") {
+                o.listing.folderTotals = listing::FolderTotals::Apparent;
+            } else if (*inlineValue == "disk") {
+                o.listing.folderTotals = listing::FolderTotals::Disk;
+            } else {
+                result.error = "--du の値 " + quoted(*inlineValue) + " が正しくありません（apparent または disk）";
+                return result;
+            }
         } else if (name == "--format") {
             if (!value(v))
                 return result;
@@ -302,6 +323,9 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
         }
     }
 
+    // Folder totals are shown in the size column: it is on with them.
+    if (o.listing.folderTotals != listing::FolderTotals::None && o.listing.size == listing::SizeColumn::None)
+        o.listing.size = listing::SizeColumn::Bytes;
     if (o.format == OutputFormat::Saved && !o.output) {
         result.error = "--format=saved はファイルにだけ書けます（-o ファイル を指定してください）";
         return result;
@@ -366,6 +390,9 @@ std::string helpText()
            "                       名前がパターン（*, ?, [...]）に合うファイルとフォルダーを除きます\n"
            "                       （フォルダーの中も書きません）。\";\" で区切って複数書けます。\n"
            "                       何度でも指定できます\n"
+           "      --include パターン\n"
+           "                       名前がパターンに合うファイルだけを書きます。フォルダーは、その下に\n"
+           "                       書くものがあるときだけ書きます。\";\" で区切って複数書けます\n"
            "      --max-depth N    N 階層まで書きます（0 で上限なし、既定）\n"
            "      --mark-folders   フォルダー名の後にパスの区切り文字を付けます\n"
            "      --tree-lines     字下げの代わりに罫線（├── └── │）で木の形を書きます\n"
@@ -401,6 +428,8 @@ std::string helpText()
            "      --time-style=minute|second|iso\n"
            "                       更新日時の形: minute（YYYY-MM-DD HH:MM、既定）、second（秒まで）、\n"
            "                       iso（ISO 8601、時差付き: 2027-01-04T23:50:12+09:00）\n"
+           "      --du[=disk]      フォルダーのサイズ欄に、その下の合計（du の見かけのサイズと同じ\n"
+           "                       数え方。disk で割り当て済みの容量）を書きます（--size も付きます）\n"
            "      --help           この説明を表示します\n"
            "      --version        バージョンを表示します\n"
            "\n"

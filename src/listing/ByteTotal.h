@@ -19,6 +19,11 @@ struct ByteTotal {
         if (low < bytes)
             ++high;
     }
+    void add(const ByteTotal& other) noexcept
+    {
+        add(other.low);
+        high += other.high;
+    }
     bool fitsIn64() const noexcept { return high == 0; }
     // The bits from bit 'shift' up, as long as they fit in 64 (shift >= 1).
     std::uint64_t shiftedRight(unsigned shift) const noexcept

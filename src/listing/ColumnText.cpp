@@ -43,6 +43,13 @@ void appendSize(std::string& out, std::uint64_t size, SizeColumn form)
     out += kUnits[unit];
 }
 
+void appendTotal(std::string& out, ByteTotal total, bool complete, SizeColumn form)
+{
+    if (!complete)
+        out += kLowerBoundMark;
+    appendSize(out, total, form);
+}
+
 void appendSize(std::string& out, ByteTotal size, SizeColumn form)
 {
     if (size.fitsIn64()) {

@@ -28,6 +28,13 @@ void appendSize(std::string& out, std::uint64_t size, SizeColumn form);
 // The same for a sum of sizes, which may pass 64 bits (from 16 EB: "N EB").
 void appendSize(std::string& out, ByteTotal size, SizeColumn form);
 
+// Before a folder total that is a lower bound (some of the folder could
+// not be read): "≥ 1.2 GB".
+inline constexpr char kLowerBoundMark[] = "\u2265 ";
+// A folder's total in the column's form, with the mark where it is a lower
+// bound.
+void appendTotal(std::string& out, ByteTotal total, bool complete, SizeColumn form);
+
 // Local time as "YYYY-MM-DD HH:MM" for seconds since 1970-01-01 UTC, "?"
 // when the time is unknown or out of the system's range (or of years 0 to
 // 9999). Keeps the last local minute it turned into text, as the span of

@@ -69,7 +69,8 @@ void appendField(std::string& out, std::string_view text)
 class CsvWriter final : public ListingWriter {
 public:
     explicit CsvWriter(const ListingOptions& options)
-        : options_(options), linkCells_(options.links != LinkMode::Follow), date_(options.timeStyle)
+        : options_(options), linkCells_(options.links != LinkMode::Follow), date_(options.timeStyle),
+          totals_(options.folderTotals != FolderTotals::None)
     {
     }
 
@@ -80,7 +81,12 @@ public:
         if (linkCells_)
             out += ",link_target,already_listed";
         // Only with a file limit, so that the columns stay as they were.
-        out += options_.fileLimit ? ",omitted\r\n" : "\r\n";
+        if (options_.fileLimit)
+            out += ",omitted";
+        // Folder totals: two columns at the row's end, so that the columns
+        // before stay where they are.
+        out += totals_ ? ",total_size,total_complete\r\n" : "\r\n";
+        tail_ = totals_ ? ",," : "";
         appendValidUtf8(path_, root);
         ends_.push_back(path_.size());
         startRow(path_, root, path_, displayName(root, shown_), "folder", 0);
@@ -104,6 +110,16 @@ public:
             linkTarget_.clear();
             appendValidUtf8(linkTarget_, e.linkTarget);
             firstPath_.assign(e.firstPath);
+        }
+        if (totals_) {
+            // The root's total is known only at the end, after its row.
+            tail_.assign(",");
+            if (folder && e.totalled) {
+                tail_ += decimalText(e.total);
+                tail_ += e.totalComplete ? ",true" : ",false";
+            } else {
+                tail_ += ',';
+            }
         }
         row_ += ',';
         if (options_.size != SizeColumn::None && !folder) {
@@ -193,6 +209,7 @@ private:
             row_ += ',';
             row_ += omittedCell;
         }
+        row_ += tail_;
         row_ += "\r\n";
         out += row_;
         reported_ = false;
@@ -222,6 +239,8 @@ private:
     // The held row has its skipped cell.
     bool reported_ = false;
     DateText date_;
+    const bool totals_;
+    std::string tail_; // the row's total cells, with their leading commas
 };
 
 } // namespace

@@ -49,6 +49,8 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
     int error = 0;
     std::exception_ptr failure;
     FolderId id;
+    // With folder totals: its own stat, as its identity's call gives it.
+    EntryStat own;
     // On a pseudo file system: its links are not followed.
     bool pseudo = false;
     FolderEntries entries;

@@ -113,7 +113,10 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
             fd = FolderReader::openChild(parentFd->get(), node.name.data(), error);
         }
         parentFd.reset();
-        if (!fd || !FolderReader::identify(fd.get(), node.id, error)) {
+        const bool identified = fd && pool.settings.withTotals
+            ? FolderReader::identify(fd.get(), node.id, error, node.own, pool.settings.statForm)
+            : fd && FolderReader::identify(fd.get(), node.id, error);
+        if (!identified) {
             node.reason = skipReasonFor(error);
             node.error = error;
             return {};
@@ -151,7 +154,8 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
             : ignoreFiles                                    ? HiddenEntries::LeftOutButIgnoreFiles
                                                              : HiddenEntries::LeftOut;
         if (!reader.read(fd.get(), pool.settings.withFiles || ignoreFiles, pool.settings.withStats, excludes,
-                         pool.closed, node.entries, !node.pseudo, hidden))
+                         pool.closed, node.entries, !node.pseudo, hidden,
+                         pool.settings.statForm))
             return {};
         if (ignoreFiles)
             applyIgnoreFiles(node, fd.get(), pool.settings.withFiles, pool.settings.ignoreCase,

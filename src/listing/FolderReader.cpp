@@ -168,6 +168,38 @@ bool FolderReader::identify(int fd, FolderId& id, int& error)
     return true;
 }
 
+namespace {
+
+// The stat a size column or a folder total shows of st.
+EntryStat entryStatOf(const struct stat& st, StatForm form, bool folder) noexcept
+{
+    EntryStat stat;
+    stat.size = form.allocated ? std::int64_t(st.st_blocks) * 512 : std::int64_t(st.st_size);
+    stat.modified = std::int64_t(st.st_mtim.tv_sec);
+    // du counts a file with several links once; folders' links are their
+    // sub-folders' "..", never another name of the same folder.
+    if (form.linkIdentity && !folder && st.st_nlink > 1) {
+        stat.device = std::uint64_t(st.st_dev);
+        stat.inode = std::uint64_t(st.st_ino);
+    }
+    return stat;
+}
+
+} // namespace
+
+bool FolderReader::identify(int fd, FolderId& id, int& error, EntryStat& own, StatForm form)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        return false;
+    }
+    id = FolderId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    own = entryStatOf(st, form, true);
+    error = 0;
+    return true;
+}
+
 bool FolderReader::onPseudoFileSystem(int fd) noexcept
 {
     // The kernel's magic numbers (linux/magic.h), the types updatedb's
@@ -238,7 +270,7 @@ bool FolderReader::readSmallFile(int folder, const char* name, std::string& out)
 
 bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePatterns* excludes,
                         const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks,
-                        HiddenEntries hidden)
+                        HiddenEntries hidden, StatForm form)
 {
     out.clear();
     for (;;) {
@@ -325,10 +357,8 @@ bool FolderReader::read(int fd, bool withFiles, bool withStats, const ExcludePat
                 if (!looked && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
                     looked = ::fstatat(fd, name, &st, 0) == 0;
                 EntryStat stat;
-                if (looked) {
-                    stat.size = std::int64_t(st.st_size);
-                    stat.modified = std::int64_t(st.st_mtim.tv_sec);
-                }
+                if (looked)
+                    stat = entryStatOf(st, form, folder);
                 (folder ? out.folderStats : out.fileStats).push_back(stat);
             }
         }

@@ -49,6 +49,20 @@ struct EntryStat {
     static constexpr std::int64_t kUnknown = INT64_MIN;
     std::int64_t size = kUnknown;     // bytes
     std::int64_t modified = kUnknown; // seconds since 1970-01-01 UTC
+    // With StatForm::linkIdentity, a file with several hard links: its
+    // device and inode, so that folder totals count it once. 0 otherwise.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// How a reader fills the stats it looks up, for folder totals
+// (ListingOptions::folderTotals).
+struct StatForm {
+    // size is the space allocated (st_blocks x 512; on Windows the
+    // allocation size), not the size the file says it has.
+    bool allocated = false;
+    // device and inode of files with several hard links.
+    bool linkIdentity = false;
 };
 
 // A folder's entries as read: raw names (the file system's bytes; on Windows
@@ -174,6 +188,9 @@ public:
     // program, its readers and the system's libraries keep the rest.
     static unsigned descriptorsToKeep() noexcept;
     static bool identify(FolderRef folder, FolderId& id, int& error);
+    // The same, with the folder's own stat in the form asked for (its own
+    // size counts in its total).
+    static bool identify(FolderRef folder, FolderId& id, int& error, EntryStat& own, StatForm form);
     // Whether the open folder is on a pseudo file system (proc, sysfs,
     // devtmpfs, cgroup and their kin, as updatedb prunes them): their links
     // form webs far larger than any tree (sysfs) or lead back everywhere
@@ -200,9 +217,10 @@ public:
     // hidden: whether hidden entries are read (HiddenEntries): names
     // starting with "."; on Windows those with the hidden or the system
     // attribute.
+    // form: how the stats are filled (folder totals).
     bool read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
               const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks = true,
-              HiddenEntries hidden = HiddenEntries::Listed);
+              HiddenEntries hidden = HiddenEntries::Listed, StatForm form = {});
 
 private:
     std::unique_ptr<char[]> buffer_;

@@ -198,6 +198,30 @@ EntryStat statOf(const WIN32_FIND_DATAW& data)
     return stat;
 }
 
+// What folder totals need beyond the find data, from the file itself: the
+// space allocated and, for a file with several links, its identity. One
+// open per file, only with folder totals asked for; where the file cannot
+// be opened the find data's size stands and the file counts as its own.
+void addTotalsInfo(EntryStat& stat, const std::wstring& path, StatForm form)
+{
+    const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    FILE_STANDARD_INFO standard{};
+    if (::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+        if (form.allocated)
+            stat.size = std::int64_t(standard.AllocationSize.QuadPart);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (form.linkIdentity && standard.NumberOfLinks > 1 && ::GetFileInformationByHandle(handle, &info)) {
+            stat.device = std::uint64_t(info.dwVolumeSerialNumber) + 1;
+            stat.inode = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        }
+    }
+    ::CloseHandle(handle);
+}
+
 } // namespace
 
 FolderReader::FolderReader() = default;
@@ -234,6 +258,14 @@ bool FolderReader::identify(FolderRef folder, FolderId& id, int& error)
     id = FolderId{folder->volume, folder->fileIndex};
     error = 0;
     return true;
+}
+
+// A folder's own size on Windows: the find data gives folders none.
+bool FolderReader::identify(FolderRef folder, FolderId& id, int& error, EntryStat& own, StatForm)
+{
+    own = EntryStat{};
+    own.size = 0;
+    return identify(folder, id, error);
 }
 
 // Windows has no pseudo file systems of that kind: a volume mounted in a
@@ -277,7 +309,7 @@ bool FolderReader::readSmallFile(FolderRef folder, const char* name, std::string
 
 bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const ExcludePatterns* excludes,
                         const std::atomic<bool>& abandon, FolderEntries& out, bool followLinks,
-                        HiddenEntries hidden)
+                        HiddenEntries hidden, StatForm form)
 {
     out.clear();
     WindowsFolder::Enumeration* enumeration = folder->enumeration.get();
@@ -324,8 +356,14 @@ bool FolderReader::read(FolderRef folder, bool withFiles, bool withStats, const 
             const std::string target = reparseTarget(childPath(folder->path, data.cFileName));
             out.names.append(target.c_str(), target.size() + 1);
         }
-        if (withStats)
-            (isFolder ? out.folderStats : out.fileStats).push_back(statOf(data));
+        if (withStats) {
+            EntryStat stat = statOf(data);
+            // A folder's own size is the find data's, 0, as Windows gives
+            // folders none.
+            if (!isFolder && (form.allocated || form.linkIdentity))
+                addTotalsInfo(stat, childPath(folder->path, data.cFileName), form);
+            (isFolder ? out.folderStats : out.fileStats).push_back(stat);
+        }
     }
     // A failure that is not the end leaves what was read so far, and says
     // that the folder is incomplete.

@@ -81,6 +81,19 @@ PoolSettings poolSettings(const std::string& root, const ListingOptions& options
         pool.readersFromStart = true;
         pool.firstReaders = kStatOrderReaders;
     }
+    // Include patterns decide folders by the files below them: with folders
+    // only the files are read all the same.
+    if (!options.includes.empty())
+        pool.withFiles = true;
+    if (options.folderTotals != FolderTotals::None) {
+        // A total needs every entry's size, whatever the columns.
+        pool.withStats = true;
+        pool.withTotals = true;
+        // With folders only the files are read all the same: they count.
+        pool.withFiles = true;
+        pool.statForm.allocated = options.folderTotals == FolderTotals::Disk;
+        pool.statForm.linkIdentity = true;
+    }
     return pool;
 }
 
@@ -93,7 +106,9 @@ public:
           // before, which its read tells (its identity).
           entryAfterRead_(options.counts || runtime.foldersAfterRead || options.links == LinkMode::Once),
           once_(options.links == LinkMode::Once), showLinks_(options.links == LinkMode::Show),
-          foldersFirst_(options.foldersFirst)
+          foldersFirst_(options.foldersFirst),
+          passUnlistedFiles_(options.foldersOnly
+                             && (options.folderTotals != FolderTotals::None || !options.includes.empty()))
     {
     }
 
@@ -101,7 +116,9 @@ public:
     {
         ReadAheadPool pool(poolSettings(root, options, runtime_), runtime_.stop);
         walk(pool);
-        return {pool.stats(), fileBytes_, unlistedFiles_};
+        WalkResult result{pool.stats(), fileBytes_, unlistedFileCount_};
+        result.rootSize = rootSize_;
+        return result;
     }
 
 private:
@@ -116,6 +133,8 @@ private:
             std::shared_ptr<FolderNode> top = pool.takeRoot(parkLines);
             if (!top)
                 return;
+            if (top->entered || top->reason == SkipReason::Incomplete)
+                rootSize_ = top->own.size < 0 ? WalkEntry::kUnknown : top->own.size;
             if (!top->entered || top->entries.readError) {
                 reportSkipped(*top);
                 if (!top->entered)
@@ -219,6 +238,7 @@ private:
         std::string_view linkTarget = {};
         // LinkMode::Once: the first line's path of a folder listed before.
         std::string_view firstPath = {};
+        bool unlisted = false; // read for a folder's total only
     };
 
     bool stopRequested() const noexcept
@@ -248,7 +268,9 @@ private:
         if (entry.stat) {
             out.size = entry.stat->size < 0 ? WalkEntry::kUnknown : entry.stat->size;
             out.modified = entry.stat->modified;
-            if (entry.kind == EntryKind::File && entry.stat->size > 0)
+            out.device = entry.stat->device;
+            out.inode = entry.stat->inode;
+            if (entry.kind == EntryKind::File && entry.stat->size > 0 && !entry.unlisted)
                 fileBytes_.add(std::uint64_t(entry.stat->size));
         }
         out.entered = entered;
@@ -257,6 +279,7 @@ private:
             out.shownLinkTarget = displayName(entry.linkTarget, targetScratch_);
         }
         out.firstPath = entry.firstPath;
+        out.unlisted = entry.unlisted;
         if (counted) {
             out.counted = true;
             out.files = counted->entries.fileCount;
@@ -269,8 +292,9 @@ private:
     bool emitFiles(const FolderNode& folder, std::size_t level)
     {
         if (!withFiles_) {
-            unlistedFiles_ += folder.entries.fileCount;
-            return true;
+            unlistedFileCount_ += folder.entries.fileCount;
+            if (!passUnlistedFiles_)
+                return true;
         }
         const FolderEntries& entries = folder.entries;
         const std::size_t count = entries.files.size();
@@ -281,9 +305,10 @@ private:
             const bool strip = runtime_.stripExtensions
                 ? runtime_.stripExtensions->load(std::memory_order_relaxed)
                 : strip_;
-            const Entry entry{name, EntryKind::File, !folders && k + 1 == count,
-                              entries.fileStats.empty() ? nullptr : &entries.fileStats[k],
-                              strip ? withoutExtension(name) : name, entries.linkTarget(entries.files[k])};
+            Entry entry{name, EntryKind::File, !folders && k + 1 == count,
+                        entries.fileStats.empty() ? nullptr : &entries.fileStats[k],
+                        strip ? withoutExtension(name) : name, entries.linkTarget(entries.files[k])};
+            entry.unlisted = !withFiles_;
             if (!emit(level, entry))
                 return false;
         }
@@ -323,9 +348,13 @@ private:
     std::string targetScratch_;
     // A folder's sub-folders before its files.
     const bool foldersFirst_;
+    // Folder totals and include patterns: with folders only, the files go to
+    // the sink unlisted (SubtreeHold counts them and lists nothing of them).
+    const bool passUnlistedFiles_;
     std::string scratch_;
     ByteTotal fileBytes_;
-    std::uint64_t unlistedFiles_ = 0;
+    std::uint64_t unlistedFileCount_ = 0;
+    std::int64_t rootSize_ = WalkEntry::kUnknown;
     std::string path_;
 };
 

@@ -74,6 +74,20 @@ struct WalkEntry {
     // the path of its first line, as the listing shows paths (see
     // SkippedFolder::path). Empty otherwise.
     std::string_view firstPath;
+    // Folder totals (ListingOptions::folderTotals). From the walk: a file
+    // with several hard links names its device and inode (0 otherwise), so
+    // that it counts once. From the stage that holds a folder's entry until
+    // its subtree is done (SubtreeHold.h): a folder's total, everything
+    // listed below it and its own size; totalComplete false where some of
+    // it could not be read (the total is then a lower bound).
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    // A file read only for its folder's total with ListingOptions::foldersOnly:
+    // the stage that adds totals takes it and lists nothing of it.
+    bool unlisted = false;
+    bool totalled = false;
+    bool totalComplete = false;
+    ByteTotal total;
 };
 
 // Receives the walk's entries in order. The name stays for the pool's side
@@ -177,6 +191,9 @@ struct WalkResult {
     // With folders only: the files the entered folders hold, not listed,
     // counted as a folder's counts count them.
     std::uint64_t unlistedFiles = 0;
+    // With folder totals: the root's own size (it counts in its total);
+    // WalkEntry::kUnknown where the root was not read.
+    std::int64_t rootSize = WalkEntry::kUnknown;
 };
 
 // Root paths are native (on Linux: the path's bytes, "/" as separator).

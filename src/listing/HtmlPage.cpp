@@ -61,6 +61,8 @@ header{padding:8px 12px;border-bottom:1px solid #d5dde6;background:#f3f7fb;displ
 #notice .f{display:block;font-weight:600}
 #notice .h{display:block}
 #notice li span{color:#1d2733}
+#heads{display:flex;gap:12px;height:20px;padding:0 12px 0 26px;border-bottom:1px solid #d5dde6;color:#5a6b7d;font-size:12px}
+#heads .s{cursor:pointer;user-select:none}
 </style>
 <script>
 (function () {
@@ -82,6 +84,11 @@ const omitted = new Map();
 const real = new Map(), bigSize = new Map();
 // A link's target, and a folder listed before (its first line's path), by entry.
 const linkTo = new Map(), listedAt = new Map();
+// With folder totals: the folders whose total is a lower bound. A click on
+// the size column's head orders every folder's rows by size, biggest first
+// (ties in the listing's order), and a second click back.
+const lower = new Set(), bySizeKids = new Map();
+let bySize = false;
 // With extensions left out: per entry, the extension the line leaves out
 // (its number in extList; 0 none).
 const extList = [''], extNumber = new Map();
@@ -141,6 +148,9 @@ function begin() {
   document.title = meta.root;
   grow(2);
   open[0] = 1; kind[0] = 1;
+  const heads = document.getElementById('heads');
+  heads.hidden = meta.size === 'none';
+  if (!meta.date) document.getElementById('datehead').remove();
   info.textContent = '読み込み中…';
 }
 function chunk() {
@@ -174,6 +184,7 @@ function chunk() {
   for (const r of c.r) real.set(count + r[0], r[1]);
   if (c.l) for (const l of c.l) linkTo.set(count + l[0], l[1]);
   if (c.a) for (const a of c.a) listedAt.set(count + a[0], a[1]);
+  if (c.lb) for (const k of c.lb) lower.add(count + k);
   count += n;
   for (const x of c.x) skip.set(x[0], x[1]);
   if (c.o) for (const o of c.o) omitted.set(o[0], o[1]);
@@ -202,7 +213,36 @@ function finish() {
 // entries are in walk order, so skipping a closed folder's subtree is a
 // jump to its end.
 function shown(i, out) {
-  for (let j = i + 1, stop = end[i]; j < stop; j = open[j] ? j + 1 : end[j]) out.push(j);
+  if (!bySize) {
+    for (let j = i + 1, stop = end[i]; j < stop; j = open[j] ? j + 1 : end[j]) out.push(j);
+    return;
+  }
+  // By size: each open folder's children in that order, without recursion
+  // (a tree may be deeper than the script's stack).
+  const todo = [[kidsBySize(i), 0]];
+  while (todo.length) {
+    const top = todo[todo.length - 1];
+    if (top[1] === top[0].length) { todo.pop(); continue; }
+    const j = top[0][top[1]++];
+    out.push(j);
+    if (open[j] && kind[j] === 1) todo.push([kidsBySize(j), 0]);
+  }
+}
+function kidsBySize(i) {
+  let kids = bySizeKids.get(i);
+  if (kids === undefined) {
+    kids = []; children(i, kids);
+    kids.sort(function (a, b) { return size[b] - size[a] || a - b; });
+    bySizeKids.set(i, kids);
+  }
+  return kids;
+}
+function sortBySize(on) {
+  bySize = on;
+  bySizeKids.clear();
+  document.getElementById('bysize').textContent = on ? 'サイズ ▼' : 'サイズ';
+  vis = []; shown(0, vis);
+  render();
 }
 function children(i, out) { for (let j = i + 1; j < end[i]; j = end[j]) out.push(j); }
 // Entry i's size as the text's column shows it, in whole numbers (BigInt)
@@ -273,7 +313,7 @@ function rowFor(i, withPath) {
   if (omitted.has(i)) e.appendChild(cell('c', omitted.get(i)));
   if (withPath) e.appendChild(cell('p', pathOf(i)));
   e.appendChild(cell('g', ''));
-  if (meta.size !== 'none') e.appendChild(cell('s', folder ? '' : sizeText(i)));
+  if (meta.size !== 'none') e.appendChild(cell('s', !folder ? sizeText(i) : meta.totals ? (lower.has(i) ? '\u2265 ' : '') + sizeText(i) : ''));
   if (meta.date) e.appendChild(cell('m', meta.time ? timeText(mtime[i], zone ? zone[i] : 0) : dateText(mtime[i])));
   return e;
 }
@@ -407,6 +447,7 @@ document.addEventListener('DOMContentLoaded', function () {
   });
   document.getElementById('expand').addEventListener('click', function () { if (ready) openAll(true); });
   document.getElementById('collapse').addEventListener('click', function () { if (ready) openAll(false); });
+  document.getElementById('bysize').addEventListener('click', function () { if (ready) sortBySize(!bySize); });
   view.addEventListener('scroll', function () { requestAnimationFrame(render); });
   hitView.addEventListener('scroll', function () { requestAnimationFrame(render); });
   window.addEventListener('resize', render);
@@ -426,6 +467,8 @@ function selfTest() {
                 firstPaint: paint ? Math.round(paint.startTime) : null,
                 info: info.textContent, notice: document.getElementById('notice').textContent };
   const want = decodeURIComponent(test[1]).split('/').filter(Boolean);
+  // &bysize: the rows ordered by size, as a click on the column's head does.
+  if (/&bysize\b/.test(location.hash)) sortBySize(true);
   out.opened = window.ramulet.open(want.slice(0, -1));
   out.rows = window.ramulet.rows();
   // The rows' name, link, size and date cells, as shown.
@@ -495,6 +538,7 @@ window.ramulet = {
 <header><div id="root"></div><button id="expand" type="button">展開</button><button id="collapse" type="button">折りたたみ</button><input id="q" type="search" placeholder="名前で検索" autocomplete="off"><div id="info"></div></header>
 <div id="notice" hidden></div>
 <div id="hitview" hidden><div id="hitspacer"></div><div id="hitrows"></div></div>
+<div id="heads" hidden><span class="g">名前</span><span id="bysize" class="s" title="クリックでサイズ順">サイズ</span><span id="datehead" class="m">更新日時</span></div>
 <div id="view"><div id="spacer"></div><div id="rows"></div></div>
 )PAGE";
 

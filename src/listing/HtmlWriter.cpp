@@ -7,9 +7,11 @@
 //    "t": per entry, kind + 3 × (levels up from the entry before: the
 //         previous depth + 1 − this depth); kind 0 a file, 1 a folder
 //         entered, 2 one not entered,
-//    "s": per entry, the size (−1 unknown; 0 for folders; above 2^53, which
-//         a JavaScript number cannot hold exactly, a string of its digits)
-//                                                              with a size column,
+//    "s": per entry, the size (−1 unknown; 0 for folders, or with folder
+//         totals a folder's total; above 2^53, which a JavaScript number
+//         cannot hold exactly, a string of its digits)        with a size column,
+//    "lb": the entry numbers in the chunk of the folders whose total is a
+//         lower bound                                          with folder totals,
 //    "m": per entry, the minute the text's date column shows, as minutes
 //         since 1970-01-01 00:00 of the local clock of the listing (see
 //         DateText::localMinute), less the last known one before it (null
@@ -93,7 +95,10 @@ public:
         out += options_.stripExtensions ? ",\"strip\":true" : ",\"strip\":false";
         if (changes_)
             out += ",\"changes\":true";
-        out += options_.counts ? ",\"counts\":true}" : ",\"counts\":false}";
+        out += options_.counts ? ",\"counts\":true" : ",\"counts\":false";
+        if (options_.folderTotals != FolderTotals::None)
+            out += ",\"totals\":true";
+        out += '}';
         out += "</script><script>ramulet.begin()</script>\n";
     }
 
@@ -110,7 +115,14 @@ public:
         appendNumber(kinds_, static_cast<std::int64_t>(kind + 3 * (previousDepth_ + 1 - e.depth)));
         previousDepth_ = e.depth;
 
-        if (options_.size != SizeColumn::None) {
+        if (folder && e.totalled) {
+            if (!e.total.fitsIn64() || e.total.low > std::uint64_t(kLargestExactNumber))
+                appendRaw(sizes_, '"' + decimalText(e.total) + '"');
+            else
+                appendNumber(sizes_, std::int64_t(e.total.low));
+            if (!e.totalComplete)
+                appendNumber(lowerBounds_, static_cast<std::int64_t>(inChunk_));
+        } else if (options_.size != SizeColumn::None) {
             const std::int64_t size = folder ? 0 : e.size == WalkEntry::kUnknown ? -1 : e.size;
             if (size > kLargestExactNumber)
                 appendRaw(sizes_, '"' + std::to_string(size) + '"');
@@ -237,6 +249,11 @@ private:
             out += sizes_;
             out += ']';
         }
+        if (options_.folderTotals != FolderTotals::None) {
+            out += ",\"lb\":[";
+            out += lowerBounds_;
+            out += ']';
+        }
         if (options_.date) {
             out += ",\"m\":[";
             out += dates_;
@@ -276,6 +293,7 @@ private:
         names_.clear();
         kinds_.clear();
         sizes_.clear();
+        lowerBounds_.clear();
         dates_.clear();
         zones_.clear();
         counts_.clear();
@@ -332,6 +350,7 @@ private:
     // 2^53: every whole number up to it is exact in a JavaScript number.
     static constexpr std::int64_t kLargestExactNumber = std::int64_t(1) << 53;
 
+    std::string lowerBounds_;
     std::string names_, kinds_, sizes_, dates_, counts_, skips_, realNames_, extensions_, extensionList_;
     std::string links_, listedBefore_;
     std::string omitted_, zones_;

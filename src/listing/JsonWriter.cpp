@@ -77,6 +77,8 @@ public:
             appendJsonString(out, e.firstPath);
             out += "}";
         }
+        if (folder && e.totalled)
+            appendTotal(out, e.total, e.totalComplete);
         if (folder)
             open_.push_back(Open{e.entered, false});
         else
@@ -121,7 +123,9 @@ public:
         appendHowItEnded(out, end);
         out += ",\"total_folders\":" + std::to_string(end.folders);
         out += ",\"total_files\":" + std::to_string(end.files);
-        if (options_.size != SizeColumn::None)
+        if (end.totalled)
+            appendTotal(out, end.rootTotal, end.rootTotalComplete); // the root's folder total
+        else if (options_.size != SizeColumn::None)
             out += ",\"total_size\":" + decimalText(end.fileBytes);
         // With folders only, what the summary counts besides the folders, so
         // that a read-back can say it too.
@@ -223,6 +227,14 @@ private:
         out += ",\"link_target_bytes\":\"";
         appendBase64(out, target);
         out += "\"";
+    }
+
+    // A folder total: everything listed below and the folder's own size;
+    // total_complete false where it is a lower bound.
+    static void appendTotal(std::string& out, const ByteTotal& total, bool complete)
+    {
+        out += ",\"total_size\":" + decimalText(total);
+        out += complete ? ",\"total_complete\":true" : ",\"total_complete\":false";
     }
 
     static void appendNumberOrNull(std::string& out, std::int64_t value)

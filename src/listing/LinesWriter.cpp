@@ -41,7 +41,16 @@ std::string summaryLine(const WalkEnd& end, const ListingOptions& options)
     appendGrouped(line, std::to_string(end.folders));
     line += "、ファイル ";
     appendGrouped(line, std::to_string(end.files + end.unlistedFiles));
-    if (options.size != SizeColumn::None && !options.foldersOnly) {
+    if (end.totalled) {
+        // The root's total, everything listed below it and its own size.
+        line += "、合計 ";
+        if (!end.rootTotalComplete)
+            line += kLowerBoundMark;
+        if (options.size == SizeColumn::Short)
+            appendSize(line, end.rootTotal, options.size);
+        else
+            appendGrouped(line, decimalText(end.rootTotal));
+    } else if (options.size != SizeColumn::None && !options.foldersOnly) {
         line += "、合計 ";
         if (options.size == SizeColumn::Bytes)
             appendGrouped(line, decimalText(end.fileBytes));
@@ -140,7 +149,10 @@ std::string_view LinesWriter::decorate(const WalkEntry& entry)
     }
     if (options_.size != SizeColumn::None) {
         text_ += '\t';
-        // A folder's own size says nothing of what it holds.
+        // A folder's own size says nothing of what it holds: its cell is
+        // empty, or its total.
+        if (folder && entry.totalled)
+            appendTotal(text_, entry.total, entry.totalComplete, options_.size);
         if (!folder) {
             if (entry.size == WalkEntry::kUnknown)
                 text_ += kUnknownCell;

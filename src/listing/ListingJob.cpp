@@ -3,6 +3,7 @@
 #include "LinesWriter.h"
 #include "ReportText.h"
 #include "SignalFreeThread.h"
+#include "SubtreeHold.h"
 #include "SyntheticTree.h"
 
 #include <cerrno>
@@ -24,6 +25,9 @@ struct WalkReport {
     std::atomic<std::uint64_t> folders{0};
     std::atomic<std::uint64_t> files{0};
     std::atomic<std::uint64_t> skipped{0};
+    // Entries that wait in the holding stage (SubtreeHold.h) for their
+    // subtree's end: walked, not yet written.
+    HeldCounts held;
 };
 
 // The writer of the job's format: the lines' own, held as itself so that a
@@ -218,9 +222,21 @@ ListingFailure failureOf(std::exception_ptr thrown)
 
 } // namespace
 
+namespace {
+
+// Folder totals show in the size column: a listing without one shows bytes.
+ListingRequest withTotalsShown(ListingRequest request)
+{
+    if (request.options.folderTotals != FolderTotals::None && request.options.size == SizeColumn::None)
+        request.options.size = SizeColumn::Bytes;
+    return request;
+}
+
+} // namespace
+
 struct ListingJob::State {
     State(ListingRequest request, const Tuning& tuning)
-        : request(std::move(request)), tuning(tuning),
+        : request(withTotalsShown(std::move(request))), tuning(tuning),
           realNames(this->request.realNames && this->request.format == ListingFormat::Lines),
           channel(tuning.maxBatches)
     {
@@ -347,8 +363,10 @@ ListingFailure ListingJob::failure() const
 ListingProgress ListingJob::progress() const
 {
     const WalkReport& r = state_->report;
-    return ListingProgress{r.folders.load(std::memory_order_relaxed),
-                           r.files.load(std::memory_order_relaxed),
+    // What waits for its subtree's end counts as walked, so that a status
+    // line keeps counting while lines are held.
+    return ListingProgress{r.folders.load(std::memory_order_relaxed) + r.held.folders.load(std::memory_order_relaxed),
+                           r.files.load(std::memory_order_relaxed) + r.held.files.load(std::memory_order_relaxed),
                            r.skipped.load(std::memory_order_relaxed)};
 }
 
@@ -366,18 +384,49 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         // The lines show a folder before its read (unless its counts wait
         // for it); the other formats say what the read found.
         runtime.foldersAfterRead = request.format != ListingFormat::Lines;
+        // A total needs a stat per entry, which costs more than the folder
+        // reads themselves: reader threads spread them over the cores from
+        // the start, where a walk without stats reads on its own thread.
+        // The holding stage holds a subtree's entries meanwhile, so the
+        // read-ahead keeps less.
+        if (request.options.folderTotals != FolderTotals::None) {
+            runtime.readAheadFromStart = true;
+            runtime.readAheadBytes = 8u << 20;
+        }
         BatchingSink sink(state->channel, state->stop, state->tuning, state->report, state->writer,
                           state->realNames);
+        // Folder totals and include patterns: a folder's line waits for its
+        // subtree in the holding stage between the walk and the writer.
+        std::optional<SubtreeHold> hold;
+        const ExcludePatterns includes(request.options.includes);
+        if (request.options.folderTotals != FolderTotals::None || !includes.empty()) {
+            SubtreeHold::Settings holding;
+            holding.totals = request.options.folderTotals != FolderTotals::None;
+            holding.includes = includes.empty() ? nullptr : &includes;
+            holding.counts = &state->report.held;
+            hold.emplace(holding, sink);
+        }
+        LineSink& walkSink = hold ? static_cast<LineSink&>(*hold) : sink;
         WalkResult result;
         try {
             if (state->tuning.syntheticLines)
-                ListSyntheticTree(state->tuning.syntheticLines, request.options, runtime, sink);
+                ListSyntheticTree(state->tuning.syntheticLines, request.options, runtime, walkSink);
             else if (request.savedListing)
-                result = replaySavedListing(*request.savedListing, request.options, runtime, sink);
+                result = replaySavedListing(*request.savedListing, request.options, runtime, walkSink);
             else
-                result = walkFolder(request.root, request.options, runtime, sink);
+                result = walkFolder(request.root, request.options, runtime, walkSink);
         } catch (...) {
             failure = std::current_exception();
+        }
+        if (hold) {
+            // What is held goes to the writer however the walk ended; after
+            // a stop or a failure the open folders' totals are lower bounds.
+            try {
+                hold->finish(!failure && !state->stop.load(std::memory_order_relaxed), result.rootSize);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
         }
         {
             // The output is closed however the walk ended, so that what was
@@ -403,6 +452,15 @@ void ListingJob::run(const std::shared_ptr<State>& state)
             end.skipped = r.skipped.load(std::memory_order_relaxed);
             end.fileBytes = result.fileBytes;
             end.unlistedFiles = result.unlistedFiles;
+            // With include patterns the walk's own sum counts files not
+            // listed; the stage's counts the listed ones.
+            if (hold && !includes.empty())
+                end.fileBytes = hold->listedFileBytes();
+            if (hold && request.options.folderTotals != FolderTotals::None) {
+                end.totalled = true;
+                end.rootTotal = hold->rootTotal();
+                end.rootTotalComplete = hold->rootTotalComplete();
+            }
             state->writer.any().end(end, sink.batch());
         }
         // Whatever ended the walk, the lines it wrote are kept.

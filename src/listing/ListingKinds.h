@@ -43,6 +43,14 @@ enum class LinkMode : std::uint8_t {
     Show,   // listed with its target ("名前 -> 行き先"), never entered
 };
 
+// What a folder's size cell adds up (ListingOptions::folderTotals), if
+// anything: everything listed below it and its own size, as du counts.
+enum class FolderTotals : std::uint8_t {
+    None,
+    Apparent, // the sizes the files say they have (du --apparent-size)
+    Disk,     // the space allocated for them (du; st_blocks x 512)
+};
+
 enum class NameOrder : std::uint8_t {
     Enumeration, // as the file system returns them (the default; costs nothing)
     Natural,     // case-insensitive, digits by value, as a file manager shows names

@@ -92,6 +92,21 @@ struct ListingOptions {
     // How the date column (lines, Markdown, CSV, the page) writes a time.
     TimeStyle timeStyle = TimeStyle::Minute;
 
+    // A folder's size cell holds the total of everything listed below it
+    // (after exclusions and the depth limit) and its own size, as du
+    // counts it; each file with several hard links counts once, in the
+    // first folder of the listing's order that reaches it. It needs the
+    // size column (the doors turn it on; a listing without one shows
+    // bytes). With Disk every size shown is the space allocated.
+    FolderTotals folderTotals = FolderTotals::None;
+
+    // Glob patterns as excludes takes them: when there are any, only files
+    // whose names match one are listed, and a folder only when something
+    // below it is listed (or it could not be read, so might hold some);
+    // folders with nothing listed below them are left out, as tree -P
+    // --prune does. Matched as exclusions are (ExcludePatterns).
+    std::vector<std::string> includes;
+
     bool operator==(const ListingOptions&) const = default;
 };
 

@@ -37,6 +37,11 @@ struct WalkEnd {
     // With folders only: the files the entered folders hold, which are not
     // listed (files counts the listed ones).
     std::uint64_t unlistedFiles = 0;
+    // Folder totals (ListingOptions::folderTotals): the root's, and whether
+    // it is whole (a lower bound otherwise).
+    bool totalled = false;
+    ByteTotal rootTotal;
+    bool rootTotalComplete = false;
     // How::Failed: why, in the words the user reads (for an unreadable root
     // the reason its report gave). Valid only during end().
     std::string_view failure;

@@ -140,6 +140,11 @@ public:
                 appendSize(cell_, std::uint64_t(e.size), options_.size);
             appendCodeSpan(line_, cell_);
         }
+        if (folder && e.totalled) {
+            cell_.clear();
+            appendTotal(cell_, e.total, e.totalComplete, options_.size);
+            appendCodeSpan(line_, cell_);
+        }
         if (options_.date) {
             cell_.clear();
             date_.append(cell_, e.modified);

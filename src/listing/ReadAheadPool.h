@@ -86,6 +86,10 @@ struct PoolSettings {
     // Reader threads started with the walk when readersFromStart (at least
     // kInitialReaders, at most readers).
     unsigned firstReaders = 2;
+    // How stats are filled, and each folder's own stat taken, for folder
+    // totals (ListingOptions::folderTotals).
+    bool withTotals = false;
+    StatForm statForm;
 };
 
 class ReadAheadPool {

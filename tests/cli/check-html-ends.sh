@@ -3,7 +3,9 @@
 # listing whose root cannot be opened shows the reason above the tree; one
 # with folders it could not open lists them with their reasons; one stopped
 # by a signal while a share's read hangs (tools/slowfs) still opens and
-# says 中止. The page's self-test (#selftest=...) writes what its status line
+# says 中止; with folder totals (--du) the folder held for its total is
+# handed on at the stop, its total and the root's marked as lower bounds
+# ("≥ "). The page's self-test (#selftest=...) writes what its status line
 # and its notice say into the DOM, which --dump-dom prints.
 # Usage: check-html-ends.sh RAMULET_PRINT SLOWFS
 set -uo pipefail
@@ -62,9 +64,10 @@ check "$result" '"info":"フォルダー 3、ファイル 1"'
 check "$result" "開けなかったフォルダー 2 件$dir/tree/closed: アクセスが拒否されました$dir/tree/open/up: ループのため開きません"
 
 # A walk stopped while a share's read hangs.
-mkdir -p "$dir/share/stuck" "$dir/mnt"
-touch "$dir/share/early.txt" "$dir/share/stuck/late.txt"
-"$slowfs" --delay-ms 0 --hold stuck --release-file "$dir/release" -- "$dir/share" "$dir/mnt" >"$dir/slowfs.log" 2>&1 &
+mkdir -p "$dir/share/stuck" "$dir/mnt" "$dir/share/du/a/stuck"
+touch "$dir/share/early.txt" "$dir/share/stuck/late.txt" "$dir/share/du/early.txt" "$dir/share/du/a/stuck/late.txt"
+head -c 1000 /dev/zero > "$dir/share/du/a/f.txt"
+"$slowfs" --delay-ms 0 --hold stuck --release-file "$dir/release" --stats-file "$dir/stats" -- "$dir/share" "$dir/mnt" >"$dir/slowfs.log" 2>&1 &
 slowfs_pid=$!
 for _ in $(seq 1 3000); do
   [ "$(stat -f -c %t "$dir/mnt" 2>/dev/null)" = 65735546 ] && break
@@ -73,20 +76,41 @@ for _ in $(seq 1 3000); do
 done
 [ "$(stat -f -c %t "$dir/mnt")" = 65735546 ] || { echo "slowfs did not mount"; exit 77; }
 # In a shell without job control a background job ignores SIGINT: SIGTERM.
-(trap - TERM; exec "$print" --format=html --sort=name --keep-extensions "$dir/mnt" >"$dir/stopped.html") &
+(trap - TERM; exec "$print" --format=html --sort=name --keep-extensions --exclude du "$dir/mnt" >"$dir/stopped.html") &
 pid=$!
-for _ in $(seq 1 2000); do grep -q 'ramulet.begin()' "$dir/stopped.html" 2>/dev/null && break; sleep 0.01; done
-kill -TERM "$pid"
+(trap - TERM; exec "$print" --format=html --du --sort=name --keep-extensions "$dir/mnt/du" >"$dir/stopped-du.html") &
+du_pid=$!
+for page in stopped stopped-du; do
+  for _ in $(seq 1 2000); do grep -q 'ramulet.begin()' "$dir/$page.html" 2>/dev/null && break; sleep 0.01; done
+done
+# Both walks come to a read of a folder "stuck", which waits in the hold:
+# the signal comes once both wait (slowfs counts them on SIGUSR2).
+for _ in $(seq 1 1000); do
+  kill -USR2 "$slowfs_pid"
+  sleep 0.02
+  held=$(awk '$1 == "held" { print $2 }' "$dir/stats" 2>/dev/null)
+  [ "${held:-0}" -ge 2 ] && break
+done
+kill -TERM "$pid" "$du_pid"
 # The main thread writes the page; the process ends once the held read is let go.
-for _ in $(seq 1 2000); do
-  state=$(sed -e 's/.*) //' "/proc/$pid/task/$pid/stat" 2>/dev/null | cut -c1)
-  [ -z "$state" ] || [ "$state" = Z ] && break
-  sleep 0.01
+for p in "$pid" "$du_pid"; do
+  for _ in $(seq 1 2000); do
+    state=$(sed -e 's/.*) //' "/proc/$p/task/$p/stat" 2>/dev/null | cut -c1)
+    [ -z "$state" ] || [ "$state" = Z ] && break
+    sleep 0.01
+  done
 done
 touch "$dir/release"
 wait "$pid"
 code=$?
 [ "$code" = 143 ] || { echo "the stopped listing ended with status $code, not by SIGTERM"; status=1; }
+wait "$du_pid"
+code=$?
+[ "$code" = 143 ] || { echo "the stopped listing with totals ended with status $code, not by SIGTERM"; status=1; }
+result=$(selftest "$dir/stopped-du.html")
+echo "$result"
+check "$result" '"cells":["early.txt|0","a/|≥ '
+check "$result" '"info":"中止: フォルダー 1、ファイル 2、合計 ≥ '
 result=$(selftest "$dir/stopped.html")
 echo "$result"
 check "$result" '"entries":1'

@@ -16,6 +16,8 @@
 # shows their targets and a folder listed before. A root over the file
 # limit is said above the tree; the date to the second and in ISO 8601
 # shows as the text has it.
+# With folder totals
+# the folders' cells hold them, and the size column's head sorts by size.
 # Usage: check-html-page.sh RAMULET_PRINT
 set -uo pipefail
 print=$1
@@ -119,6 +121,25 @@ result=$(selftest "$dir/crowded.html" "x")
 [ -n "$result" ] || { echo "no self-test result in the crowded page's DOM"; exit 1; }
 echo "$result"
 check "\"notice\":\"$dir/tree: …（3 件、省略）\""
+
+# Folder totals (--du): a folder's size cell holds its total, as the text's
+# does, and a click on the size column's head orders each folder's rows by
+# size, biggest first.
+mkdir -p "$dir/du/big" "$dir/du/small"
+head -c 100000 /dev/zero > "$dir/du/big/b.bin"
+head -c 10 /dev/zero > "$dir/du/small/a.bin"
+: > "$dir/du/zero.txt"
+"$print" --format=html --du --sort=name -o "$dir/du.html" "$dir/du" || exit 1
+bigTotal=$(( 100000 + $(stat -c %s "$dir/du/big") ))
+smallTotal=$(( 10 + $(stat -c %s "$dir/du/small") ))
+result=$(selftest "$dir/du.html" "big/b")
+[ -n "$result" ] || { echo "no self-test result in the totals page's DOM"; exit 1; }
+echo "$result"
+check "\"cells\":[\"zero|0\",\"big/|$bigTotal\",\"b|100000\",\"small/|$smallTotal\"]"
+result=$(selftest "$dir/du.html" "big/b&bysize")
+[ -n "$result" ] || { echo "no self-test result in the totals page's DOM (by size)"; exit 1; }
+echo "$result"
+check '"rows":["big/","b","small/","zero"]'
 
 # Sparse files need a file system that takes 2^63 - 1 bytes and 64-bit
 # times: tmpfs does (ext4 stops at 16 TiB and year 2446).

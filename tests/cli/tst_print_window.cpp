@@ -251,6 +251,17 @@ void PrintWindowTest::lineOptions_data()
     QTest::newRow("--summary --size")
         << QStringList{"--summary", "--size"} << QStringList{"summaryAction", "bytesSizeAction"}
         << QStringList{QStringLiteral("\nフォルダー 6、ファイル 11、合計 0\n")};
+    QTest::newRow("--du --summary")
+        << QStringList{"--du", "--summary"} << QStringList{"apparentTotalsAction", "summaryAction"}
+        << QStringList{"\tREADME\t0\n", QStringLiteral("、合計 ")};
+    QTest::newRow("--du=disk --size=short")
+        << QStringList{"--du=disk", "--size=short"} << QStringList{"diskTotalsAction", "shortSizeAction"}
+        << QStringList{"\tREADME\t0 B\n"};
+    // "include:LINE" sets 含める…'s line.
+    QTest::newRow("--include, tree lines")
+        << QStringList{"--include", "*.txt;d", "--tree-lines", "--sort=name"}
+        << QStringList{"include:*.txt;d", "treeLinesAction", "nameOrderAction"}
+        << QStringList{QStringLiteral("├── line␊break\n└── sub.d\n"), QStringLiteral("        └── d\n")};
     QTest::newRow("everything")
         << QStringList{"--mark-folders", "--tree-lines", "--size=short", "--date", "--counts", "--summary",
                        "--sort=name", "--keep-extensions"}
@@ -272,6 +283,10 @@ void PrintWindowTest::lineOptions()
     form.CheckBox1->setChecked(!args.contains("--keep-extensions"));
     form.DirOnly->setChecked(args.contains("--folders-only"));
     for (const QString& item : items) {
+        if (item.startsWith("include:")) {
+            form.options().setIncludeLine(item.mid(8));
+            continue;
+        }
         auto* action = form.MainMenu1->findChild<QAction*>(item);
         QVERIFY2(action, qPrintable(item));
         action->trigger();

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
 #include <QInputDialog>
 #include <QLayout>
 #include <QMenu>
@@ -27,6 +28,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -460,6 +463,51 @@ private slots:
         QCOMPARE(menu.sizeMenu->title(), QStringLiteral("サイズ欄（バイト）"));
     }
 
+    // Folder totals need the size column: turning them on turns it on
+    // (bytes), turning it off turns them off; the window's listing then has
+    // each folder's total in its cell, as the command line's does.
+    void folderTotalsGoWithTheSizeColumn()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(makeDir(dir.path() + "/sub"));
+        QVERIFY(makeFile(dir.path() + "/sub/five", "12345"));
+        TestForm form;
+        MainMenu& menu = *form.MainMenu1;
+        QVERIFY(menu.noTotalsAction->isChecked());
+        QCOMPARE(menu.totalsMenu->title(), QStringLiteral("フォルダーの合計サイズ"));
+        menu.diskTotalsAction->trigger();
+        QCOMPARE(form.options().folderTotals(), listing::FolderTotals::Disk);
+        QCOMPARE(menu.totalsMenu->title(), QStringLiteral("フォルダーの合計サイズ（ディスク上のサイズ）"));
+        QVERIFY(menu.bytesSizeAction->isChecked());
+        menu.shortSizeAction->trigger();
+        QCOMPARE(form.options().folderTotals(), listing::FolderTotals::Disk);
+        menu.noSizeAction->trigger();
+        QCOMPARE(form.options().folderTotals(), listing::FolderTotals::None);
+        QVERIFY(menu.noTotalsAction->isChecked());
+
+        menu.apparentTotalsAction->trigger();
+        QCOMPARE(menu.totalsMenu->title(), QStringLiteral("フォルダーの合計サイズ（ファイルのサイズ）"));
+        showActive(form);
+        QVERIFY(listAndWait(form, dir.path()));
+        struct stat sub {};
+        QCOMPARE(::stat(QFile::encodeName(dir.path() + "/sub").constData(), &sub), 0);
+        const std::string expected = "\tsub\t" + std::to_string(sub.st_size + 5) + "\n\t\tfive\t5";
+        QVERIFY2(memoBytes(form).find(expected) != std::string::npos, memoBytes(form).c_str());
+    }
+
+    // 含める…'s item says how many patterns are set, as 除外…'s does.
+    void includeLineCounts()
+    {
+        TForm1 form;
+        MainMenu& menu = *form.MainMenu1;
+        QCOMPARE(menu.includesAction->text(), QStringLiteral("含める…"));
+        form.options().setIncludeLine(QStringLiteral(" *.pdf ; ;*.xlsx"));
+        QCOMPARE(form.options().includes(), (std::vector<std::string>{"*.pdf", "*.xlsx"}));
+        QCOMPARE(menu.includesAction->text(), QStringLiteral("含める…（2 件）"));
+        QCOMPARE(form.options().includeLine(), QStringLiteral("*.pdf;*.xlsx"));
+    }
+
     void excludeLine_data()
     {
         QTest::addColumn<QString>("typed");
@@ -613,7 +661,7 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         for (const char* change : {"拡張子を除く", "フォルダ－のみ", "名前順", "除外", "深さ", "フォルダー名に「/」",
-                                   "罫線", "サイズ欄", "更新日時欄", "フォルダー内の数"})
+                                   "罫線", "サイズ欄", "更新日時欄", "フォルダー内の数", "フォルダーの合計サイズ", "含める"})
             QTest::newRow(change) << QString::fromUtf8(change);
     }
 
@@ -642,6 +690,8 @@ private slots:
             {QStringLiteral("サイズ欄"), [&] { form.MainMenu1->bytesSizeAction->trigger(); }},
             {QStringLiteral("更新日時欄"), [&] { form.MainMenu1->dateAction->trigger(); }},
             {QStringLiteral("フォルダー内の数"), [&] { form.MainMenu1->countsAction->trigger(); }},
+            {QStringLiteral("フォルダーの合計サイズ"), [&] { form.MainMenu1->apparentTotalsAction->trigger(); }},
+            {QStringLiteral("含める"), [&] { form.options().setIncludeLine(QStringLiteral("*.txt")); }},
         };
         QSignalSpy finished(feedOf(form), &ListingFeed::finished);
         changes.at(change)();

@@ -74,11 +74,12 @@ private slots:
             form.MainMenu1->nameOrderAction->trigger();
             form.options().setExcludeLine(QStringLiteral(".git;node_modules;*.tmp;日本語*"));
             form.options().setMaxDepth(3);
+            form.options().setIncludeLine(QStringLiteral("*.txt;資料*"));
             for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                                   form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
                                   form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
                                   form.MainMenu1->oneFileSystemAction, form.MainMenu1->linksOnceAction, form.MainMenu1->noHiddenAction,
-                                  form.MainMenu1->gitignoreAction})
+                                  form.MainMenu1->gitignoreAction, form.MainMenu1->diskTotalsAction})
                 item->trigger();
             form.options().setIgnoreCase(!listing::kIgnoreCaseByDefault);
             form.options().setLastFolder(dir.path());
@@ -109,6 +110,7 @@ private slots:
         QVERIFY(form.MainMenu1->nameOrderAction->isChecked());
         QCOMPARE(form.options().excludeLine(), QStringLiteral(".git;node_modules;*.tmp;日本語*"));
         QCOMPARE(form.options().maxDepth(), 3u);
+        QCOMPARE(form.options().includeLine(), QStringLiteral("*.txt;資料*"));
         const listing::ListingOptions& lines = form.options().listingOptions();
         QVERIFY(lines.markFolders && lines.treeLines && lines.date && lines.counts && lines.summary);
         QVERIFY(lines.oneFileSystem);
@@ -116,11 +118,12 @@ private slots:
         QVERIFY(lines.noHidden && lines.gitignore);
         QCOMPARE(lines.ignoreCase, !listing::kIgnoreCaseByDefault);
         QCOMPARE(lines.size, listing::SizeColumn::Short);
+        QCOMPARE(lines.folderTotals, listing::FolderTotals::Disk);
         for (QAction* item : {form.MainMenu1->markFoldersAction, form.MainMenu1->treeLinesAction,
                               form.MainMenu1->shortSizeAction, form.MainMenu1->dateAction,
                               form.MainMenu1->countsAction, form.MainMenu1->summaryAction,
                               form.MainMenu1->oneFileSystemAction, form.MainMenu1->linksOnceAction, form.MainMenu1->noHiddenAction,
-                              form.MainMenu1->gitignoreAction})
+                              form.MainMenu1->gitignoreAction, form.MainMenu1->diskTotalsAction})
             QVERIFY(item->isChecked());
         QCOMPARE(form.options().lastFolder(), dir.path());
         QCOMPARE(form.SaveDialog1.FileName, dir.path() + "/一覧.txt");

@@ -7,6 +7,7 @@
 #include "Check.h"
 #include "CollectingSink.h"
 #include "FolderWalk.h"
+#include "SubtreeHold.h"
 
 #include <windows.h>
 
@@ -293,6 +294,51 @@ void leftOut()
     }
 }
 
+// Folder totals from the find data: a folder's total is its files' sizes
+// (a folder's own size is 0 on Windows), a file with two hard links counts
+// once, in the first folder that reaches it; with the allocated sizes a
+// file's cell and its folder's total agree.
+void folderTotals()
+{
+    const std::string root = freshFolder("walk-totals");
+    CHECK(makeFolder(root + "\\a"));
+    CHECK(makeFolder(root + "\\b"));
+    CHECK(writeFile(root + "\\a\\five.txt", "12345"));
+    CHECK(writeFile(root + "\\a\\big.bin", std::string(3000, 'b')));
+    CHECK(writeFile(root + "\\b\\seven.txt", "1234567"));
+    const bool linked = ::CreateHardLinkW(wide(root + "\\b\\again.bin").c_str(),
+                                          wide(root + "\\a\\big.bin").c_str(), nullptr);
+    for (const listing::FolderTotals mode : {listing::FolderTotals::Apparent, listing::FolderTotals::Disk}) {
+        listing::ListingOptions options = unitOptions("\t", false);
+        options.order = listing::NameOrder::Natural;
+        options.size = listing::SizeColumn::Bytes;
+        options.folderTotals = mode;
+        CollectingSink sink;
+        sink.setOptions(options);
+        listing::SubtreeHold::Settings settings;
+        settings.totals = true;
+        listing::SubtreeHold hold(settings, sink);
+        const listing::WalkResult result = listing::walkFolder(root, options, {}, hold);
+        hold.finish(true, result.rootSize);
+        CHECK(hold.rootTotalComplete());
+        // "\tname\tcell" per line: a, its files, b, its files.
+        std::vector<std::uint64_t> cells;
+        for (const std::string& line : sink.lines)
+            cells.push_back(std::strtoull(line.substr(line.rfind('\t') + 1).c_str(), nullptr, 10));
+        const std::size_t expected = linked ? 6 : 5;
+        CHECK(cells.size() == expected);
+        if (cells.size() != expected)
+            continue;
+        // a: big.bin, five.txt; b: (again.bin,) seven.txt, again counted in a only.
+        CHECK(cells[0] == cells[1] + cells[2]);
+        CHECK(cells[3] == cells[cells.size() - 1]);
+        if (mode == listing::FolderTotals::Apparent) {
+            CHECK(cells[0] == 3005);
+            CHECK(cells[3] == 7);
+        }
+    }
+}
+
 int main()
 {
     enumerationOrderAndNames();
@@ -302,5 +348,6 @@ int main()
     rootForms();
     lineOptions();
     leftOut();
+    folderTotals();
     return finish("folderwalk_windows_test");
 }

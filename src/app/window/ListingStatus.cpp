@@ -96,6 +96,8 @@ QString listingOptions(const listing::ListingOptions& options)
         parts << QStringLiteral("除外 %1 件").arg(count(options.excludes.size()));
     if (options.maxDepth != 0)
         parts << QStringLiteral("深さ %1").arg(count(options.maxDepth));
+    if (!options.includes.empty())
+        parts << QStringLiteral("含める %1 件").arg(count(options.includes.size()));
     return parts.join(u'・');
 }
 

@@ -136,6 +136,7 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     foldersFirstAction = addToggle(orderMenu, QStringLiteral("foldersFirstAction"), QStringLiteral("フォルダーを先に"),
                                    &WindowOptions::setFoldersFirst);
     excludesAction = addCommand(viewMenu, QStringLiteral("excludesAction"), QStringLiteral("除外…"));
+    includesAction = addCommand(viewMenu, QStringLiteral("includesAction"), QStringLiteral("含める…"));
     depthAction = addCommand(viewMenu, QStringLiteral("depthAction"), QStringLiteral("深さの上限…"));
     fileLimitAction = addCommand(viewMenu, QStringLiteral("fileLimitAction"), QStringLiteral("項目数の上限…"));
     viewMenu->addSeparator();
@@ -204,6 +205,24 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
                                &WindowOptions::setNoHidden);
     gitignoreAction = addToggle(viewMenu, QStringLiteral("gitignoreAction"), QStringLiteral(".gitignore を守る"),
                                 &WindowOptions::setGitignore);
+    totalsMenu = viewMenu->addMenu(QStringLiteral("フォルダーの合計サイズ"));
+    totalsMenu->setObjectName(QStringLiteral("totalsMenu"));
+    totalsGroup_ = new QActionGroup(this);
+    totalsGroup_->setExclusive(true);
+    noTotalsAction = addCommand(totalsMenu, QStringLiteral("noTotalsAction"), QStringLiteral("なし"));
+    apparentTotalsAction = addCommand(totalsMenu, QStringLiteral("apparentTotalsAction"),
+                                      QStringLiteral("ファイルのサイズ"));
+    diskTotalsAction = addCommand(totalsMenu, QStringLiteral("diskTotalsAction"),
+                                  QStringLiteral("ディスク上のサイズ"));
+    for (QAction* action : {noTotalsAction, apparentTotalsAction, diskTotalsAction}) {
+        action->setCheckable(true);
+        totalsGroup_->addAction(action);
+    }
+    connect(totalsGroup_, &QActionGroup::triggered, this, [this](QAction* chosen) {
+        options_.setFolderTotals(chosen == diskTotalsAction       ? listing::FolderTotals::Disk
+                                 : chosen == apparentTotalsAction ? listing::FolderTotals::Apparent
+                                                                  : listing::FolderTotals::None);
+    });
     viewMenu->addSeparator();
     relistAction = addCommand(viewMenu, QStringLiteral("relistAction"), QStringLiteral("再作成"),
                               QKeySequence(Qt::Key_F5));
@@ -212,6 +231,10 @@ MainMenu::MainMenu(WindowOptions& options, QsciScintilla* textBox, QWidget* pare
     monospaceAction = addCommand(viewMenu, QStringLiteral("monospaceAction"), QStringLiteral("等幅フォント"));
     monospaceAction->setCheckable(true);
     connectCommand(excludesAction, this, [this] { editExcludes(); });
+    connectCommand(includesAction, this, [this] {
+        if (const auto line = askIncludeLine(parentWidget(), options_.includeLine()))
+            options_.setIncludeLine(*line);
+    });
     connectCommand(depthAction, this, [this] { editDepthLimit(); });
     connectCommand(fileLimitAction, this, [this] { editFileLimit(); });
     // The options may change elsewhere too (the settings file).
@@ -357,9 +380,19 @@ void MainMenu::showOptions()
                                                            : QStringLiteral("リンク"));
     noHiddenAction->setChecked(options_.noHidden());
     gitignoreAction->setChecked(options_.gitignore());
+    const listing::FolderTotals totals = options_.folderTotals();
+    noTotalsAction->setChecked(totals == listing::FolderTotals::None);
+    apparentTotalsAction->setChecked(totals == listing::FolderTotals::Apparent);
+    diskTotalsAction->setChecked(totals == listing::FolderTotals::Disk);
+    totalsMenu->setTitle(totals == listing::FolderTotals::Apparent ? QStringLiteral("フォルダーの合計サイズ（ファイルのサイズ）")
+                         : totals == listing::FolderTotals::Disk   ? QStringLiteral("フォルダーの合計サイズ（ディスク上のサイズ）")
+                                                                   : QStringLiteral("フォルダーの合計サイズ"));
     const std::size_t excludes = options_.excludes().size();
     excludesAction->setText(excludes == 0 ? QStringLiteral("除外…")
                                           : QStringLiteral("除外…（%1 件）").arg(status::count(excludes)));
+    const std::size_t includes = options_.includes().size();
+    includesAction->setText(includes == 0 ? QStringLiteral("含める…")
+                                          : QStringLiteral("含める…（%1 件）").arg(status::count(includes)));
     const unsigned depth = options_.maxDepth();
     depthAction->setText(depth == 0 ? QStringLiteral("深さの上限…")
                                     : QStringLiteral("深さの上限…（%1）").arg(status::count(depth)));

@@ -90,6 +90,11 @@ public:
     QAction* showLinksAction = nullptr;     // 入らない
     QAction* noHiddenAction = nullptr;      // 隠しファイルを除く
     QAction* gitignoreAction = nullptr;     // .gitignore を守る
+    QAction* includesAction = nullptr;       // 含める…
+    QMenu* totalsMenu = nullptr;             // フォルダーの合計サイズ ▸
+    QAction* noTotalsAction = nullptr;       // なし
+    QAction* apparentTotalsAction = nullptr; // ファイルのサイズ
+    QAction* diskTotalsAction = nullptr;     // ディスク上のサイズ
     QAction* relistAction = nullptr;           // 再作成 F5
     // How the box draws, not what it lists: checkable, off by default.
     QAction* monospaceAction = nullptr; // 等幅フォント
@@ -119,6 +124,7 @@ private:
     QActionGroup* sizeGroup_ = nullptr;
     QActionGroup* linksGroup_ = nullptr;
     QActionGroup* timeStyleGroup_ = nullptr;
+    QActionGroup* totalsGroup_ = nullptr;
 };
 
 // The text of バージョン情報: the program's name and version, and the Qt and

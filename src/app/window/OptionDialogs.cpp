@@ -38,6 +38,24 @@ std::optional<ExcludeAnswer> askExcludeLine(QWidget* parent, const ExcludeAnswer
     return ExcludeAnswer{dialog.textValue(), ignoreCase->isChecked()};
 }
 
+std::optional<QString> askIncludeLine(QWidget* parent, const QString& current)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("IncludeDialog"));
+    dialog.setWindowTitle(QStringLiteral("含める"));
+    dialog.setLabelText(QStringLiteral(
+        "一覧に入れるファイルの名前を「;」で区切って入力してください（* ? [ ] が使えます）。\n"
+        "合うファイルのないフォルダーは一覧に入りません。空なら、すべてを入れます。\n"
+        "例: *.pdf;*.xlsx\n"
+        "次の一覧から有効になります。"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(current);
+    dialog.resize(480, dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
 std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current)
 {
     QInputDialog dialog(parent);

@@ -15,6 +15,8 @@ struct ExcludeAnswer {
     bool ignoreCase = false;
 };
 std::optional<ExcludeAnswer> askExcludeLine(QWidget* parent, const ExcludeAnswer& current);
+// 含める: one line of name patterns separated by ";", as 除外's.
+std::optional<QString> askIncludeLine(QWidget* parent, const QString& current);
 // 深さの上限: levels listed below the root, 0 for no limit.
 std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current);
 // 項目数の上限: the entries a folder may hold and still be listed whole, 0

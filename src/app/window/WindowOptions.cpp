@@ -67,6 +67,20 @@ void WindowOptions::setExcludeLine(const QString& line)
     emit changed();
 }
 
+QString WindowOptions::includeLine() const
+{
+    return fromNativePath(listing::joinExcludes(options_.includes));
+}
+
+void WindowOptions::setIncludeLine(const QString& line)
+{
+    std::vector<std::string> patterns = listing::splitExcludes(nativePathString(line));
+    if (patterns == options_.includes)
+        return;
+    options_.includes = std::move(patterns);
+    emit changed();
+}
+
 void WindowOptions::setMaxDepth(unsigned depth)
 {
     if (depth == options_.maxDepth)
@@ -102,7 +116,10 @@ void WindowOptions::setTreeLines(bool on)
 
 void WindowOptions::setSizeColumn(listing::SizeColumn form)
 {
-    if (assign(options_.size, form))
+    bool changedTotals = false;
+    if (form == listing::SizeColumn::None)
+        changedTotals = assign(options_.folderTotals, listing::FolderTotals::None);
+    if (assign(options_.size, form) || changedTotals)
         emit changed();
 }
 
@@ -175,6 +192,15 @@ void WindowOptions::setFileLimit(unsigned limit)
 void WindowOptions::setTimeStyle(listing::TimeStyle style)
 {
     if (assign(options_.timeStyle, style))
+        emit changed();
+}
+
+void WindowOptions::setFolderTotals(listing::FolderTotals totals)
+{
+    bool changedSize = false;
+    if (totals != listing::FolderTotals::None && options_.size == listing::SizeColumn::None)
+        changedSize = assign(options_.size, listing::SizeColumn::Bytes);
+    if (assign(options_.folderTotals, totals) || changedSize)
         emit changed();
 }
 

@@ -88,6 +88,15 @@ public:
     listing::TimeStyle timeStyle() const { return options_.timeStyle; }
     void setTimeStyle(listing::TimeStyle style);
 
+    // Folder totals show in the size column: turning them on turns the
+    // column on (bytes), turning the column off turns them off.
+    listing::FolderTotals folderTotals() const { return options_.folderTotals; }
+    void setFolderTotals(listing::FolderTotals totals);
+    // Include patterns as one line, as the exclusions' (含める…).
+    const std::vector<std::string>& includes() const { return options_.includes; }
+    QString includeLine() const;
+    void setIncludeLine(const QString& line);
+
     // The folder of the last listing, where the folder chooser opens and what
     // 再作成 lists; empty when there is none.
     QString lastFolder() const { return lastFolder_; }

@@ -54,6 +54,11 @@ const QString kIso = QStringLiteral("iso");
 const QString kSizeNone = QStringLiteral("none");
 const QString kSizeBytes = QStringLiteral("bytes");
 const QString kSizeShort = QStringLiteral("short");
+const QString kFolderTotals = QStringLiteral("lines/du");
+const QString kIncludes = QStringLiteral("listing/includes");
+const QString kTotalsNone = QStringLiteral("none");
+const QString kTotalsApparent = QStringLiteral("apparent");
+const QString kTotalsDisk = QStringLiteral("disk");
 
 // What a value needs to be taken: strings as QSettings writes them, so that
 // a hand-edited or damaged file never turns into a surprising state.
@@ -159,6 +164,8 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
     }
     if (const auto excludes = readString(settings, kExcludes))
         options.setExcludeLine(*excludes);
+    if (const auto includes = readString(settings, kIncludes))
+        options.setIncludeLine(*includes);
     if (const auto depth = readInteger(settings, kMaxDepth, 0, INT_MAX))
         options.setMaxDepth(static_cast<unsigned>(*depth));
 
@@ -210,6 +217,15 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
         else if (*style == kIso)
             options.setTimeStyle(listing::TimeStyle::Iso);
     }
+    // After the size column: totals need it, and it was stored with them.
+    if (const auto totals = readString(settings, kFolderTotals)) {
+        if (*totals == kTotalsNone)
+            options.setFolderTotals(listing::FolderTotals::None);
+        else if (*totals == kTotalsApparent)
+            options.setFolderTotals(listing::FolderTotals::Apparent);
+        else if (*totals == kTotalsDisk)
+            options.setFolderTotals(listing::FolderTotals::Disk);
+    }
 
     if (const auto folder = readString(settings, kLastFolder))
         options.setLastFolder(*folder);
@@ -228,6 +244,7 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
                               : order == listing::NameOrder::Date  ? kDateOrder
                                                                    : kEnumeration);
     settings.setValue(kExcludes, options.excludeLine());
+    settings.setValue(kIncludes, options.includeLine());
     settings.setValue(kMaxDepth, QString::number(options.maxDepth()));
     settings.setValue(kOneFileSystem, options.oneFileSystem());
     const listing::LinkMode links = options.links();
@@ -254,6 +271,10 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
     settings.setValue(kDateColumn, options.dateColumn());
     settings.setValue(kCounts, options.counts());
     settings.setValue(kSummary, options.summary());
+    const listing::FolderTotals totals = options.folderTotals();
+    settings.setValue(kFolderTotals, totals == listing::FolderTotals::Apparent ? kTotalsApparent
+                                     : totals == listing::FolderTotals::Disk   ? kTotalsDisk
+                                                                               : kTotalsNone);
 
     settings.setValue(kLastFolder, options.lastFolder());
 }
