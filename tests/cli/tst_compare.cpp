@@ -429,7 +429,7 @@ void CompareTest::listingsInAnotherOrderCompare()
     QCOMPARE(readFile(t.beside("changes.txt")), savedFormOf("+ b/w\n追加 1、削除 0、変更 0\n"));
     const PrintRun csv = print({"--compare", "--format=csv", q(t.beside("sorted.json"))});
     QCOMPARE(csv.out, QByteArray("change,path,path_bytes,kind,size_before,size_after,modified_before,modified_after,"
-                                 "files,folders\r\nadded,b/w,,file,,3,,1700000000,,\r\n"));
+                                 "files,folders,link_target_before,link_target_after\r\nadded,b/w,,file,,3,,1700000000,,,,\r\n"));
 }
 
 // A listing that records its options is compared with its folder listed
