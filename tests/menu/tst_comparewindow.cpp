@@ -91,6 +91,15 @@ void CompareWindowTest::changes()
     QCOMPARE(box.shown, !errors.isEmpty());
     if (box.shown)
         QVERIFY2(box.text.contains(QString::fromUtf8(errors).trimmed()), qPrintable(box.text));
+    // A comparison's lines name changes, not entries of a tree: none has a
+    // path, and パスをコピー stays disabled.
+    const long lines = memo->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    for (long line = 0; line < lines; ++line) {
+        memo->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, line);
+        QTest::qWait(10); // for the caret's report, which updates the path
+        QVERIFY2(form.wherePath().isEmpty(), qPrintable(QString::number(line) + ": " + form.wherePath().path));
+        QVERIFY(!form.findChild<QAction*>("copyPathAction")->isEnabled());
+    }
     ::chmod(t.at("locked").c_str(), 0755);
 }
 

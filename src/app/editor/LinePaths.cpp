@@ -240,6 +240,10 @@ LinePath LinePaths::pathOf(long line)
         out.fromEditedText = fromEditedText;
         return out;
     };
+    // A line the listing wrote that names no entry (a crowded folder's
+    // count, a comparison's line) has no path.
+    if (names_ && names_->isNotEntry(line))
+        return {};
     const unsigned own = level(line);
     if (own == 0) {
         // The root line holds the listed folder's path; any other line
@@ -269,7 +273,7 @@ LinePath LinePaths::pathOf(long line)
         if (v == 0 && l != 0)
             continue;
         if (v < current) {
-            if (names_ && names_->isTyped(l))
+            if (names_ && (names_->isTyped(l) || names_->isNotEntry(l)))
                 continue;
             ancestors.push_back(l);
             current = v;

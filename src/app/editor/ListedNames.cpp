@@ -65,6 +65,20 @@ bool ListedNames::isTyped(long line)
     return inListing() && store_.isTyped(line);
 }
 
+void ListedNames::addNotEntries(long first, long last)
+{
+    settle();
+    if (!inListing())
+        return;
+    store_.addNotEntries(first, last);
+}
+
+bool ListedNames::isNotEntry(long line)
+{
+    settle();
+    return inListing() && store_.isNotEntry(line);
+}
+
 void ListedNames::setAppending(bool on)
 {
     settle();

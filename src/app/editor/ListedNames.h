@@ -47,6 +47,13 @@ public:
     Origin realName(long line, std::string_view shown, std::string& name);
     // Whether line was not written by the listing (false without one).
     bool isTyped(long line);
+    // Lines first..last, appended by the listing (addWritten), name no
+    // entry: the lines of a comparison (比較…), which the window's box holds
+    // as it holds a listing.
+    void addNotEntries(long first, long last);
+    // Whether line was written as one that names no entry (a crowded
+    // folder's "…（N 件、省略）", a comparison's line).
+    bool isNotEntry(long line);
 
 private:
     void aboutToChange(long position, long removed, long inserted);

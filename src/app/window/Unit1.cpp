@@ -41,6 +41,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <system_error>
 
 TForm1* Form1 = nullptr;
@@ -363,6 +364,9 @@ void TForm1::compareWithListing()
     // the last folder over the comparison (F5 still does).
     listedOptions_.reset();
     Memo1->clear();
+    // Its lines are kept as a listing's are, each one naming no entry, so
+    // that none is taken for a line of a tree.
+    listedNames_->beginListing();
     try {
         comparison_->start(std::move(old), options_.listingOptions());
     } catch (const std::system_error& e) {
@@ -376,8 +380,17 @@ void TForm1::compareWithListing()
 
 void TForm1::comparisonProgressed()
 {
-    if (const std::string text = comparison_->takeText(); !text.empty())
+    if (const std::string text = comparison_->takeText(); !text.empty()) {
+        listedNames_->setAppending(true);
         Memo1->append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        listedNames_->setAppending(false);
+        // The text ends with its line break: its lines end one before the
+        // box's last, empty line.
+        const long lines = long(std::count(text.begin(), text.end(), '\n'));
+        const long first = long(Memo1->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)) - 1 - lines;
+        listedNames_->addWritten(first, first + lines - 1);
+        listedNames_->addNotEntries(first, first + lines - 1);
+    }
     if (comparison_->isRunning())
         statusLine_->setSaveNote({StatusLine::SaveNote::Kind::Comparing, {}, 0,
                                   QString::fromStdString(listing::changeTotalsLine(comparison_->totals()))});
