@@ -173,7 +173,10 @@ private:
         c.path = path;
         c.depth = depth;
         c.kind = e.kind;
-        (what == Change::What::Added ? c.sizeAfter : c.sizeBefore) = e.size;
+        // A folder's own size (a listing in size order records it) is not
+        // what it holds: a folder change has none.
+        (what == Change::What::Added ? c.sizeAfter : c.sizeBefore)
+            = e.kind == EntryKind::File ? e.size : WalkEntry::kUnknown;
         (what == Change::What::Added ? c.modifiedAfter : c.modifiedBefore) = e.modified;
         if (e.kind == EntryKind::Folder && e.entered) {
             std::vector<std::vector<SavedEntry>> stack(1);

@@ -66,6 +66,7 @@ private slots:
     void changes();
     void listingsInAnotherOrderCompare();
     void olderListingTakesTheCommandLinesOptions();
+    void folderChangesHaveNoOwnSize();
 };
 
 void CompareTest::jsonRecordsItsOptions()
@@ -461,6 +462,24 @@ void CompareTest::olderListingTakesTheCommandLinesOptions()
     const PrintRun back = print({"--from", q(t.beside("older.json"))});
     QCOMPARE(back.exitCode, 0);
     QCOMPARE(back.out, QByteArray::fromStdString(t.root) + "\n\ta\n");
+}
+
+// A listing in size order records a folder's own size; a folder added or
+// removed is still told by what it holds, not by that size.
+void CompareTest::folderChangesHaveNoOwnSize()
+{
+    OpenTree t;
+    QVERIFY(makeDir(t.at("gone")) && file(t.at("gone/in")));
+    const PrintRun old = print({"--format=json", "--sort=size", "--date", q(t.root)});
+    QVERIFY(old.out.contains(R"({"name":"gone","kind":"folder","size":)"));
+    QVERIFY(makeFile(t.beside("old.json"), old.out));
+    QVERIFY(::unlink(t.at("gone/in").c_str()) == 0 && ::rmdir(t.at("gone").c_str()) == 0);
+    const PrintRun json = print({"--compare", "--format=json", q(t.beside("old.json"))});
+    QCOMPARE(json.exitCode, 1);
+    const QJsonArray changes = QJsonDocument::fromJson(json.out).object().value("changes").toArray();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes[0].toObject().value("change").toString(), QString("removed"));
+    QVERIFY(!changes[0].toObject().contains("size_before"));
 }
 
 QTEST_GUILESS_MAIN(CompareTest)
