@@ -79,6 +79,20 @@ bool ListedNames::isNotEntry(long line)
     return inListing() && store_.isNotEntry(line);
 }
 
+void ListedNames::addWholePaths(long first, long last)
+{
+    settle();
+    if (!inListing())
+        return;
+    store_.addWholePaths(first, last);
+}
+
+bool ListedNames::holdsWholePath(long line)
+{
+    settle();
+    return inListing() && store_.holdsWholePath(line);
+}
+
 void ListedNames::setAppending(bool on)
 {
     settle();

@@ -13,6 +13,7 @@ void RealNameStore::clear()
     edited_.clear();
     written_.clear();
     notEntries_.clear();
+    wholePaths_.clear();
 }
 
 long RealNameStore::lastLine() const
@@ -113,6 +114,7 @@ void RealNameStore::insertLines(long at, long n)
     edited_.insertLines(at, n);
     written_.insertLines(at, n);
     notEntries_.insertLines(at, n);
+    wholePaths_.insertLines(at, n);
 }
 
 void RealNameStore::removeLines(long first, long last)
@@ -164,6 +166,7 @@ void RealNameStore::removeLines(long first, long last)
     edited_.removeLines(first, last);
     written_.removeLines(first, last);
     notEntries_.removeLines(first, last);
+    wholePaths_.removeLines(first, last);
 }
 
 void RealNameStore::markEdited(long first, long last)

@@ -45,6 +45,9 @@ public:
     // Lines first..last, written by the listing (or a comparison), name no
     // entry: they have no path, and root nothing.
     void addNotEntries(long first, long last) { notEntries_.add(first, last); }
+    // Lines first..last hold, as their real name, their entry's whole path
+    // (a comparison's lines, whose text is relative to the compared folder).
+    void addWholePaths(long first, long last) { wholePaths_.add(first, last); }
 
     // What the text's changes do to the lines (numbers as they are before
     // the change): n lines come in before line at; lines first..last go.
@@ -60,6 +63,7 @@ public:
     bool isEdited(long line) const { return edited_.contains(line); }
     bool isTyped(long line) const { return !written_.contains(line); }
     bool isNotEntry(long line) const { return notEntries_.contains(line); }
+    bool holdsWholePath(long line) const { return wholePaths_.contains(line); }
 
 private:
     // One batch's suffixed lines (or part of them, once lines are inserted
@@ -86,4 +90,5 @@ private:
     LineRanges edited_;
     LineRanges written_;
     LineRanges notEntries_;
+    LineRanges wholePaths_;
 };
