@@ -190,11 +190,16 @@ int runPrint(const std::vector<std::string>& args)
 
     // --- Read back: --from ---
     std::shared_ptr<listing::SavedListing> saved;
+    listing::ListingOptions listed = options.listing;
     if (options.from) {
         std::string message;
         saved = openSavedListing(*options.from, message);
         if (!saved) {
             writeError(message);
+            return kExitFailure;
+        }
+        if (const std::string why = listing::fitToSavedListing(saved->root(), listed); !why.empty()) {
+            writeError(shown(*options.from) + ": " + why);
             return kExitFailure;
         }
     }
@@ -225,7 +230,7 @@ int runPrint(const std::vector<std::string>& args)
         }
     }
     Destination destination(file ? &*file : nullptr);
-    listing::ListingRequest request{root, options.listing, listingFormat};
+    listing::ListingRequest request{root, listed, listingFormat};
     request.rootOpenPath = where.openBy;
     request.savedListing = saved;
 

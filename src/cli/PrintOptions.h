@@ -42,9 +42,12 @@ struct PrintOptions {
     // --compare OLD [NEW]: each a saved JSON listing or a folder.
     bool compare = false;
     std::vector<std::string> compared;
-    // The command line named a folder-only option (--folders-only, --sort,
-    // --exclude, --max-depth, --keep-extensions, -x): a listing made now for
-    // a comparison takes them over the old listing's.
+    // The command line named an option that changes what is listed
+    // (--folders-only, --sort, --exclude, --max-depth, --keep-extensions,
+    // -x, --links, --ignore-case/--case-sensitive, --no-hidden, --gitignore,
+    // --file-limit): a listing made now for a comparison is made with the
+    // command line's options instead of the old listing's. --reverse,
+    // --folders-first and --time-style change no entry a comparison sees.
     bool listingOptionsGiven = false;
     // --- end of read back and compare ---
 };

@@ -52,7 +52,8 @@ void appendGrouped(std::string& out, std::uint64_t n)
 }
 
 // What a line shows of a change after its path: a folder's contents, a
-// changed file's size and date before → after.
+// changed file's size and date before → after, a changed link's target
+// before → after ("-> 前 → 後"; "（なし）" for no link).
 class ChangeText {
 public:
     explicit ChangeText(SizeColumn form) : form_(form) {}
@@ -75,17 +76,34 @@ public:
         }
         if (c.what != Change::What::Changed)
             return;
-        out += separator;
-        appendSizeCell(out, c.sizeBefore);
-        out += kArrow;
-        appendSizeCell(out, c.sizeAfter);
-        out += separator;
-        date_.append(out, c.modifiedBefore);
-        out += kArrow;
-        date_.append(out, c.modifiedAfter);
+        if (c.kind == EntryKind::File) {
+            out += separator;
+            appendSizeCell(out, c.sizeBefore);
+            out += kArrow;
+            appendSizeCell(out, c.sizeAfter);
+            out += separator;
+            date_.append(out, c.modifiedBefore);
+            out += kArrow;
+            date_.append(out, c.modifiedAfter);
+        }
+        if (c.linkChanged) {
+            out += separator;
+            out += "-> ";
+            appendTarget(out, c.linkTargetBefore);
+            out += kArrow;
+            appendTarget(out, c.linkTargetAfter);
+        }
     }
 
 private:
+    static void appendTarget(std::string& out, std::string_view target)
+    {
+        if (target.empty())
+            out += "（なし）";
+        else
+            appendDisplayName(out, target);
+    }
+
     void appendSizeCell(std::string& out, std::int64_t size)
     {
         if (size < 0)
@@ -208,13 +226,15 @@ void appendNumberCell(std::string& out, std::int64_t value)
 }
 
 // CSV: change,path,path_bytes,kind,size_before,size_after,modified_before,
-// modified_after,files,folders; the path as on disk (U+FFFD where it is not
-// UTF-8, its bytes in path_bytes then).
+// modified_after,files,folders,link_target_before,link_target_after; the
+// path as on disk (U+FFFD where it is not UTF-8, its bytes in path_bytes
+// then); the targets only for a changed link.
 class CsvChanges final : public ChangeWriter {
 public:
     void begin(std::string_view, std::string_view, std::string& out) override
     {
-        out += "change,path,path_bytes,kind,size_before,size_after,modified_before,modified_after,files,folders\r\n";
+        out += "change,path,path_bytes,kind,size_before,size_after,modified_before,modified_after,files,folders,"
+               "link_target_before,link_target_after\r\n";
     }
     void change(const Change& c, std::string& out) override
     {
@@ -239,6 +259,18 @@ public:
             out += std::to_string(c.files) + "," + std::to_string(c.folders);
         else
             out += ',';
+        out += ',';
+        if (c.linkChanged) {
+            std::string target;
+            appendValidUtf8(target, c.linkTargetBefore);
+            appendCsvField(out, target);
+            out += ',';
+            target.clear();
+            appendValidUtf8(target, c.linkTargetAfter);
+            appendCsvField(out, target);
+        } else {
+            out += ',';
+        }
         out += "\r\n";
     }
     void end(const CompareTotals&, std::string&) override {}
@@ -282,6 +314,12 @@ public:
         number("modified_after", c.modifiedAfter);
         if (c.kind == EntryKind::Folder && c.what != Change::What::Changed)
             out += ",\"files\":" + std::to_string(c.files) + ",\"folders\":" + std::to_string(c.folders);
+        if (c.linkChanged) {
+            out += ",\"link_target_before\":";
+            appendText(out, c.linkTargetBefore);
+            out += ",\"link_target_after\":";
+            appendText(out, c.linkTargetAfter);
+        }
         out += '}';
     }
     void end(const CompareTotals& totals, std::string& out) override
@@ -362,12 +400,16 @@ public:
         e.rawName = names.back();
         e.shownName = shown;
         e.kind = c.kind;
-        if (c.kind == EntryKind::Folder) {
+        if (c.kind == EntryKind::Folder && c.what != Change::What::Changed) {
             e.counted = true;
             e.files = c.files;
             e.folders = c.folders;
         }
+        // A folder whose link changed: the changes below it come inside it.
+        e.entered = c.kind == EntryKind::Folder && c.what == Change::What::Changed;
         page_->entry(e, batch_);
+        if (e.entered)
+            open_.emplace_back(names.back());
         ++entries_;
         take(out);
     }

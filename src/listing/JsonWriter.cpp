@@ -24,6 +24,7 @@
 
 #include "FormatText.h"
 #include "FormatWriters.h"
+#include "OptionWords.h"
 #include "ReportText.h"
 
 #include <vector>
@@ -57,11 +58,13 @@ public:
         appendName(out, e.rawName, &e.shownName);
         const bool folder = e.kind == EntryKind::Folder;
         out += folder ? ",\"kind\":\"folder\"" : ",\"kind\":\"file\"";
-        if (options_.size != SizeColumn::None && !folder) {
+        // An order by size or date records what it went by (a folder's
+        // own size too), so that a read-back puts entries in the same order.
+        if ((options_.size != SizeColumn::None && !folder) || options_.order == NameOrder::Size) {
             out += ",\"size\":";
             appendNumberOrNull(out, e.size);
         }
-        if (options_.date) {
+        if (options_.date || options_.order == NameOrder::Date) {
             out += ",\"modified\":";
             appendNumberOrNull(out, e.modified);
         }
@@ -147,8 +150,9 @@ private:
             out += key;
             out += on ? "\":true" : "\":false";
         };
-        out += ",\"options\":{\"order\":";
-        out += options_.order == NameOrder::Natural ? "\"name\"" : "\"none\"";
+        out += ",\"options\":{\"order\":\"";
+        out += orderWord(options_.order);
+        out += "\"";
         flag("strip_extensions", options_.stripExtensions);
         flag("folders_only", options_.foldersOnly);
         out += ",\"excludes\":[";
@@ -160,13 +164,26 @@ private:
             appendJsonString(out, pattern);
         }
         out += "],\"max_depth\":" + std::to_string(options_.maxDepth);
-        out += ",\"size\":";
-        out += options_.size == SizeColumn::None ? "\"none\""
-            : options_.size == SizeColumn::Short ? "\"short\""
-                                                 : "\"bytes\"";
+        out += ",\"size\":\"";
+        out += sizeColumnWord(options_.size);
+        out += "\"";
         flag("date", options_.date);
         flag("counts", options_.counts);
         flag("one_file_system", options_.oneFileSystem);
+        // What links, patterns, hidden and ignored entries, the order's
+        // turns, crowded folders and the date's form did.
+        out += ",\"links\":\"";
+        out += linkModeWord(options_.links);
+        out += "\"";
+        flag("ignore_case", options_.ignoreCase);
+        flag("no_hidden", options_.noHidden);
+        flag("gitignore", options_.gitignore);
+        flag("reverse", options_.reverse);
+        flag("folders_first", options_.foldersFirst);
+        out += ",\"file_limit\":" + std::to_string(options_.fileLimit);
+        out += ",\"time_style\":\"";
+        out += timeStyleWord(options_.timeStyle);
+        out += "\"";
         out += "}";
     }
     // --- end of the options ---

@@ -86,6 +86,8 @@ void LinesWriter::end(const WalkEnd& end, Batch& out)
     // folder.
     if (!options_.summary || end.how != WalkEnd::How::Completed)
         return;
+    if (realNames_)
+        out.realNames.notEntries.push_back(std::uint32_t(out.lines));
     out.text += summaryLine(end, options_);
     out.text.push_back('\n');
     ++out.lines;
@@ -103,6 +105,8 @@ void LinesWriter::omitted(std::size_t depth, std::uint64_t entries, Batch& out)
     } else {
         out.text.append(unitIndent(depth));
     }
+    if (realNames_)
+        out.realNames.notEntries.push_back(std::uint32_t(out.lines)); // it names no entry
     out.text += omittedText(entries);
     out.text.push_back('\n');
     ++out.lines;

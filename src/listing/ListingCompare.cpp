@@ -91,7 +91,7 @@ public:
                     = a.size != WalkEntry::kUnknown && b.size != WalkEntry::kUnknown && a.size != b.size;
                 const bool timeDiffers = a.modified != WalkEntry::kUnknown && b.modified != WalkEntry::kUnknown
                     && a.modified != b.modified;
-                if (sizeDiffers || timeDiffers) {
+                if (sizeDiffers || timeDiffers || a.linkTarget != b.linkTarget) {
                     Change c;
                     c.what = Change::What::Changed;
                     c.path = path;
@@ -100,10 +100,23 @@ public:
                     c.sizeAfter = b.size;
                     c.modifiedBefore = a.modified;
                     c.modifiedAfter = b.modified;
+                    withLinks(c, a, b);
                     ++totals_.changed;
                     sink_.change(c);
                 }
                 continue;
+            }
+            // A folder's own size and time are no change; where it is
+            // reached through a link, the link's target is.
+            if (a.linkTarget != b.linkTarget) {
+                Change c;
+                c.what = Change::What::Changed;
+                c.path = path;
+                c.depth = depth;
+                c.kind = EntryKind::Folder;
+                withLinks(c, a, b);
+                ++totals_.changed;
+                sink_.change(c);
             }
             if (!comparable(a, b, path))
                 continue;
@@ -120,6 +133,13 @@ public:
     }
 
 private:
+    static void withLinks(Change& c, const SavedEntry& a, const SavedEntry& b)
+    {
+        c.linkChanged = a.linkTarget != b.linkTarget;
+        c.linkTargetBefore = a.linkTarget;
+        c.linkTargetAfter = b.linkTarget;
+    }
+
     // Whether the two folders' contents can be compared; says why not.
     bool comparable(const SavedEntry& a, const SavedEntry& b, std::string_view path)
     {
@@ -153,7 +173,10 @@ private:
         c.path = path;
         c.depth = depth;
         c.kind = e.kind;
-        (what == Change::What::Added ? c.sizeAfter : c.sizeBefore) = e.size;
+        // A folder's own size (a listing in size order records it) is not
+        // what it holds: a folder change has none.
+        (what == Change::What::Added ? c.sizeAfter : c.sizeBefore)
+            = e.kind == EntryKind::File ? e.size : WalkEntry::kUnknown;
         (what == Change::What::Added ? c.modifiedAfter : c.modifiedBefore) = e.modified;
         if (e.kind == EntryKind::Folder && e.entered) {
             std::vector<std::vector<SavedEntry>> stack(1);

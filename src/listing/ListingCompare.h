@@ -8,7 +8,8 @@
 // Added or removed: an entry on one side only; a folder so is one change,
 // with what it holds, and counts for itself and everything below it.
 // Changed: a file whose size or modification time differs (where both
-// listings hold it). An entry whose kind changed is a removal and an
+// listings hold it), or a link (to a file or a folder) whose target
+// differs, or an entry that became a link or stopped being one. An entry whose kind changed is a removal and an
 // addition. A folder's own size and time are no change: its contents speak
 // for it. A folder not read on a side (or read on one side only) is not
 // compared below; the sink hears of it.
@@ -35,6 +36,10 @@ struct Change {
     std::int64_t sizeAfter = WalkEntry::kUnknown;
     std::int64_t modifiedBefore = WalkEntry::kUnknown;
     std::int64_t modifiedAfter = WalkEntry::kUnknown;
+    // Changed: the link's target differs (either may be empty: no link).
+    bool linkChanged = false;
+    std::string_view linkTargetBefore;
+    std::string_view linkTargetAfter;
     // A folder added or removed: the files and folders on all levels below it.
     std::uint64_t files = 0;
     std::uint64_t folders = 0;

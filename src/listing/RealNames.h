@@ -45,14 +45,18 @@ struct RealNames {
     // The suffixes numbered in this batch, in number order, following those
     // of the listing's earlier batches.
     std::vector<std::string> newSuffixes;
+    // Lines that name no entry (a crowded folder's "…（N 件、省略）", the
+    // summary), ascending: they have no path.
+    std::vector<std::uint32_t> notEntries;
 
-    bool empty() const { return suffixed.empty() && pooled.empty() && newSuffixes.empty(); }
+    bool empty() const { return suffixed.empty() && pooled.empty() && newSuffixes.empty() && notEntries.empty(); }
     void clear()
     {
         suffixed.clear();
         pooled.clear();
         pool.clear();
         newSuffixes.clear();
+        notEntries.clear();
     }
 
     void addPooled(std::uint32_t line, std::string_view bytes, bool whole)

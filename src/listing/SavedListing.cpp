@@ -4,6 +4,7 @@
 #include "FolderReader.h"
 #include "ListingWriter.h"
 #include "NaturalOrder.h"
+#include "OptionWords.h"
 
 #include <algorithm>
 #include <charconv>
@@ -117,6 +118,17 @@ public:
         return t == Token::True;
     }
 
+    // One of an option's words; another is refused, since the listing
+    // would be read back or listed again otherwise than it was made.
+    template <typename Value>
+    Value word(const std::string& key, std::optional<Value> (*of)(std::string_view) noexcept, const char* words)
+    {
+        const std::optional<Value> value = of(string(key));
+        if (!value)
+            pull_.fail(keyed(key, (" " + std::string(words) + " のいずれか").c_str()));
+        return *value;
+    }
+
     // "skipped": {"reason", "message", "error"}.
     void skipped(SavedEntry& e)
     {
@@ -140,6 +152,22 @@ public:
         }
         if (!hasReason)
             pull_.fail("\"skipped\" に \"reason\" がありません");
+    }
+
+    // "already_listed": {"reason", "message", "path"}.
+    void alreadyListed(SavedEntry& e)
+    {
+        if (pull_.next() != Token::ObjectStart)
+            pull_.fail(keyed("already_listed", "オブジェクト"));
+        for (Token t = pull_.next(); t != Token::ObjectEnd; t = pull_.next()) {
+            const std::string key = pull_.text();
+            if (key == "path")
+                e.firstPath = string(key);
+            else
+                pull_.skipValue();
+        }
+        if (e.firstPath.empty())
+            pull_.fail("\"already_listed\" に \"path\" がありません");
     }
 
     enum class Stop : std::uint8_t { ObjectEnd, Children };
@@ -180,6 +208,22 @@ public:
                 e.counted = true;
             } else if (key == "skipped") {
                 skipped(e);
+            // A link's target, a folder listed before, a crowded folder.
+            } else if (key == "link_target") {
+                std::string target = string(key);
+                if (!e.hasLinkTargetBytes)
+                    e.linkTarget = std::move(target);
+            } else if (key == "link_target_bytes") {
+                std::optional<std::string> bytes = fromBase64(string(key));
+                if (!bytes)
+                    pull_.fail("\"link_target_bytes\" が base64 ではありません");
+                e.linkTarget = std::move(*bytes);
+                e.hasLinkTargetBytes = true;
+            } else if (key == "already_listed") {
+                alreadyListed(e);
+            } else if (key == "omitted") {
+                e.omittedEntries = count(key);
+                e.omitted = true;
             } else if (key == "children") {
                 e.children = pull_.position();
                 e.entered = true;
@@ -229,7 +273,7 @@ public:
         for (Token t = pull_.next(); t != Token::ObjectEnd; t = pull_.next()) {
             const std::string key = pull_.text();
             if (key == "order") {
-                o.order = string(key) == "name" ? NameOrder::Natural : NameOrder::Enumeration;
+                o.order = word(key, orderOfWord, "\"none\"、\"name\"、\"size\"、\"date\"");
             } else if (key == "strip_extensions") {
                 o.stripExtensions = boolean(key);
             } else if (key == "folders_only") {
@@ -248,16 +292,32 @@ public:
                 const std::uint64_t depth = count(key);
                 o.maxDepth = depth > 0xFFFFFFFFu ? 0xFFFFFFFFu : unsigned(depth);
             } else if (key == "size") {
-                const std::string form = string(key);
-                o.size = form == "short" ? SizeColumn::Short
-                    : form == "bytes"    ? SizeColumn::Bytes
-                                         : SizeColumn::None;
+                o.size = word(key, sizeColumnOfWord, "\"none\"、\"bytes\"、\"short\"");
             } else if (key == "date") {
                 o.date = boolean(key);
             } else if (key == "counts") {
                 o.counts = boolean(key);
             } else if (key == "one_file_system") {
                 o.oneFileSystem = boolean(key);
+            // Links, patterns' case, hidden and ignored entries, the
+            // order's turns, crowded folders, the date's form.
+            } else if (key == "links") {
+                o.links = word(key, linkModeOfWord, "\"follow\"、\"once\"、\"show\"");
+            } else if (key == "ignore_case") {
+                o.ignoreCase = boolean(key);
+            } else if (key == "no_hidden") {
+                o.noHidden = boolean(key);
+            } else if (key == "gitignore") {
+                o.gitignore = boolean(key);
+            } else if (key == "reverse") {
+                o.reverse = boolean(key);
+            } else if (key == "folders_first") {
+                o.foldersFirst = boolean(key);
+            } else if (key == "file_limit") {
+                const std::uint64_t limit = count(key);
+                o.fileLimit = limit > 0xFFFFFFFFu ? 0xFFFFFFFFu : unsigned(limit);
+            } else if (key == "time_style") {
+                o.timeStyle = word(key, timeStyleOfWord, "\"minute\"、\"second\"、\"iso\"");
             } else {
                 pull_.skipValue();
             }
@@ -358,6 +418,26 @@ void SavedListing::check()
 
 // --- The replay ---
 
+std::string fitToSavedListing(const SavedRoot& root, ListingOptions& options)
+{
+    const ListingOptions& made = root.options;
+    if (options.links != LinkMode::Follow && options.links != made.links)
+        return "--links=" + std::string(linkModeWord(options.links)) + " はこの一覧からは作れません（一覧は --links="
+            + std::string(linkModeWord(made.links)) + " で作られています）";
+    if (options.fileLimit != 0 && options.fileLimit != made.fileLimit)
+        return "--file-limit=" + std::to_string(options.fileLimit) + " はこの一覧からは作れません（一覧は --file-limit="
+            + std::to_string(made.fileLimit) + " で作られています）";
+    // An older listing, which does not say, is taken as it is.
+    if (root.hasOptions && options.order == NameOrder::Size && made.order != NameOrder::Size
+        && made.size == SizeColumn::None)
+        return "--sort=size にはサイズのある一覧（--size か --sort=size で作ったもの）が必要です";
+    if (root.hasOptions && options.order == NameOrder::Date && made.order != NameOrder::Date && !made.date)
+        return "--sort=date には更新日時のある一覧（--date か --sort=date で作ったもの）が必要です";
+    options.links = made.links;
+    options.fileLimit = made.fileLimit;
+    return {};
+}
+
 namespace {
 
 std::string_view withoutExtension(std::string_view name) noexcept
@@ -369,27 +449,37 @@ std::string_view withoutExtension(std::string_view name) noexcept
     return dot == std::string_view::npos || dot < first || first == name.size() ? name : name.substr(0, dot);
 }
 
-// A folder's entries in the walk's order: files, then sub-folders, each in
-// the name order where asked for, otherwise as the file holds them.
+// A folder's entries in the walk's order: files, then sub-folders (the
+// other way round with folders first), each in the name order, or by size
+// or date (biggest, newest first; unknown last; ties by name) where asked
+// for, otherwise as the file holds them; turned round for reverse.
 void putInOrder(std::vector<SavedEntry>& entries, const ListingOptions& options,
                 std::optional<NaturalOrder>& natural)
 {
-    const auto files = std::stable_partition(entries.begin(), entries.end(),
-                                             [](const SavedEntry& e) { return e.kind == EntryKind::File; });
-    if (options.order != NameOrder::Natural)
-        return;
-    if (!natural)
-        natural.emplace();
+    const auto files = std::stable_partition(entries.begin(), entries.end(), [&](const SavedEntry& e) {
+        return (e.kind == EntryKind::File) != options.foldersFirst;
+    });
+    const bool byValue = options.order == NameOrder::Size || options.order == NameOrder::Date;
+    const auto value = [&](const SavedEntry& e) { return options.order == NameOrder::Size ? e.size : e.modified; };
     const auto sortRange = [&](auto from, auto to) {
-        std::vector<std::string_view> names;
-        for (auto it = from; it != to; ++it)
-            names.push_back(it->name);
-        const std::vector<std::uint32_t> order = natural->sortedPositions(names);
-        std::vector<SavedEntry> sorted;
-        sorted.reserve(order.size());
-        for (const std::uint32_t k : order)
-            sorted.push_back(std::move(*(from + k)));
-        std::move(sorted.begin(), sorted.end(), from);
+        if (options.order != NameOrder::Enumeration) {
+            if (!natural)
+                natural.emplace();
+            std::vector<std::string_view> names;
+            for (auto it = from; it != to; ++it)
+                names.push_back(it->name);
+            const std::vector<std::uint32_t> order = natural->sortedPositions(names);
+            std::vector<SavedEntry> sorted;
+            sorted.reserve(order.size());
+            for (const std::uint32_t k : order)
+                sorted.push_back(std::move(*(from + k)));
+            std::move(sorted.begin(), sorted.end(), from);
+            // The name order kept among entries of the same value.
+            if (byValue)
+                std::stable_sort(from, to, [&](const SavedEntry& a, const SavedEntry& b) { return value(a) > value(b); });
+        }
+        if (options.reverse)
+            std::reverse(from, to);
     };
     sortRange(entries.begin(), files);
     sortRange(files, entries.end());
@@ -409,7 +499,7 @@ WalkResult replaySavedListing(SavedListing& listing, const ListingOptions& optio
     WalkResult result;
     const SavedRoot& root = listing.root();
     std::optional<NaturalOrder> natural;
-    std::string scratch, reportPath;
+    std::string scratch, targetScratch, reportPath;
     const bool afterRead = runtime.foldersAfterRead || options.counts;
     const bool stats = options.size != SizeColumn::None || options.date;
     const auto stopped = [&] { return runtime.stop && runtime.stop->load(std::memory_order_relaxed); };
@@ -428,6 +518,8 @@ WalkResult replaySavedListing(SavedListing& listing, const ListingOptions& optio
 
     if (root.folder.skipped)
         report(root.folder, root.folder.name);
+    if (root.folder.omitted)
+        sink.omitted(1, root.folder.omittedEntries);
     if (!root.folder.entered)
         return result;
     result.unlistedFiles = root.unlistedFiles;
@@ -469,9 +561,13 @@ WalkResult replaySavedListing(SavedListing& listing, const ListingOptions& optio
         out.modified = e.modified;
         if (!folder && stats && e.size > 0)
             result.fileBytes.add(std::uint64_t(e.size));
+        out.linkTarget = e.linkTarget;
+        if (!e.linkTarget.empty())
+            out.shownLinkTarget = displayName(e.linkTarget, targetScratch);
+        out.firstPath = e.firstPath;
         if (folder && afterRead) {
             out.entered = e.entered;
-            out.counted = e.entered && !(e.skipped && e.reason == SkipReason::Incomplete);
+            out.counted = (e.entered && !(e.skipped && e.reason == SkipReason::Incomplete)) || (e.omitted && e.counted);
             if (e.counted) {
                 out.files = e.files;
                 out.folders = e.folders;
@@ -486,6 +582,8 @@ WalkResult replaySavedListing(SavedListing& listing, const ListingOptions& optio
         std::string path = joined(level.path, e.name);
         if (e.skipped)
             report(e, path);
+        if (e.omitted)
+            sink.omitted(depth + 1, e.omittedEntries);
         if (!e.entered)
             continue;
         Level inner;

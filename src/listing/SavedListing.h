@@ -35,12 +35,22 @@ struct SavedEntry {
     bool skipped = false;
     SkipReason reason = SkipReason::Failed;
     int error = 0;
+    // A link: its target ("link_target", or "link_target_bytes" where it is
+    // not UTF-8).
+    std::string linkTarget;
+    // LinkMode::Once: a folder listed before, the path of its first line
+    // ("already_listed").
+    std::string firstPath;
+    // More entries than the file limit: how many ("omitted"), none listed.
+    bool omitted = false;
+    std::uint64_t omittedEntries = 0;
 
     // The reader's own, while the object is read.
     JsonPosition at;
     bool hasName = false;
     bool hasKind = false;
     bool hasNameBytes = false;
+    bool hasLinkTargetBytes = false;
 };
 
 // What the root says besides its entries.
@@ -86,12 +96,23 @@ private:
     SavedRoot root_;
 };
 
+// What --from can reproduce with options (the command line's) from this
+// listing: the link mode and the file limit are the listing's (what it
+// entered and what it left out is fixed in it), so a different one given
+// is refused; an order by size or date needs the sizes or dates recorded.
+// Empty when it can, options then taking the listing's link mode and file
+// limit; otherwise why not (UTF-8).
+std::string fitToSavedListing(const SavedRoot& root, ListingOptions& options);
+
 // A saved listing's entries handed to a sink as the walk hands a tree's:
-// the same order (in each folder files, then sub-folders; the name order
-// when options ask for it, the file's order otherwise), the names as
+// the same order (in each folder files, then sub-folders, or the other way
+// round with folders first; the name, size or date order when options ask
+// for it, the file's order otherwise; reversed), the names as
 // options show them (extensions), and the counts and columns the listing
-// holds. The listing's reports come at their places; the disk it describes
-// is not touched.
+// holds, links with their targets, folders listed before with their first
+// paths, crowded folders with their counts in place of their contents. The
+// listing's reports come at their places; the disk it describes is not
+// touched.
 WalkResult replaySavedListing(SavedListing& listing, const ListingOptions& options, const WalkRuntime& runtime,
                               LineSink& sink);
 

@@ -51,6 +51,12 @@ class CompareTest : public QObject {
     Q_OBJECT
 private slots:
     void jsonRecordsItsOptions();
+    void jsonRecordsEveryListingOption_data();
+    void jsonRecordsEveryListingOption();
+    void recordedOptionsListAgain_data();
+    void recordedOptionsListAgain();
+    void fromRefusesWhatItCannotMake_data();
+    void fromRefusesWhatItCannotMake();
     void fromGivesTheSameBytes_data();
     void fromGivesTheSameBytes();
     void brokenListingsAreRefused_data();
@@ -60,6 +66,7 @@ private slots:
     void changes();
     void listingsInAnotherOrderCompare();
     void olderListingTakesTheCommandLinesOptions();
+    void folderChangesHaveNoOwnSize();
 };
 
 void CompareTest::jsonRecordsItsOptions()
@@ -81,6 +88,123 @@ void CompareTest::jsonRecordsItsOptions()
     QCOMPARE(options.value("one_file_system").toBool(true), false);
 }
 
+// Every option that changes what is listed or how, as the record says it.
+void CompareTest::jsonRecordsEveryListingOption_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("recorded");
+    QTest::newRow("links default") << QStringList() << "links" << QJsonValue("follow");
+    QTest::newRow("links once") << QStringList{"--links=once"} << "links" << QJsonValue("once");
+    QTest::newRow("links show") << QStringList{"--links=show"} << "links" << QJsonValue("show");
+    QTest::newRow("case default") << QStringList() << "ignore_case" << QJsonValue(false);
+    QTest::newRow("ignore case") << QStringList{"--ignore-case"} << "ignore_case" << QJsonValue(true);
+    QTest::newRow("hidden default") << QStringList() << "no_hidden" << QJsonValue(false);
+    QTest::newRow("no hidden") << QStringList{"--no-hidden"} << "no_hidden" << QJsonValue(true);
+    QTest::newRow("gitignore") << QStringList{"--gitignore"} << "gitignore" << QJsonValue(true);
+    QTest::newRow("order size") << QStringList{"--sort=size"} << "order" << QJsonValue("size");
+    QTest::newRow("order date") << QStringList{"--sort=date"} << "order" << QJsonValue("date");
+    QTest::newRow("order none") << QStringList() << "order" << QJsonValue("none");
+    QTest::newRow("reverse") << QStringList{"--reverse"} << "reverse" << QJsonValue(true);
+    QTest::newRow("not reversed") << QStringList() << "reverse" << QJsonValue(false);
+    QTest::newRow("folders first") << QStringList{"--folders-first"} << "folders_first" << QJsonValue(true);
+    QTest::newRow("file limit") << QStringList{"--file-limit=7"} << "file_limit" << QJsonValue(7);
+    QTest::newRow("no file limit") << QStringList() << "file_limit" << QJsonValue(0);
+    QTest::newRow("time default") << QStringList() << "time_style" << QJsonValue("minute");
+    QTest::newRow("time second") << QStringList{"--time-style=second"} << "time_style" << QJsonValue("second");
+    QTest::newRow("time iso") << QStringList{"--time-style=iso"} << "time_style" << QJsonValue("iso");
+    QTest::newRow("one file system") << QStringList{"-x"} << "one_file_system" << QJsonValue(true);
+}
+
+void CompareTest::jsonRecordsEveryListingOption()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, recorded);
+    OpenTree t;
+    QVERIFY(makeDir(t.root) && file(t.at("a.txt")));
+    const PrintRun run = print(QStringList{"--format=json"} + options + QStringList{q(t.root)});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject record = QJsonDocument::fromJson(run.out).object().value("options").toObject();
+    QVERIFY2(record.contains(key), qPrintable(key));
+    QCOMPARE(record.value(key), recorded);
+}
+
+// The folder listed again for a comparison with what the listing records:
+// with each option an entry that the option leaves out, shows otherwise or
+// does not enter, which would be a change if the option were not read back.
+void CompareTest::recordedOptionsListAgain_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("overriding");
+    QTest::newRow("no hidden") << QStringList{"--no-hidden"} << QStringList{"--case-sensitive"};
+    QTest::newRow("gitignore") << QStringList{"--gitignore"} << QStringList{"--no-hidden"};
+    QTest::newRow("ignore case") << QStringList{"--ignore-case", "--exclude", "*.TMP"} << QStringList{"--no-hidden"};
+    QTest::newRow("links show") << QStringList{"--links=show"} << QStringList{"--links=follow"};
+    QTest::newRow("links once") << QStringList{"--links=once"} << QStringList{"--links=follow"};
+    QTest::newRow("file limit") << QStringList{"--file-limit=8"} << QStringList{"--file-limit=0"};
+}
+
+void CompareTest::recordedOptionsListAgain()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, overriding);
+    OpenTree t;
+    // "link" (a link to "sub") sorts before "sub": once lists it first and
+    // sub as the folder listed before. The root holds 8 entries, "crowded" 9.
+    QVERIFY(makeDir(t.at("sub")) && file(t.at("sub/inner")) && makeLink("sub", t.at("link")) && file(t.at(".hidden"))
+            && file(t.at("a.txt")) && file(t.at("b.log")) && file(t.at("c.tmp")) && file(t.at(".gitignore"), "*.log\n")
+            && makeDir(t.at("crowded")));
+    for (const char* name : {"1", "2", "3", "4", "5", "6", "7", "8", "9"})
+        QVERIFY(file(t.at("crowded/") + name));
+    const PrintRun made = print(QStringList{"--format=json", "--sort=name", "--size", "--date"} + options
+                                + QStringList{q(t.root)});
+    QCOMPARE(made.exitCode, 0);
+    QVERIFY(makeFile(t.beside("old.json"), made.out));
+    const PrintRun again = print({"--compare", q(t.beside("old.json"))});
+    QCOMPARE(again.err, QByteArray());
+    QCOMPARE(again.out, QByteArray("追加 0、削除 0、変更 0\n"));
+    QCOMPARE(again.exitCode, 0);
+    // An option given on the command line lists with the command line's
+    // options instead: the entry the recorded option decided on differs, or
+    // cannot be compared.
+    const PrintRun given = print(QStringList{"--compare"} + overriding + QStringList{q(t.beside("old.json"))});
+    QVERIFY2(given.exitCode != 0, given.out.constData());
+}
+
+// What a saved listing cannot be made into is refused, with nothing written.
+void CompareTest::fromRefusesWhatItCannotMake_data()
+{
+    QTest::addColumn<QStringList>("made");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("links") << QStringList{"--links=show"} << QStringList{"--links=once"}
+                           << QByteArray("--links=once はこの一覧からは作れません（一覧は --links=show で作られています）");
+    QTest::newRow("file limit") << QStringList() << QStringList{"--file-limit=3"}
+                                << QByteArray("--file-limit=3 はこの一覧からは作れません（一覧は --file-limit=0 で作られています）");
+    QTest::newRow("size order without sizes")
+        << QStringList{"--date"} << QStringList{"--sort=size"}
+        << QByteArray("--sort=size にはサイズのある一覧（--size か --sort=size で作ったもの）が必要です");
+    QTest::newRow("date order without dates")
+        << QStringList{"--size"} << QStringList{"--sort=date"}
+        << QByteArray("--sort=date には更新日時のある一覧（--date か --sort=date で作ったもの）が必要です");
+}
+
+void CompareTest::fromRefusesWhatItCannotMake()
+{
+    QFETCH(QStringList, made);
+    QFETCH(QStringList, asked);
+    QFETCH(QByteArray, message);
+    OpenTree t;
+    QVERIFY(makeDir(t.root) && file(t.at("a.txt")));
+    const PrintRun listing = print(QStringList{"--format=json"} + made + QStringList{q(t.root)});
+    QVERIFY(makeFile(t.beside("listing.json"), listing.out));
+    const PrintRun run = print(QStringList{"--from", q(t.beside("listing.json"))} + asked);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, "ramulet: " + QByteArray::fromStdString(t.beside("listing.json")) + ": " + message + "\n");
+}
+
 void CompareTest::fromGivesTheSameBytes_data()
 {
     QTest::addColumn<QString>("format");
@@ -90,6 +214,16 @@ void CompareTest::fromGivesTheSameBytes_data()
         {"--tree-lines", "--counts", "--summary", "--size", "--date", "--mark-folders"},
         {"--sort=name", "--keep-extensions", "--size=short", "--spaces", "1", "--summary"},
         {"--folders-only", "--counts", "--summary"},
+        {"--links=show", "--size", "--date", "--counts"},
+        {"--links=once", "--sort=name", "--counts", "--tree-lines"},
+        {"--file-limit=12", "--counts", "--summary", "--tree-lines"},
+        {"--file-limit=13", "--sort=name", "--size"},
+        {"--sort=size", "--tree-lines"},
+        {"--sort=size", "--reverse", "--size", "--folders-first"},
+        {"--sort=date", "--date", "--time-style=second"},
+        {"--reverse", "--sort=name", "--mark-folders"},
+        {"--folders-first", "--tree-lines", "--counts"},
+        {"--time-style=iso", "--date", "--size=short"},
     };
     for (const QString format : {"text", "saved", "markdown", "csv", "json", "html"}) {
         for (std::size_t k = 0; k < std::size(sets); ++k)
@@ -109,6 +243,16 @@ void CompareTest::fromGivesTheSameBytes()
     QVERIFY(file(t.at("report.pdf"), "12345") && file(t.at(".profile")) && file(t.at("b/Zed.tar.gz"))
             && file(t.at("b/deep/x.md")) && file(t.at("A/line\nbreak.txt")) && file(t.at("A/bad\xFE.txt"))
             && file(t.at("10.txt")) && file(t.at("9.txt")));
+    // Links: to a folder listed later (once lists it before), to a file, to
+    // nowhere, with a name that is not UTF-8; sizes and times apart, so that
+    // the size and date orders are the tree's own.
+    QVERIFY(makeLink("b", t.at("a link")) && makeLink("report.pdf", t.at("file link"))
+            && makeLink("nowhere\xFE", t.at("dangling")) && file(t.at("b/big"), QByteArray(5000, 'x'), kTime - 60)
+            && file(t.at("b/older"), "1", kTime - 7200));
+    // The root holds 12 entries, "crowded" 14: more than the file limits.
+    QVERIFY(makeDir(t.at("crowded")));
+    for (int k = 0; k < 14; ++k)
+        QVERIFY(file(t.at("crowded/") + std::to_string(k)));
     // A folder the (unprivileged) listing cannot enter: its report and
     // reason come back too.
     QVERIFY(makeDir(t.at("locked")) && file(t.at("locked/in")) && ::chmod(t.at("locked").c_str(), 0) == 0);
@@ -156,6 +300,18 @@ void CompareTest::brokenListingsAreRefused_data()
     QTest::newRow("deep error") // found before anything is written, however deep
         << QByteArray(R"({"name":"/x","kind":"folder","children":[{"name":"d","kind":"folder","children":[{"name":"e","kind":"file","modified":1.5}]}]})")
         << QByteArray("1 行 119 列: \"modified\" は整数か null のはずです");
+    QTest::newRow("link mode not known")
+        << QByteArray(R"({"name":"/x","kind":"folder","options":{"links":"maybe"},"children":[]})")
+        << QByteArray("1 行 49 列: \"links\" は \"follow\"、\"once\"、\"show\" のいずれかのはずです");
+    QTest::newRow("order not known")
+        << QByteArray(R"({"name":"/x","kind":"folder","options":{"order":"size-ish"},"children":[]})")
+        << QByteArray("1 行 49 列: \"order\" は \"none\"、\"name\"、\"size\"、\"date\" のいずれかのはずです");
+    QTest::newRow("time style not known")
+        << QByteArray("{\"name\":\"/x\",\"kind\":\"folder\",\"options\":{\n\"time_style\":\"hour\"},\"children\":[]}")
+        << QByteArray("2 行 14 列: \"time_style\" は \"minute\"、\"second\"、\"iso\" のいずれかのはずです");
+    QTest::newRow("file limit not a count")
+        << QByteArray(R"({"name":"/x","kind":"folder","options":{"file_limit":-1},"children":[]})")
+        << QByteArray("1 行 54 列: \"file_limit\" は0 以上の整数のはずです");
     QTest::newRow("after the end") << good + "x" << QByteArray("1 行 86 列: JSON の値の後に余計な文字があります");
 }
 
@@ -274,7 +430,7 @@ void CompareTest::listingsInAnotherOrderCompare()
     QCOMPARE(readFile(t.beside("changes.txt")), savedFormOf("+ b/w\n追加 1、削除 0、変更 0\n"));
     const PrintRun csv = print({"--compare", "--format=csv", q(t.beside("sorted.json"))});
     QCOMPARE(csv.out, QByteArray("change,path,path_bytes,kind,size_before,size_after,modified_before,modified_after,"
-                                 "files,folders\r\nadded,b/w,,file,,3,,1700000000,,\r\n"));
+                                 "files,folders,link_target_before,link_target_after\r\nadded,b/w,,file,,3,,1700000000,,,,\r\n"));
 }
 
 // A listing that records its options is compared with its folder listed
@@ -306,6 +462,24 @@ void CompareTest::olderListingTakesTheCommandLinesOptions()
     const PrintRun back = print({"--from", q(t.beside("older.json"))});
     QCOMPARE(back.exitCode, 0);
     QCOMPARE(back.out, QByteArray::fromStdString(t.root) + "\n\ta\n");
+}
+
+// A listing in size order records a folder's own size; a folder added or
+// removed is still told by what it holds, not by that size.
+void CompareTest::folderChangesHaveNoOwnSize()
+{
+    OpenTree t;
+    QVERIFY(makeDir(t.at("gone")) && file(t.at("gone/in")));
+    const PrintRun old = print({"--format=json", "--sort=size", "--date", q(t.root)});
+    QVERIFY(old.out.contains(R"({"name":"gone","kind":"folder","size":)"));
+    QVERIFY(makeFile(t.beside("old.json"), old.out));
+    QVERIFY(::unlink(t.at("gone/in").c_str()) == 0 && ::rmdir(t.at("gone").c_str()) == 0);
+    const PrintRun json = print({"--compare", "--format=json", q(t.beside("old.json"))});
+    QCOMPARE(json.exitCode, 1);
+    const QJsonArray changes = QJsonDocument::fromJson(json.out).object().value("changes").toArray();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes[0].toObject().value("change").toString(), QString("removed"));
+    QVERIFY(!changes[0].toObject().contains("size_before"));
 }
 
 QTEST_GUILESS_MAIN(CompareTest)

@@ -28,6 +28,7 @@
 #endif
 
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -108,6 +109,9 @@ private slots:
     void listingOptionsNamed();
     void orderAndLimitNamed_data();
     void orderAndLimitNamed();
+    void leftOutNamed_data();
+    void leftOutNamed();
+    void manyOptionsKeepTheirPlaces();
     void nothingOfTheStatusInTheText();
     void linesBeforeAHungReadShowAtOnce();
     void readFailsPartway_data();
@@ -559,6 +563,83 @@ void ListingStatusTest::orderAndLimitNamed()
     options.fileLimit = fileLimit;
     options.timeStyle = listing::TimeStyle::Iso;
     QCOMPARE(status::listingOptions(options), named);
+}
+
+void ListingStatusTest::leftOutNamed_data()
+{
+    QTest::addColumn<std::function<void(listing::ListingOptions&)>>("set");
+    QTest::addColumn<QString>("named");
+    using O = listing::ListingOptions;
+    constexpr bool byDefault = listing::kIgnoreCaseByDefault;
+    QTest::newRow("one file system") << std::function([](O& o) { o.oneFileSystem = true; })
+                                     << QStringLiteral("同じファイルシステムだけ");
+    QTest::newRow("links once") << std::function([](O& o) { o.links = listing::LinkMode::Once; })
+                                << QStringLiteral("リンク（一度だけ入る）");
+    QTest::newRow("links shown") << std::function([](O& o) { o.links = listing::LinkMode::Show; })
+                                 << QStringLiteral("リンク（入らない）");
+    QTest::newRow("links followed") << std::function([](O& o) { o.links = listing::LinkMode::Follow; }) << QString();
+    QTest::newRow("case against the default")
+        << std::function([](O& o) { o.ignoreCase = !byDefault; o.excludes = {"*.tmp"}; })
+        << (byDefault ? QStringLiteral("除外 1 件・大文字と小文字を区別する")
+                      : QStringLiteral("除外 1 件・大文字と小文字を区別しない"));
+    QTest::newRow("case as by default") << std::function([](O& o) { o.ignoreCase = byDefault; o.excludes = {"*.tmp"}; })
+                                        << QStringLiteral("除外 1 件");
+    QTest::newRow("case without patterns") << std::function([](O& o) { o.ignoreCase = !byDefault; }) << QString();
+    QTest::newRow("no hidden") << std::function([](O& o) { o.noHidden = true; }) << QStringLiteral("隠しファイルを除く");
+    QTest::newRow("gitignore") << std::function([](O& o) { o.gitignore = true; }) << QStringLiteral(".gitignore を守る");
+    QTest::newRow("the date's form") << std::function([](O& o) { o.timeStyle = listing::TimeStyle::Second; })
+                                     << QString();
+}
+
+// Every option that changes what is listed is named where it is not the
+// default; the case only where there are patterns for it to match.
+void ListingStatusTest::leftOutNamed()
+{
+    QFETCH(std::function<void(listing::ListingOptions&)>, set);
+    QFETCH(QString, named);
+    listing::ListingOptions options;
+    set(options);
+    QCOMPARE(status::listingOptions(options), named);
+}
+
+// Every option set at once: the window's status line still shows the state
+// whole, and the caret line's path starts after the text ends (the options
+// give way to it).
+void ListingStatusTest::manyOptionsKeepTheirPlaces()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(makeFile(dir.path() + "/a.txt"));
+    TestForm form;
+    form.show();
+    form.options().setOrder(listing::NameOrder::Size);
+    form.options().setExcludeLine(QStringLiteral("*.o;*.tmp"));
+    form.options().setMaxDepth(3);
+    form.options().setOneFileSystem(true);
+    form.options().setLinks(listing::LinkMode::Once);
+    form.options().setNoHidden(true);
+    form.options().setGitignore(true);
+    QVERIFY(listAndWait(form, dir.path()));
+    const QString named = QStringLiteral("サイズ順・除外 2 件・深さ 3・同じファイルシステムだけ・リンク（一度だけ入る）・隠しファイルを除く・.gitignore を守る");
+    QVERIFY2(form.statusText().endsWith(QStringLiteral("　") + named), qPrintable(form.statusText()));
+    form.Memo1->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 1L);
+    auto* line = form.findChild<QLabel*>("StatusLine");
+    auto* path = form.findChild<QLabel*>("StatusPath");
+    QVERIFY(line && path);
+    QTest::qWait(50);
+    const QString shown = QTextDocumentFragment::fromHtml(line->text()).toPlainText();
+    qInfo("shown: %s | path: %s", qPrintable(shown), qPrintable(path->isVisible() ? path->text() : QStringLiteral("(none)")));
+    QVERIFY2(shown.startsWith(QStringLiteral("完了: 1 件（フォルダー 0、ファイル 1）")), qPrintable(shown));
+    // Cut at the end where the line is too narrow; the tooltip has them all.
+    QVERIFY2(shown.contains(QStringLiteral("サイズ順・除外 2 件")), qPrintable(shown));
+    QVERIFY(shown.endsWith(named) || shown.endsWith(u'…'));
+    QVERIFY(line->toolTip().endsWith(named));
+    const int textEnd = line->contentsRect().left() + line->indent() + line->fontMetrics().horizontalAdvance(shown);
+    QVERIFY2(textEnd <= line->contentsRect().right(), qPrintable(shown));
+    if (path->isVisible()) {
+        const int pathStart = path->geometry().right() + 1 - path->fontMetrics().horizontalAdvance(path->text());
+        QVERIFY2(pathStart > textEnd, qPrintable(QStringLiteral("%1 > %2: %3").arg(pathStart).arg(textEnd).arg(shown)));
+    }
 }
 
 // The status line is the window's: the box and the saved file hold the

@@ -307,7 +307,8 @@ void TestOrderAndLimits::formats_data()
         << QStringList{"03:04,"};
     QTest::newRow("JSON: seconds since 1970 whatever the style")
         << int(ListingFormat::Json) << iso
-        << QStringList{"{\"name\":\"a.bin\",\"kind\":\"file\",\"modified\":" + QString::number(kStamp + 20) + "}"}
+        // (In size order the size it went by is recorded too, for a read-back.)
+        << QStringList{"{\"name\":\"a.bin\",\"kind\":\"file\",\"size\":500,\"modified\":" + QString::number(kStamp + 20) + "}"}
         << QStringList{"2024-"};
     QTest::newRow("HTML: seconds and offsets")
         << int(ListingFormat::Html) << iso << QStringList{",\"time\":\"iso\"", ",\"z\":[0,0,"} << QStringList{};

@@ -91,6 +91,27 @@ void CompareWindowTest::changes()
     QCOMPARE(box.shown, !errors.isEmpty());
     if (box.shown)
         QVERIFY2(box.text.contains(QString::fromUtf8(errors).trimmed()), qPrintable(box.text));
+    // A change's line names its entry relative to the compared folder: its
+    // path is the folder's and that; the totals name no entry, and there
+    // パスをコピー is disabled.
+    const QStringList lines = memo->text().split(u'\n');
+    const QString root = QString::fromStdString(t.root);
+    for (qsizetype line = 0; line + 1 < lines.size(); ++line) {
+        memo->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, long(line));
+        QTest::qWait(10); // for the caret's report, which updates the path
+        const bool totals = line + 2 == lines.size();
+        QString named = lines[line].mid(2).section(u'\t', 0, 0);
+        if (named.contains(QStringLiteral("/ (")))
+            named = named.section(QStringLiteral(" ("), 0, 0);
+        if (named.endsWith(u'/'))
+            named.chop(1);
+        const QString expected = totals ? QString() : root + "/" + named;
+        // (A name that is not UTF-8 shows U+FFFD; its path keeps its bytes.)
+        if (!named.contains(QChar(0xFFFD)))
+            QCOMPARE(form.wherePath().path, expected);
+        QCOMPARE(form.wherePath().isEmpty(), totals);
+        QCOMPARE(form.findChild<QAction*>("copyPathAction")->isEnabled(), !totals);
+    }
     ::chmod(t.at("locked").c_str(), 0755);
 }
 

@@ -86,6 +86,17 @@ inline std::vector<Pair>& pairs()
         // 10: nothing changed, deeper down
         {[](const OpenTree& t) { return makeDir(t.at("a/b")) && file(t.at("a/b/c.txt")) && file(t.at("z")); },
          [](const OpenTree&) { return true; }},
+        // 11: a link to a file led elsewhere (the same size and time)
+        {[](const OpenTree& t) {
+             return makeDir(t.root) && file(t.at("a.txt")) && file(t.at("b.txt")) && makeLink("a.txt", t.at("l"));
+         },
+         [](const OpenTree& t) { return ::unlink(t.at("l").c_str()) == 0 && makeLink("b.txt", t.at("l")); }},
+        // 12: a link to a folder led to another one holding the same
+        {[](const OpenTree& t) {
+             return makeDir(t.at("x")) && makeDir(t.at("y")) && file(t.at("x/in")) && file(t.at("y/in"))
+                 && makeLink("x", t.at("d"));
+         },
+         [](const OpenTree& t) { return ::unlink(t.at("d").c_str()) == 0 && makeLink("y", t.at("d")); }},
     };
     return all;
 }
@@ -119,6 +130,12 @@ inline void addChangeRows()
         << 9 << QByteArray("追加 0、削除 0、変更 0\n")
         << QByteArray("/tree/locked: 中を比べられません（新しい一覧: アクセスが拒否されました）\n") << 2;
     QTest::newRow("nothing") << 10 << QByteArray("追加 0、削除 0、変更 0\n") << QByteArray() << 0;
+    // A link's target is part of what it is: led elsewhere, it changed.
+    QTest::newRow("file link's target") << 11
+                                        << "~ l\t3 → 3\t" + d + " → " + d + "\t-> a.txt → b.txt\n追加 0、削除 0、変更 1\n"
+                                        << QByteArray() << 1;
+    QTest::newRow("folder link's target") << 12 << QByteArray("~ d/\t-> x → y\n追加 0、削除 0、変更 1\n")
+                                          << QByteArray() << 1;
 }
 
 } // namespace comparepairs

@@ -184,6 +184,33 @@ private slots:
             QVERIFY(form.grab().save(shots + QStringLiteral("/ramulet-columns-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
     }
 
+    // A crowded folder's "…（N 件、省略）" line names no entry: no path in
+    // the status line, パスをコピー and フォルダーを開く disabled; the lines
+    // around it keep theirs.
+    void crowdedFoldersCountNamesNoEntry()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string root = nativeBytes(dir.path());
+        QVERIFY(makeFile(root + "/after.txt") && makeDir(root + "/crowded") && makeFile(root + "/crowded/1")
+                && makeFile(root + "/crowded/2") && makeFile(root + "/crowded/3"));
+        TestForm form;
+        form.options().setFileLimit(2);
+        QVERIFY(list(form, dir.path()));
+        const long omitted = lineShowing(form, QStringLiteral("…（3 件、省略）"));
+        QVERIFY2(omitted > 0, qPrintable(form.Memo1->text()));
+        const QString folder = dir.path() + "/crowded";
+        QCOMPARE(lineShowing(form, "crowded"), omitted - 1);
+        caretToLineEnd(form, omitted - 1);
+        QTRY_COMPARE(form.wherePath().path, folder);
+        QVERIFY(form.MainMenu1->copyPathAction->isEnabled());
+        caretToLineEnd(form, omitted);
+        QTRY_VERIFY(form.wherePath().isEmpty());
+        QVERIFY(!form.MainMenu1->copyPathAction->isEnabled());
+        QVERIFY(!form.MainMenu1->openFolderAction->isEnabled());
+        QVERIFY(form.findChild<QLabel*>("StatusPath")->isHidden());
+    }
+
     void caretLinesNameTheEntryOnDisk_data()
     {
         QTest::addColumn<QString>("shown");

@@ -240,6 +240,22 @@ LinePath LinePaths::pathOf(long line)
         out.fromEditedText = fromEditedText;
         return out;
     };
+    // A line the listing wrote that names no entry (a crowded folder's
+    // count, the summary, a comparison's totals) has no path.
+    if (names_ && names_->isNotEntry(line))
+        return {};
+    // A comparison's change names its entry relative to the compared
+    // folder, on a line of its own: its whole path was kept with it, and
+    // no line above it is its folder. Edited, it names nothing.
+    if (names_ && names_->holdsWholePath(line)) {
+        std::string path;
+        if (names_->realName(line, {}, path) != ListedNames::Origin::Listed || path.empty())
+            return {};
+        const char separator = static_cast<char>(QDir::separator().unicode());
+        const std::size_t cut = path.find_last_of(separator);
+        std::string folder = cut == std::string::npos ? path : path.substr(0, cut == 0 ? 1 : cut);
+        return result(folder, path);
+    }
     const unsigned own = level(line);
     if (own == 0) {
         // The root line holds the listed folder's path; any other line
@@ -269,7 +285,7 @@ LinePath LinePaths::pathOf(long line)
         if (v == 0 && l != 0)
             continue;
         if (v < current) {
-            if (names_ && names_->isTyped(l))
+            if (names_ && (names_->isTyped(l) || names_->isNotEntry(l)))
                 continue;
             ancestors.push_back(l);
             current = v;

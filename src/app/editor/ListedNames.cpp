@@ -65,6 +65,34 @@ bool ListedNames::isTyped(long line)
     return inListing() && store_.isTyped(line);
 }
 
+void ListedNames::addNotEntries(long first, long last)
+{
+    settle();
+    if (!inListing())
+        return;
+    store_.addNotEntries(first, last);
+}
+
+bool ListedNames::isNotEntry(long line)
+{
+    settle();
+    return inListing() && store_.isNotEntry(line);
+}
+
+void ListedNames::addWholePaths(long first, long last)
+{
+    settle();
+    if (!inListing())
+        return;
+    store_.addWholePaths(first, last);
+}
+
+bool ListedNames::holdsWholePath(long line)
+{
+    settle();
+    return inListing() && store_.holdsWholePath(line);
+}
+
 void ListedNames::setAppending(bool on)
 {
     settle();

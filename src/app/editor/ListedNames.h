@@ -47,6 +47,18 @@ public:
     Origin realName(long line, std::string_view shown, std::string& name);
     // Whether line was not written by the listing (false without one).
     bool isTyped(long line);
+    // Lines first..last, appended by the listing (addWritten), name no
+    // entry; a comparison (比較…), which the window's box holds as it holds
+    // a listing, has such lines too.
+    void addNotEntries(long first, long last);
+    // Whether line was written as one that names no entry (a crowded
+    // folder's "…（N 件、省略）", a comparison's closing line).
+    bool isNotEntry(long line);
+    // Lines first..last (appended, with their real names through
+    // addListed) name their entry's whole path as their real name: a
+    // comparison's changes.
+    void addWholePaths(long first, long last);
+    bool holdsWholePath(long line);
 
 private:
     void aboutToChange(long position, long removed, long inserted);

@@ -12,6 +12,8 @@ void RealNameStore::clear()
     suffixes_.clear();
     edited_.clear();
     written_.clear();
+    notEntries_.clear();
+    wholePaths_.clear();
 }
 
 long RealNameStore::lastLine() const
@@ -30,6 +32,8 @@ void RealNameStore::add(long firstLine, listing::RealNames&& names)
         suffixes_.push_back(std::move(suffix));
     if (firstLine < 0 || firstLine <= lastLine())
         return;
+    for (const std::uint32_t line : names.notEntries)
+        notEntries_.add(firstLine + long(line), firstLine + long(line));
     if (!names.suffixed.empty())
         blocks_.push_back(Block{firstLine, std::move(names.suffixed)});
     if (names.pooled.empty())
@@ -109,6 +113,8 @@ void RealNameStore::insertLines(long at, long n)
 
     edited_.insertLines(at, n);
     written_.insertLines(at, n);
+    notEntries_.insertLines(at, n);
+    wholePaths_.insertLines(at, n);
 }
 
 void RealNameStore::removeLines(long first, long last)
@@ -159,6 +165,8 @@ void RealNameStore::removeLines(long first, long last)
 
     edited_.removeLines(first, last);
     written_.removeLines(first, last);
+    notEntries_.removeLines(first, last);
+    wholePaths_.removeLines(first, last);
 }
 
 void RealNameStore::markEdited(long first, long last)

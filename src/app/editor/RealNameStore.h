@@ -42,6 +42,12 @@ public:
     // Lines first..last are the listing's own: appended by it, or put back
     // by an undo of their removal.
     void addWritten(long first, long last) { written_.add(first, last); }
+    // Lines first..last, written by the listing (or a comparison), name no
+    // entry: they have no path, and root nothing.
+    void addNotEntries(long first, long last) { notEntries_.add(first, last); }
+    // Lines first..last hold, as their real name, their entry's whole path
+    // (a comparison's lines, whose text is relative to the compared folder).
+    void addWholePaths(long first, long last) { wholePaths_.add(first, last); }
 
     // What the text's changes do to the lines (numbers as they are before
     // the change): n lines come in before line at; lines first..last go.
@@ -56,6 +62,8 @@ public:
 
     bool isEdited(long line) const { return edited_.contains(line); }
     bool isTyped(long line) const { return !written_.contains(line); }
+    bool isNotEntry(long line) const { return notEntries_.contains(line); }
+    bool holdsWholePath(long line) const { return wholePaths_.contains(line); }
 
 private:
     // One batch's suffixed lines (or part of them, once lines are inserted
@@ -81,4 +89,6 @@ private:
     std::vector<std::string> suffixes_;
     LineRanges edited_;
     LineRanges written_;
+    LineRanges notEntries_;
+    LineRanges wholePaths_;
 };

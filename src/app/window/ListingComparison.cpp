@@ -5,6 +5,9 @@
 #include "ListingSpool.h"
 #include "ReportText.h"
 
+#include "FolderReader.h"
+
+#include <algorithm>
 #include <optional>
 #include <system_error>
 
@@ -17,6 +20,11 @@ struct ListingComparison::Shared {
     std::mutex mutex;
     // Under the mutex.
     std::string text;
+    // Per line of text (from its first, 0), the whole path of the entry the
+    // change names, native bytes: a comparison's lines are relative to the
+    // compared folder.
+    listing::RealNames paths;
+    std::uint32_t lines = 0;
     std::string failure;
     std::string notCompared;
     bool stopped = false;
@@ -27,9 +35,10 @@ namespace {
 // The changes into the shared text, counted as they come.
 class SharedSink final : public listing::ChangeSink {
 public:
-    explicit SharedSink(std::atomic<std::uint64_t>* counts[3], std::mutex& mutex, std::string& text,
-                        std::string& notes, listing::ChangeWriter& writer, std::string root)
-        : mutex_(mutex), text_(text), notes_(notes), writer_(writer), root_(std::move(root))
+    explicit SharedSink(std::atomic<std::uint64_t>* counts[3], ListingComparison::Shared& shared,
+                        listing::ChangeWriter& writer, std::string root)
+        : shared_(shared), mutex_(shared.mutex), text_(shared.text), notes_(shared.notCompared), writer_(writer),
+          root_(std::move(root))
     {
         for (int i = 0; i < 3; ++i)
             counts_[i] = counts[i];
@@ -39,8 +48,14 @@ public:
     {
         std::string line;
         writer_.change(c, line);
+        std::string path = root_;
+        if (path.empty() || path.back() != listing::kPathSeparator)
+            path += listing::kPathSeparator;
+        path.append(c.path);
         {
             std::lock_guard lock(mutex_);
+            shared_.paths.addPooled(shared_.lines, path, true);
+            ++shared_.lines;
             text_ += line;
         }
         const std::uint64_t n = c.what == listing::Change::What::Changed ? 1 : 1 + c.files + c.folders;
@@ -62,6 +77,7 @@ public:
 
 private:
     std::atomic<std::uint64_t>* counts_[3];
+    ListingComparison::Shared& shared_;
     std::mutex& mutex_;
     std::string& text_;
     std::string& notes_;
@@ -89,13 +105,14 @@ void run(const std::shared_ptr<ListingComparison::Shared>& shared, std::shared_p
             listing::SavedListing now(file);
             const auto writer = listing::makeChangeWriter(listing::ChangeFormat::Text, listing::SizeColumn::Bytes);
             std::atomic<std::uint64_t>* counts[3] = {&shared->added, &shared->removed, &shared->changed};
-            SharedSink sink(counts, shared->mutex, shared->text, shared->notCompared, *writer, root.folder.name);
+            SharedSink sink(counts, *shared, *writer, root.folder.name);
             const listing::CompareTotals totals = listing::compareListings(*old, now, sink, &shared->stop);
             std::string end;
             if (!totals.stopped)
                 writer->end(totals, end);
             std::lock_guard lock(shared->mutex);
             shared->text += end;
+            shared->lines += std::uint32_t(std::count(end.begin(), end.end(), '\n'));
             shared->stopped = totals.stopped;
         }
     } catch (const std::system_error& e) {
@@ -149,13 +166,17 @@ void ListingComparison::cancel()
         shared_->stop.store(true, std::memory_order_relaxed);
 }
 
-std::string ListingComparison::takeText()
+std::string ListingComparison::takeText(listing::RealNames* paths)
 {
     if (!shared_)
         return {};
     std::lock_guard lock(shared_->mutex);
     std::string text = std::move(shared_->text);
     shared_->text.clear();
+    if (paths)
+        *paths = std::move(shared_->paths);
+    shared_->paths.clear();
+    shared_->lines = 0;
     return text;
 }
 

@@ -6,6 +6,7 @@
 // path", "~ path", the closing totals) on a timer, and the counts so far.
 
 #include "ListingCompare.h"
+#include "RealNames.h"
 
 #include <QObject>
 #include <QString>
@@ -35,8 +36,10 @@ public:
 
     State state() const { return state_; }
     bool isRunning() const { return state_ == State::Running; }
-    // The text written since the last call (UTF-8).
-    std::string takeText();
+    // The text written since the last call (UTF-8); paths, where given, gets
+    // for its lines that name a change the entry's whole path (its lines
+    // counted from the text's first).
+    std::string takeText(listing::RealNames* paths = nullptr);
     // What has been counted so far (entries, as the closing line counts).
     listing::CompareTotals totals() const;
     // Failed: why. Otherwise the folders whose contents were not compared,

@@ -98,6 +98,21 @@ QString listingOptions(const listing::ListingOptions& options)
         parts << QStringLiteral("深さ %1").arg(count(options.maxDepth));
     if (!options.includes.empty())
         parts << QStringLiteral("含める %1 件").arg(count(options.includes.size()));
+    // What else decides which entries are listed, as the 表示 menu names it.
+    if (options.oneFileSystem)
+        parts << QStringLiteral("同じファイルシステムだけ");
+    if (options.links == listing::LinkMode::Once)
+        parts << QStringLiteral("リンク（一度だけ入る）");
+    else if (options.links == listing::LinkMode::Show)
+        parts << QStringLiteral("リンク（入らない）");
+    // The case matters only where there are patterns to match.
+    if (options.ignoreCase != listing::kIgnoreCaseByDefault && (!options.excludes.empty() || options.gitignore))
+        parts << (options.ignoreCase ? QStringLiteral("大文字と小文字を区別しない")
+                                     : QStringLiteral("大文字と小文字を区別する"));
+    if (options.noHidden)
+        parts << QStringLiteral("隠しファイルを除く");
+    if (options.gitignore)
+        parts << QStringLiteral(".gitignore を守る");
     return parts.join(u'・');
 }
 

@@ -46,7 +46,9 @@ QString saveFailed();
 QString relistToApply();
 
 // What a listing's options leave out or put in another order, where they
-// are not the defaults: "名前順・除外 3 件・深さ 2"; empty for the defaults.
+// are not the defaults: "名前順・除外 3 件・深さ 2", then the file system,
+// link, case (with patterns), hidden and ignore-file choices as the 表示
+// menu names them; empty for the defaults.
 // Options kept from an earlier run cut today's listing as silently as ones
 // set a minute ago, so the status line names them at every listing.
 QString listingOptions(const listing::ListingOptions& options);

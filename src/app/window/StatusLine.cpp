@@ -190,7 +190,9 @@ void StatusLine::fitText()
     const QFontMetrics metrics(font());
     int room = contentsRect().width() - indent() - kSlack;
 
-    const auto compose = [this](bool withOptions, bool withSkipped, const QString& shownPath) {
+    // The options as far as they fit (see below); whole until then.
+    QString shownOptions = options_;
+    const auto compose = [this, &shownOptions](bool withOptions, bool withSkipped, const QString& shownPath) {
         QString plain, html;
         const auto add = [&](const QString& part, bool link) {
             if (part.isEmpty())
@@ -205,7 +207,7 @@ void StatusLine::fitText()
         };
         add(state_, false);
         if (withOptions)
-            add(options_, false);
+            add(shownOptions, false);
         if (withSkipped)
             add(skipped_, true);
         add(saveNote_.text(shownPath), false);
@@ -285,6 +287,15 @@ void StatusLine::fitText()
             if (metrics.horizontalAdvance(shown.first) <= room)
                 break;
         }
+    }
+    // Many options at once name more than the line holds: they are cut at
+    // the end ("…"), the state, the link and the note kept whole; the
+    // tooltip names them all.
+    if (saveNote_.kind == SaveNote::Kind::None && !options_.isEmpty() && metrics.horizontalAdvance(shown.first) > room) {
+        const int rest = metrics.horizontalAdvance(compose(false, true, saveNote_.path).first)
+            + metrics.horizontalAdvance(QStringLiteral("　"));
+        shownOptions = metrics.elidedText(options_, Qt::ElideRight, room - rest);
+        shown = compose(!shownOptions.isEmpty(), true, saveNote_.path);
     }
     if (shown.first == shownText_)
         return;

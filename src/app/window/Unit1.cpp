@@ -41,6 +41,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <system_error>
 
 TForm1* Form1 = nullptr;
@@ -363,6 +364,9 @@ void TForm1::compareWithListing()
     // the last folder over the comparison (F5 still does).
     listedOptions_.reset();
     Memo1->clear();
+    // Its lines are kept as a listing's are, each one naming no entry, so
+    // that none is taken for a line of a tree.
+    listedNames_->beginListing();
     try {
         comparison_->start(std::move(old), options_.listingOptions());
     } catch (const std::system_error& e) {
@@ -376,8 +380,29 @@ void TForm1::compareWithListing()
 
 void TForm1::comparisonProgressed()
 {
-    if (const std::string text = comparison_->takeText(); !text.empty())
+    listing::RealNames paths;
+    if (const std::string text = comparison_->takeText(&paths); !text.empty()) {
+        listedNames_->setAppending(true);
         Memo1->append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        listedNames_->setAppending(false);
+        // The text ends with its line break: its lines end one before the
+        // box's last, empty line. A change's line has its entry's whole
+        // path; any other (the totals) names no entry.
+        const long lines = long(std::count(text.begin(), text.end(), '\n'));
+        const long first = long(Memo1->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)) - 1 - lines;
+        listedNames_->addWritten(first, first + lines - 1);
+        long next = first; // the first line not yet marked
+        for (const listing::PooledRecord& record : paths.pooled) {
+            const long line = first + long(record.line);
+            if (line > next)
+                listedNames_->addNotEntries(next, line - 1);
+            listedNames_->addWholePaths(line, line);
+            next = line + 1;
+        }
+        if (next < first + lines)
+            listedNames_->addNotEntries(next, first + lines - 1);
+        listedNames_->addListed(first, std::move(paths));
+    }
     if (comparison_->isRunning())
         statusLine_->setSaveNote({StatusLine::SaveNote::Kind::Comparing, {}, 0,
                                   QString::fromStdString(listing::changeTotalsLine(comparison_->totals()))});
