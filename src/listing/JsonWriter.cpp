@@ -184,7 +184,18 @@ private:
         out += ",\"time_style\":\"";
         out += timeStyleWord(options_.timeStyle);
         out += "\"";
-        out += "}";
+        // Folder totals and include patterns.
+        out += ",\"folder_totals\":\"";
+        out += folderTotalsWord(options_.folderTotals);
+        out += "\",\"includes\":[";
+        for (std::size_t i = 0; i < options_.includes.size(); ++i) {
+            std::string pattern;
+            appendValidUtf8(pattern, options_.includes[i]);
+            if (i)
+                out += ",";
+            appendJsonString(out, pattern);
+        }
+        out += "]}";
     }
     // --- end of the options ---
 

@@ -34,6 +34,8 @@ constexpr std::pair<TimeStyle, std::string_view> kTimeStyles[] = {
     {TimeStyle::Minute, "minute"}, {TimeStyle::Second, "second"}, {TimeStyle::Iso, "iso"}};
 constexpr std::pair<SizeColumn, std::string_view> kSizeColumns[] = {
     {SizeColumn::None, "none"}, {SizeColumn::Bytes, "bytes"}, {SizeColumn::Short, "short"}};
+constexpr std::pair<FolderTotals, std::string_view> kFolderTotals[] = {
+    {FolderTotals::None, "none"}, {FolderTotals::Apparent, "apparent"}, {FolderTotals::Disk, "disk"}};
 
 } // namespace
 
@@ -48,5 +50,11 @@ std::optional<TimeStyle> timeStyleOfWord(std::string_view word) noexcept { retur
 
 std::string_view sizeColumnWord(SizeColumn size) noexcept { return wordOf(kSizeColumns, size); }
 std::optional<SizeColumn> sizeColumnOfWord(std::string_view word) noexcept { return valueOf(kSizeColumns, word); }
+
+std::string_view folderTotalsWord(FolderTotals totals) noexcept { return wordOf(kFolderTotals, totals); }
+std::optional<FolderTotals> folderTotalsOfWord(std::string_view word) noexcept
+{
+    return valueOf(kFolderTotals, word);
+}
 
 } // namespace listing

@@ -23,4 +23,8 @@ std::optional<TimeStyle> timeStyleOfWord(std::string_view word) noexcept;
 std::string_view sizeColumnWord(SizeColumn size) noexcept;
 std::optional<SizeColumn> sizeColumnOfWord(std::string_view word) noexcept;
 
+// --du, --du=disk: "apparent", "disk"; "none" without totals.
+std::string_view folderTotalsWord(FolderTotals totals) noexcept;
+std::optional<FolderTotals> folderTotalsOfWord(std::string_view word) noexcept;
+
 } // namespace listing

@@ -318,6 +318,19 @@ public:
                 o.fileLimit = limit > 0xFFFFFFFFu ? 0xFFFFFFFFu : unsigned(limit);
             } else if (key == "time_style") {
                 o.timeStyle = word(key, timeStyleOfWord, "\"minute\"、\"second\"、\"iso\"");
+            // Folder totals and include patterns.
+            } else if (key == "folder_totals") {
+                o.folderTotals = word(key, folderTotalsOfWord, "\"none\"、\"apparent\"、\"disk\"");
+            } else if (key == "includes") {
+                if (pull_.next() != Token::ArrayStart)
+                    pull_.fail(keyed(key, "配列"));
+                o.includes.clear();
+                for (Token p = pull_.next(); p != Token::ArrayEnd; p = pull_.next()) {
+                    if (p != Token::String)
+                        pull_.fail("\"includes\" の要素は文字列のはずです");
+                    if (!pull_.text().empty())
+                        o.includes.push_back(pull_.text());
+                }
             } else {
                 pull_.skipValue();
             }
@@ -427,6 +440,10 @@ std::string fitToSavedListing(const SavedRoot& root, ListingOptions& options)
     if (options.fileLimit != 0 && options.fileLimit != made.fileLimit)
         return "--file-limit=" + std::to_string(options.fileLimit) + " はこの一覧からは作れません（一覧は --file-limit="
             + std::to_string(made.fileLimit) + " で作られています）";
+    // A total needs every folder's own size and the files' identities (hard
+    // links count once), which a saved listing does not keep.
+    if (options.folderTotals != FolderTotals::None)
+        return "--du は保存した一覧からは作れません（フォルダーの合計はフォルダーを一覧にするときに数えます）";
     // An older listing, which does not say, is taken as it is.
     if (root.hasOptions && options.order == NameOrder::Size && made.order != NameOrder::Size
         && made.size == SizeColumn::None)

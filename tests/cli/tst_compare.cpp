@@ -114,6 +114,12 @@ void CompareTest::jsonRecordsEveryListingOption_data()
     QTest::newRow("time second") << QStringList{"--time-style=second"} << "time_style" << QJsonValue("second");
     QTest::newRow("time iso") << QStringList{"--time-style=iso"} << "time_style" << QJsonValue("iso");
     QTest::newRow("one file system") << QStringList{"-x"} << "one_file_system" << QJsonValue(true);
+    QTest::newRow("no totals") << QStringList() << "folder_totals" << QJsonValue("none");
+    QTest::newRow("totals") << QStringList{"--du"} << "folder_totals" << QJsonValue("apparent");
+    QTest::newRow("totals on disk") << QStringList{"--du=disk"} << "folder_totals" << QJsonValue("disk");
+    QTest::newRow("no includes") << QStringList() << "includes" << QJsonValue(QJsonArray());
+    QTest::newRow("includes") << QStringList{"--include", "*.txt;*.md"} << "includes"
+                              << QJsonValue(QJsonArray{"*.txt", "*.md"});
 }
 
 void CompareTest::jsonRecordsEveryListingOption()
@@ -143,6 +149,7 @@ void CompareTest::recordedOptionsListAgain_data()
     QTest::newRow("links show") << QStringList{"--links=show"} << QStringList{"--links=follow"};
     QTest::newRow("links once") << QStringList{"--links=once"} << QStringList{"--links=follow"};
     QTest::newRow("file limit") << QStringList{"--file-limit=8"} << QStringList{"--file-limit=0"};
+    QTest::newRow("includes") << QStringList{"--include", "*.txt"} << QStringList{"--no-hidden"};
 }
 
 void CompareTest::recordedOptionsListAgain()
@@ -188,6 +195,9 @@ void CompareTest::fromRefusesWhatItCannotMake_data()
     QTest::newRow("date order without dates")
         << QStringList{"--size"} << QStringList{"--sort=date"}
         << QByteArray("--sort=date には更新日時のある一覧（--date か --sort=date で作ったもの）が必要です");
+    QTest::newRow("folder totals")
+        << QStringList{"--du"} << QStringList{"--du"}
+        << QByteArray("--du は保存した一覧からは作れません（フォルダーの合計はフォルダーを一覧にするときに数えます）");
 }
 
 void CompareTest::fromRefusesWhatItCannotMake()
