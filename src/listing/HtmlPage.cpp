@@ -18,6 +18,9 @@
 //    per character, as the window's find does).
 // Clicks and searches wait for the last chunk (the tree is not whole
 // before it).
+// A page of several roots (a catalogue) has one meta, chunks and end per
+// root: each root is an entry of its own below entry 0, the catalogue, so
+// the tree, the search and the hits' paths work over all of them alike.
 
 #include "HtmlPage.h"
 
@@ -56,6 +59,10 @@ header{padding:8px 12px;border-bottom:1px solid #d5dde6;background:#f3f7fb;displ
 .r.add .n{color:#1a7f37}
 .r.rem .n{color:#b3261e;text-decoration:line-through}
 .r.chg .n{color:#9a6700}
+a.n{color:#0b57d0;text-decoration:none}
+a.n:hover{text-decoration:underline}
+.o{color:#0b57d0;flex:none}
+#linknote{color:#5a6b7d;flex-basis:100%}
 #notice{padding:6px 12px;border-bottom:1px solid #e8c9c6;background:#fdf4f3;color:#b3261e;max-height:30vh;overflow:auto;word-break:break-all}
 #notice ul{margin:2px 0 0;padding-left:20px}
 #notice .f{display:block;font-weight:600}
@@ -88,6 +95,13 @@ const extList = [''], extNumber = new Map();
 let ext = null;
 let prevDepth = 0, prevMinute = 0;
 let vis = [], hits = null, drawnDuringLoad = 0, pending = null;
+// The roots: each {i: its entry (0 in a page of one root), meta, fin}. In
+// a catalogue the entries a chunk brings are one level below their root's
+// entry, and the skipped and omitted reports count from it (base).
+const roots = [], rootAt = new Map(), partLast = [];
+let cat = false, base = 0;
+// With --file-links: the names on disk that are not UTF-8, percent-encoded.
+const urlName = new Map();
 let view, rowsEl, spacer, q, info, hitView, hitRowsEl, hitSpacer;
 // The entry last shown from the hits: its row is highlighted in the tree.
 let marked = -1;
@@ -119,9 +133,10 @@ function partOf(i) {
   return lo;
 }
 // Where entry i's name ends in its chunk's names.
-function nameEnd(i, c) { return c + 1 < partFirst.length && partFirst[c + 1] === i + 1 || i + 1 === count ? parts[c].length : start[i + 1] - 1; }
+function nameEnd(i, c) { return i === partLast[c] ? parts[c].length : start[i + 1] - 1; }
 function name(i) {
-  if (i === 0) return meta.root;
+  if (i === 0) return cat ? 'カタログ' : meta.root;
+  if (cat && rootAt.has(i)) return roots[rootAt.get(i)].meta.label;
   const c = partOf(i);
   return parts[c].substring(start[i], nameEnd(i, c));
 }
@@ -132,7 +147,9 @@ function realName(i) {
 }
 
 function begin() {
-  meta = take();
+  const m = take();
+  if (meta !== null) { part(m); return; }
+  meta = m;
   view = document.getElementById('view'); rowsEl = document.getElementById('rows');
   spacer = document.getElementById('spacer'); q = document.getElementById('q'); info = document.getElementById('info');
   hitView = document.getElementById('hitview'); hitRowsEl = document.getElementById('hitrows');
@@ -142,11 +159,36 @@ function begin() {
   grow(2);
   open[0] = 1; kind[0] = 1;
   info.textContent = '読み込み中…';
+  if (meta.catalogue) { cat = true; part(meta); } else roots.push({ i: 0, meta: meta, fin: null });
+  if (meta.href) document.getElementById('linknote').hidden = false;
+}
+// A catalogue's next root: its entry, open, below the catalogue.
+function part(m) {
+  grow(count + 2);
+  base = count++;
+  while (stack.length > 1) end[stack.pop()] = base;
+  depth[base] = 1; kind[base] = 1; open[base] = 1; parent[base] = 0; start[base] = 0;
+  stack.push(base);
+  vis.push(base);
+  rootAt.set(base, roots.length);
+  roots.push({ i: base, meta: m, fin: null });
+  prevDepth = 0; prevMinute = 0;
+  if (meta.counts) files[base] = -1;
+  const labels = roots.map(function (r) { return r.meta.label; }).join('、');
+  document.getElementById('root').textContent = 'カタログ: ' + labels;
+  document.title = labels;
+}
+// The root entry i belongs to.
+function rootOf(i) {
+  let lo = 0, hi = roots.length - 1;
+  while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (roots[mid].i <= i) lo = mid; else hi = mid - 1; }
+  return roots[lo];
 }
 function chunk() {
   const c = take(), t = c.t, n = t.length, text = c.n;
   grow(count + n + 1);
-  if (n) { parts.push(text); partFirst.push(count); }
+  if (n) { parts.push(text); partFirst.push(count); partLast.push(count + n - 1); }
+  const up = cat ? 1 : 0;
   const s = c.s, m = c.m, cc = c.c, e = c.e, z = c.z;
   // The chunk's extension numbers as the page's.
   const exts = e ? c.ex.map(function (x) {
@@ -159,10 +201,10 @@ function chunk() {
     const i = count + k;
     start[i] = p;
     p = text.indexOf('\n', p) + 1;
-    const code = t[k], kd = code % 3, d = prevDepth + 1 - (code - kd) / 3;
+    const code = t[k], kd = code % 3, d = prevDepth + 1 - (code - kd) / 3, at = d + up;
     prevDepth = d;
-    while (stack.length > 1 && depth[stack[stack.length - 1]] >= d) end[stack.pop()] = i;
-    depth[i] = d; kind[i] = kd; parent[i] = stack[stack.length - 1];
+    while (stack.length > 1 && depth[stack[stack.length - 1]] >= at) end[stack.pop()] = i;
+    depth[i] = at; kind[i] = kd; parent[i] = stack[stack.length - 1];
     stack.push(i);
     if (d === 1) vis.push(i);
     if (s) { const v = s[k]; if (typeof v === 'string') { bigSize.set(i, v); size[i] = Number(v); } else size[i] = v; }
@@ -174,9 +216,10 @@ function chunk() {
   for (const r of c.r) real.set(count + r[0], r[1]);
   if (c.l) for (const l of c.l) linkTo.set(count + l[0], l[1]);
   if (c.a) for (const a of c.a) listedAt.set(count + a[0], a[1]);
+  if (c.u) for (const u of c.u) urlName.set(count + u[0], u[1]);
   count += n;
-  for (const x of c.x) skip.set(x[0], x[1]);
-  if (c.o) for (const o of c.o) omitted.set(o[0], o[1]);
+  for (const x of c.x) skip.set(base + x[0], x[1]);
+  if (c.o) for (const o of c.o) omitted.set(base + o[0], o[1]);
   info.textContent = '読み込み中… ' + (count - 1) + ' 件';
   if (drawnDuringLoad * H < view.clientHeight + H && vis.length > drawnDuringLoad) {
     render();
@@ -185,9 +228,13 @@ function chunk() {
   }
 }
 function finish() {
-  fin = take();
+  const f = take();
+  roots[roots.length - 1].fin = f;
+  if (cat) kind[base] = f.rootEntered ? 1 : 2;
+  if (f.more) return; // another root follows
+  fin = f;
   while (stack.length) end[stack.pop()] = count;
-  kind[0] = fin.rootEntered ? 1 : 2;
+  kind[0] = cat || fin.rootEntered ? 1 : 2;
   ready = true;
   status();
   notice();
@@ -244,12 +291,43 @@ function timeText(second, offset) {
 }
 // Entry i's path by the names on disk.
 function pathOf(i) {
+  const r = rootOf(i);
+  if (i === r.i) return r.meta.root;
   const parts = [realName(i)];
-  for (let p = parent[i]; p > 0; p = parent[p]) parts.push(realName(p));
-  parts.push(meta.root);
+  for (let p = parent[i]; p > r.i; p = parent[p]) parts.push(realName(p));
+  parts.push(r.meta.root);
   return parts.reverse().join(meta.separator);
 }
+// With --file-links: the link of entry i, its root's URL and the names on
+// disk percent-encoded (as UTF-8, or as the bytes of a name that is not).
+function hrefOf(i) {
+  const r = rootOf(i), parts = [];
+  for (let p = i; p > r.i; p = parent[p]) {
+    const u = urlName.get(p);
+    parts.push(u !== undefined ? u : encodeURIComponent(realName(p)));
+  }
+  return r.meta.href + parts.reverse().join('/') + (kind[i] !== 0 && i > r.i ? '/' : '');
+}
+function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ','); }
+// What a root's listing says of itself: when it was made, its totals or why it failed.
+function rootText(r) {
+  const f = r.fin;
+  let text = '一覧の作成: ' + r.meta.listed.replace('T', ' ');
+  if (f === null) return text;
+  if (f.failure !== undefined) return text + ' — 失敗: ' + f.failure;
+  text += ' — ' + f.totals;
+  if (f.stopped) text += '（中止）';
+  if (!f.complete) text += '（一覧は最後まで作成されていません）';
+  return text;
+}
 function cell(cls, text) { const e = document.createElement('span'); e.className = cls; e.textContent = text; return e; }
+// The name, a link to the file with --file-links.
+function nameCell(i, text) {
+  if (!meta.href) return cell('n', text);
+  const a = document.createElement('a');
+  a.className = 'n'; a.href = hrefOf(i); a.textContent = text;
+  return a;
+}
 function rowFor(i, withPath) {
   const e = document.createElement('div');
   const folder = kind[i] !== 0;
@@ -260,17 +338,34 @@ function rowFor(i, withPath) {
     if (sign === '+ ') e.className += ' add'; else if (sign === '- ') e.className += ' rem'; else if (sign === '~ ') e.className += ' chg';
   }
   e.dataset.i = i;
+  const r = cat || meta.href ? rootOf(i) : null;
+  if (cat && i === r.i) {
+    // A catalogue's root: its label, its path, its listing's date and totals.
+    e.className += ' rootrow';
+    const lead = document.createElement('span');
+    lead.style.paddingLeft = '4px';
+    lead.appendChild(cell('t', !withPath && kind[i] === 1 && end[i] > i + 1 ? (open[i] ? '▼' : '▶') : ''));
+    e.appendChild(lead);
+    e.appendChild(nameCell(i, r.meta.label));
+    if (r.meta.label !== r.meta.root) e.appendChild(cell('p', r.meta.root));
+    e.appendChild(cell('c rt', rootText(r)));
+    if (skip.has(i) && r.fin && r.fin.rootEntered) e.appendChild(cell('x', skip.get(i)));
+    if (omitted.has(i)) e.appendChild(cell('c', omitted.get(i)));
+    e.appendChild(cell('g', ''));
+    return e;
+  }
   const lead = document.createElement('span');
   lead.style.paddingLeft = (withPath ? 4 : (depth[i] - 1) * 18 + 4) + 'px';
   const opens = folder && !withPath && kind[i] === 1 && end[i] > i + 1;
   lead.appendChild(cell('t', opens ? (open[i] ? '▼' : '▶') : ''));
   e.appendChild(lead);
-  e.appendChild(cell('n', name(i) + (folder ? meta.separator : '')));
+  e.appendChild(nameCell(i, name(i) + (folder ? meta.separator : '')));
   if (linkTo.has(i)) e.appendChild(cell('c l', '-> ' + linkTo.get(i)));
   if (listedAt.has(i)) e.appendChild(cell('c l', '→ 既出: ' + listedAt.get(i)));
   if (folder && meta.counts && files[i] >= 0) e.appendChild(cell('c', '(ファイル ' + files[i] + '、フォルダー ' + folders[i] + ')'));
   if (skip.has(i)) e.appendChild(cell('x', skip.get(i)));
   if (omitted.has(i)) e.appendChild(cell('c', omitted.get(i)));
+  if (withPath && cat) e.appendChild(cell('o', '[' + r.meta.label + ']'));
   if (withPath) e.appendChild(cell('p', pathOf(i)));
   e.appendChild(cell('g', ''));
   if (meta.size !== 'none') e.appendChild(cell('s', folder ? '' : sizeText(i)));
@@ -332,7 +427,7 @@ function reveal(i) {
 }
 // The entry of chunk c whose name holds offset at of the chunk's names.
 function entryAt(c, at) {
-  let lo = partFirst[c], hi = c + 1 < partFirst.length ? partFirst[c + 1] - 1 : count - 1;
+  let lo = partFirst[c], hi = partLast[c];
   while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (start[mid] <= at) lo = mid; else hi = mid - 1; }
   return lo;
 }
@@ -360,7 +455,12 @@ function search(text) {
 function status() {
   // The listing's own totals line (with a size column, the size too).
   let text = fin.totals;
-  if (fin.failure !== undefined) text = '失敗: ' + fin.failure;
+  if (cat) {
+    // Each root's own totals are on its row.
+    let fo = 0, fi = 0;
+    for (const r of roots) if (r.fin) { fo += r.fin.folders; fi += r.fin.files; }
+    text = 'ルート ' + roots.length + ' 件、フォルダー ' + grouped(fo) + '、ファイル ' + grouped(fi);
+  } else if (fin.failure !== undefined) text = '失敗: ' + fin.failure;
   else if (fin.stopped) text = '中止: ' + text + '（一覧は最後まで作成されていません）';
   else if (!fin.complete) text += '（一覧は最後まで作成されていません）';
   if (hits) text += ' — 検索: ' + hits.length + ' 件';
@@ -372,16 +472,18 @@ const kNoticeMax = 1000;
 function notice() {
   const el = document.getElementById('notice');
   el.replaceChildren();
-  if (fin.failure !== undefined) el.appendChild(cell('f', meta.root + ': ' + fin.failure));
-  if (omitted.has(0)) el.appendChild(cell('h', meta.root + ': ' + omitted.get(0)));
+  for (const r of roots) {
+    if (r.fin.failure !== undefined) el.appendChild(cell('f', r.meta.root + ': ' + r.fin.failure));
+    if (omitted.has(r.i)) el.appendChild(cell('h', r.meta.root + ': ' + omitted.get(r.i)));
+  }
   const listed = [];
-  for (const [i, why] of skip) if (i > 0 || fin.rootEntered) listed.push([i, why]);
+  for (const [i, why] of skip) if (!(rootAt.has(i) || i === 0) || rootOf(i).fin.rootEntered) listed.push([i, why]);
   if (listed.length) {
     el.appendChild(cell('h', '開けなかったフォルダー ' + listed.length + ' 件'));
     const list = document.createElement('ul');
     for (const [i, why] of listed.slice(0, kNoticeMax)) {
       const li = document.createElement('li');
-      li.appendChild(cell('', (i === 0 ? meta.root : pathOf(i)) + ': '));
+      li.appendChild(cell('', pathOf(i) + ': '));
       li.appendChild(document.createTextNode(why));
       list.appendChild(li);
     }
@@ -396,12 +498,12 @@ function notice() {
 }
 document.addEventListener('DOMContentLoaded', function () {
   rowsEl.addEventListener('click', function (ev) {
-    if (!ready) return;
+    if (!ready || ev.target.closest('a')) return;
     const row = ev.target.closest('.r');
     if (row) toggle(Number(row.dataset.i));
   });
   hitRowsEl.addEventListener('click', function (ev) {
-    if (!ready) return;
+    if (!ready || ev.target.closest('a')) return;
     const row = ev.target.closest('.r');
     if (row) reveal(Number(row.dataset.i));
   });
@@ -430,14 +532,18 @@ function selfTest() {
   out.rows = window.ramulet.rows();
   // The rows' name, link, size and date cells, as shown.
   out.cells = Array.from(rowsEl.children).map(function (e) {
-    return Array.from(e.querySelectorAll('.n,.l,.s,.m')).map(function (c) { return c.textContent; }).join('|');
+    return Array.from(e.querySelectorAll('.n,.l,.rt,.s,.m')).map(function (c) { return c.textContent; }).join('|');
   });
+  // With --file-links, the rows' links.
+  if (meta.href) out.links = Array.from(rowsEl.querySelectorAll('a.n')).map(function (a) { return a.getAttribute('href'); });
   // The rows' classes: a comparison's page colours its changes by them.
   out.classes = Array.from(rowsEl.children).map(function (e) { return e.className; });
   const t = performance.now();
   out.hits = window.ramulet.search(want[want.length - 1] || '');
   out.searchMs = Math.round(performance.now() - t);
   out.hitRows = window.ramulet.hitRows().length;
+  // In a catalogue, the label of each hit's root.
+  if (cat) out.hitRoots = hits.map(function (i) { return rootOf(i).meta.label; });
   // &also=TEXT (any number): further searches, their hits in out.also.
   out.also = [];
   for (const m of location.hash.matchAll(/&also=([^&]*)/g)) out.also.push(window.ramulet.search(decodeURIComponent(m[1])));
@@ -492,7 +598,7 @@ window.ramulet = {
 </script>
 </head>
 <body>
-<header><div id="root"></div><button id="expand" type="button">展開</button><button id="collapse" type="button">折りたたみ</button><input id="q" type="search" placeholder="名前で検索" autocomplete="off"><div id="info"></div></header>
+<header><div id="root"></div><button id="expand" type="button">展開</button><button id="collapse" type="button">折りたたみ</button><input id="q" type="search" placeholder="名前で検索" autocomplete="off"><div id="info"></div><div id="linknote" hidden>名前はファイルへのリンクです。クリックすると、ブラウザーがそのようなリンクにすることだけが起こります。このページがほかに何かを開くことはありません。</div></header>
 <div id="notice" hidden></div>
 <div id="hitview" hidden><div id="hitspacer"></div><div id="hitrows"></div></div>
 <div id="view"><div id="spacer"></div><div id="rows"></div></div>
