@@ -372,16 +372,32 @@ function rowFor(i, withPath) {
   if (meta.date) e.appendChild(cell('m', meta.time ? timeText(mtime[i], zone ? zone[i] : 0) : dateText(mtime[i])));
   return e;
 }
+// A pane is never made taller than kMaxSpace px (browsers stop somewhere
+// past 10^7: a catalogue's millions of rows would not all be reached):
+// past it, the scroll bar stands for the rows in proportion.
+const kMaxSpace = 8000000;
+// The pixel of the full list of n rows at pane's top.
+function listTop(pane, n) {
+  const full = n * H, room = Math.min(full, kMaxSpace) - pane.clientHeight;
+  if (full <= kMaxSpace || room <= 0) return pane.scrollTop;
+  return Math.min(1, pane.scrollTop / room) * (full - pane.clientHeight);
+}
+// The pane scrolled so that pixel y of its full list of n rows is at its top.
+function scrollToRow(pane, n, y) {
+  const full = n * H, room = Math.min(full, kMaxSpace) - pane.clientHeight;
+  pane.scrollTop = full <= kMaxSpace || room <= 0 ? y : y / (full - pane.clientHeight) * room;
+}
 // The rows of items in sight in pane (the tree, or the hits with their paths).
 function draw(pane, rowsIn, space, items, withPath) {
-  space.style.height = items.length * H + 'px';
-  const first = Math.max(0, Math.floor(pane.scrollTop / H) - 5);
-  const last = Math.min(items.length, Math.ceil((pane.scrollTop + pane.clientHeight) / H) + 5);
+  space.style.height = Math.min(items.length * H, kMaxSpace) + 'px';
+  const top = listTop(pane, items.length), shift = pane.scrollTop - top;
+  const first = Math.max(0, Math.floor(top / H) - 5);
+  const last = Math.min(items.length, Math.ceil((top + pane.clientHeight) / H) + 5);
   const frag = document.createDocumentFragment();
   for (let k = first; k < last; ++k) {
     const e = rowFor(items[k], withPath);
     if (!withPath && items[k] === marked) e.className += ' sel';
-    e.style.top = k * H + 'px';
+    e.style.top = k * H + shift + 'px';
     frag.appendChild(e);
   }
   rowsIn.replaceChildren(frag);
@@ -422,31 +438,43 @@ function reveal(i) {
   vis = []; shown(0, vis);
   marked = i;
   render();
-  view.scrollTop = Math.max(0, vis.indexOf(i) * H - view.clientHeight / 2);
+  scrollToRow(view, vis.length, Math.max(0, vis.indexOf(i) * H - view.clientHeight / 2));
   render();
 }
-// The entry of chunk c whose name holds offset at of the chunk's names.
-function entryAt(c, at) {
-  let lo = partFirst[c], hi = partLast[c];
+// The entry of chunk c whose name holds offset at of the chunk's names,
+// knowing that it is entry from or one after it: a gallop from there, so
+// that a search with hits in most names takes a step or two each.
+function entryFrom(c, at, from) {
+  const last = partLast[c];
+  let lo = from, step = 1;
+  while (lo + step <= last && start[lo + step] <= at) { lo += step; step *= 2; }
+  let hi = Math.min(last, lo + step - 1);
   while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (start[mid] <= at) lo = mid; else hi = mid - 1; }
   return lo;
 }
 function search(text) {
   if (!text) { hits = null; status(); render(); return; }
-  const found = [];
+  // The hits' entries in a typed array: millions of them held in a plain
+  // array kept the browser a gigabyte above its size after the search.
+  let found = new Int32Array(1024), n = 0;
   // No name holds a line break.
   if (text.indexOf('\n') < 0) {
     const pattern = new RegExp(text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&'), 'giu');
     for (let c = 0; c < parts.length; ++c) {
       pattern.lastIndex = 0;
-      for (let m = pattern.exec(parts[c]); m !== null; m = pattern.exec(parts[c])) {
-        const i = entryAt(c, m.index);
-        found.push(i);
+      // test() leaves no match object behind (a search that finds
+      // millions would make millions); a match lies inside one name, so
+      // its last character names the entry.
+      for (let from = partFirst[c], names = parts[c]; pattern.test(names);) {
+        const i = entryFrom(c, pattern.lastIndex - 1, from);
+        from = i + 1;
+        if (n === found.length) { const more = new Int32Array(n * 2); more.set(found); found = more; }
+        found[n++] = i;
         pattern.lastIndex = nameEnd(i, c) + 1;
       }
     }
   }
-  hits = found;
+  hits = found.subarray(0, n);
   hitView.hidden = false;
   hitView.scrollTop = 0;
   status();
@@ -518,6 +546,7 @@ document.addEventListener('DOMContentLoaded', function () {
     timer = setTimeout(function () { if (ready) search(q.value); else pending = q.value; }, 120);
   });
 });
+const kHitsMax = 1000;
 // For tests and benchmarks: the page's own account of itself (#selftest=PATH
 // opens PATH's folders, searches its last name and writes what it saw).
 function selfTest() {
@@ -538,12 +567,16 @@ function selfTest() {
   if (meta.href) out.links = Array.from(rowsEl.querySelectorAll('a.n')).map(function (a) { return a.getAttribute('href'); });
   // The rows' classes: a comparison's page colours its changes by them.
   out.classes = Array.from(rowsEl.children).map(function (e) { return e.className; });
+  // The search as a user waits for it (the hits found and drawn); their
+  // paths (the first kHitsMax) are made after.
   const t = performance.now();
-  out.hits = window.ramulet.search(want[want.length - 1] || '');
+  q.value = want[want.length - 1] || ''; search(q.value);
   out.searchMs = Math.round(performance.now() - t);
+  out.hitCount = hits.length;
+  out.hits = Array.from(hits.subarray(0, kHitsMax), pathOf);
   out.hitRows = window.ramulet.hitRows().length;
   // In a catalogue, the label of each hit's root.
-  if (cat) out.hitRoots = hits.map(function (i) { return rootOf(i).meta.label; });
+  if (cat) out.hitRoots = Array.from(hits.subarray(0, kHitsMax), function (i) { return rootOf(i).meta.label; });
   // &also=TEXT (any number): further searches, their hits in out.also.
   out.also = [];
   for (const m of location.hash.matchAll(/&also=([^&]*)/g)) out.also.push(window.ramulet.search(decodeURIComponent(m[1])));
@@ -589,7 +622,7 @@ window.ramulet = {
   },
   search: function (text) {
     q.value = text; search(text);
-    return hits.map(pathOf);
+    return Array.from(hits, pathOf);
   },
   rows: function () { return Array.from(rowsEl.children).map(function (e) { return e.querySelector('.n').textContent; }); },
   hitRows: function () { return hits === null ? [] : Array.from(hitRowsEl.children).map(function (e) { return e.querySelector('.n').textContent; }); },
