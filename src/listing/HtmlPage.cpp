@@ -564,7 +564,11 @@ function selfTest() {
     return Array.from(e.querySelectorAll('.n,.l,.rt,.s,.m')).map(function (c) { return c.textContent; }).join('|');
   });
   // With --file-links, the rows' links.
-  if (meta.href) out.links = Array.from(rowsEl.querySelectorAll('a.n')).map(function (a) { return a.getAttribute('href'); });
+  if (meta.href) {
+    out.links = Array.from(rowsEl.querySelectorAll('a.n')).map(function (a) { return a.getAttribute('href'); });
+    const note = document.getElementById('linknote');
+    out.linkNote = note.hidden ? null : note.textContent;
+  }
   // The rows' classes: a comparison's page colours its changes by them.
   out.classes = Array.from(rowsEl.children).map(function (e) { return e.className; });
   // The search as a user waits for it (the hits found and drawn); their

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -123,7 +124,18 @@ void CompareTest::fromGivesTheSameBytes()
                                 + options);
     QCOMPARE(read.err, direct.err);
     QCOMPARE(read.exitCode, 1);
-    QCOMPARE(readFile(t.beside("from")), readFile(t.beside("direct")));
+    QByteArray fromBytes = readFile(t.beside("from")), directBytes = readFile(t.beside("direct"));
+    if (format == "json") {
+        // The JSON says when its listing was made: the listing read back
+        // keeps the date of the listing it reads, the direct one has its own.
+        static const QRegularExpression listedAt(QStringLiteral(",\"listed_at\":\"[^\"]*\""));
+        const QByteArray recorded = listedAt.match(QString::fromUtf8(listing.out)).captured().toUtf8();
+        QVERIFY(!recorded.isEmpty());
+        QVERIFY(fromBytes.contains(recorded));
+        fromBytes.replace(recorded, "");
+        directBytes = QString::fromUtf8(directBytes).remove(listedAt).toUtf8();
+    }
+    QCOMPARE(fromBytes, directBytes);
     ::chmod(t.at("locked").c_str(), 0755);
 }
 
