@@ -312,13 +312,12 @@ function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ','); }
 // What a root's listing says of itself: when it was made, its totals or why it failed.
 function rootText(r) {
   const f = r.fin;
-  let text = '一覧の作成: ' + r.meta.listed.replace('T', ' ');
-  if (f === null) return text;
-  if (f.failure !== undefined) return text + ' — 失敗: ' + f.failure;
-  text += ' — ' + f.totals;
-  if (f.stopped) text += '（中止）';
-  if (!f.complete) text += '（一覧は最後まで作成されていません）';
-  return text;
+  const said = [];
+  if (r.meta.listed !== undefined) said.push('一覧の作成: ' + r.meta.listed.replace('T', ' '));
+  if (f === null) return said.join(' — ');
+  if (f.failure !== undefined) said.push('失敗: ' + f.failure);
+  else said.push((f.stopped ? '中止: ' : '') + f.totals + (f.complete ? '' : '（一覧は最後まで作成されていません）'));
+  return said.join(' — ');
 }
 function cell(cls, text) { const e = document.createElement('span'); e.className = cls; e.textContent = text; return e; }
 // The name, a link to the file with --file-links.

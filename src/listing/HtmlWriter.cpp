@@ -40,7 +40,7 @@
 // A page of several roots (PageRoot, ramulet-print ROOT...) holds one
 // meta, chunks and end per root, in the order given; each meta adds
 // "catalogue": true, the root's "label" and "listed" (when its listing was
-// made, ISO 8601), and with --file-links "href", the root's URL (FileUrl.h).
+// made, ISO 8601; none for a saved listing that does not say), and with --file-links "href", the root's URL (FileUrl.h).
 // A page of one root without links has none of these.
 // and the end says how the walk ended: "complete" (came to its end),
 // "stopped" (a stop cut it), "failure" (why it failed: for a root that
@@ -88,7 +88,7 @@ public:
             page_ = *page;
     }
 
-    void setListedAt(std::string_view when) override { listedAt_ = when; }
+    void setListedAt(std::string_view when) override { listedAt_ = std::string(when); }
 
     void begin(std::string_view root, Batch& batch) override
     {
@@ -114,8 +114,11 @@ public:
             out += ",\"catalogue\":true,\"label\":";
             appendValidUtf8(label_, page_->label);
             appendJsonString(out, label_, true);
-            out += ",\"listed\":";
-            appendJsonString(out, listedAt_.empty() ? listedAtNow() : listedAt_, true);
+            // A saved listing that does not say when it was made has no date.
+            if (!listedAt_ || !listedAt_->empty()) {
+                out += ",\"listed\":";
+                appendJsonString(out, listedAt_ ? *listedAt_ : listedAtNow(), true);
+            }
         }
         if (page_ && !page_->fileLinks.empty()) {
             out += ",\"href\":";
@@ -376,7 +379,8 @@ private:
     std::string links_, listedBefore_;
     // --- Catalogue ---
     std::optional<PageRoot> page_;
-    std::string listedAt_, label_, urlNames_;
+    std::optional<std::string> listedAt_; // not set: now
+    std::string label_, urlNames_;
     // --- end of catalogue ---
     std::string omitted_, zones_;
     std::unordered_map<std::string, std::size_t> extensionNumbers_;

@@ -29,6 +29,7 @@
 #include "ListedAt.h"
 #include "ReportText.h"
 
+#include <optional>
 #include <vector>
 
 namespace listing {
@@ -39,7 +40,7 @@ class JsonWriter final : public ListingWriter {
 public:
     explicit JsonWriter(const ListingOptions& options) : options_(options) {}
 
-    void setListedAt(std::string_view when) override { listedAt_ = when; }
+    void setListedAt(std::string_view when) override { listedAt_ = std::string(when); }
 
     void begin(std::string_view root, Batch& batch) override
     {
@@ -48,8 +49,13 @@ public:
         appendName(out, root);
         out += ",\"kind\":\"folder\"";
         // --- Catalogue ---
-        out += ",\"listed_at\":";
-        appendJsonString(out, listedAt_.empty() ? listedAtNow() : listedAt_);
+        if (!listedAt_) {
+            out += ",\"listed_at\":";
+            appendJsonString(out, listedAtNow());
+        } else if (!listedAt_->empty()) {
+            out += ",\"listed_at\":";
+            appendJsonString(out, *listedAt_);
+        }
         // --- end of catalogue ---
         appendOptions(out);
         open_.push_back(Open{true, false});
@@ -244,7 +250,8 @@ private:
 
     const ListingOptions options_;
     std::vector<Open> open_;
-    std::string listedAt_; // empty: now
+    // Not set: now; empty: a listing read back that does not say.
+    std::optional<std::string> listedAt_;
 };
 
 } // namespace

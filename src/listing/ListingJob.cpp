@@ -234,8 +234,8 @@ struct ListingJob::State {
         // --- end of catalogue ---
         else
             writer.other = makeListingWriter(this->request.format, this->request.options);
-        // A saved listing read back keeps the date it was made.
-        if (writer.other && this->request.savedListing && !this->request.savedListing->root().listedAt.empty())
+        // A saved listing read back keeps the date it was made (or none).
+        if (writer.other && this->request.savedListing)
             writer.other->setListedAt(this->request.savedListing->root().listedAt);
     }
 

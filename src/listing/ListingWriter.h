@@ -64,9 +64,10 @@ public:
     // after it.
     virtual void end(const WalkEnd& end, Batch& out) = 0;
     // --- Catalogue ---
-    // Before begin(): when the listing was made, ISO 8601 with the local
-    // offset (a saved listing's own "listed_at"); the formats that record
-    // it (JSON, the page) take it, the others need not.
+    // Before begin(), for a saved listing read back: when it was made, ISO
+    // 8601 with the local offset (its own "listed_at"; empty where it does
+    // not say). The formats that record it (JSON, the page) take it, the
+    // others need not; without the call they record the present moment.
     virtual void setListedAt(std::string_view) {}
     // --- end of catalogue ---
 };

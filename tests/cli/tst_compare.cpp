@@ -303,6 +303,11 @@ void CompareTest::olderListingTakesTheCommandLinesOptions()
     QVERIFY(from > 0);
     older.remove(from, older.indexOf('}', from) + 1 - from);
     QVERIFY(!older.contains("options"));
+    // Nor when it was made.
+    const qsizetype at = older.indexOf(",\"listed_at\":\"");
+    QVERIFY(at > 0);
+    older.remove(at, older.indexOf('"', at + 14) + 1 - at);
+    QVERIFY(!older.contains("listed_at"));
     QVERIFY(makeFile(t.beside("older.json"), older));
 
     const PrintRun recorded = print({"--compare", q(t.beside("recorded.json"))});
@@ -318,6 +323,15 @@ void CompareTest::olderListingTakesTheCommandLinesOptions()
     const PrintRun back = print({"--from", q(t.beside("older.json"))});
     QCOMPARE(back.exitCode, 0);
     QCOMPARE(back.out, QByteArray::fromStdString(t.root) + "\n\ta\n");
+    // No date is made up for it: none in JSON written from it, none for
+    // its root in a catalogue.
+    const PrintRun json = print({"--format=json", "--from", q(t.beside("older.json"))});
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY(!json.out.contains("listed_at"));
+    const PrintRun page = print({"--format=html", "--label=Old", q(t.beside("older.json"))});
+    QCOMPARE(page.exitCode, 0);
+    QVERIFY(page.out.contains(",\"catalogue\":true,\"label\":\"Old\","));
+    QVERIFY(!page.out.contains("\"listed\":"));
 }
 
 QTEST_GUILESS_MAIN(CompareTest)
