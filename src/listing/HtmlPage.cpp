@@ -100,6 +100,8 @@ let vis = [], hits = null, drawnDuringLoad = 0, pending = null;
 // entry, and the skipped and omitted reports count from it (base).
 const roots = [], rootAt = new Map(), partLast = [];
 let cat = false, base = 0;
+// A catalogue whose listing was stopped before its last root.
+let stopped = false;
 // With --file-links: the names on disk that are not UTF-8, percent-encoded.
 const urlName = new Map();
 let view, rowsEl, spacer, q, info, hitView, hitRowsEl, hitSpacer;
@@ -232,6 +234,11 @@ function finish() {
   roots[roots.length - 1].fin = f;
   if (cat) kind[base] = f.rootEntered ? 1 : 2;
   if (f.more) return; // another root follows
+  whole(f);
+}
+// The tree is whole: the last root's end came (or, in a catalogue whose
+// listing was stopped after a root, the document ended before the next).
+function whole(f) {
   fin = f;
   while (stack.length) end[stack.pop()] = count;
   kind[0] = cat || fin.rootEntered ? 1 : 2;
@@ -487,6 +494,7 @@ function status() {
     let fo = 0, fi = 0;
     for (const r of roots) if (r.fin) { fo += r.fin.folders; fi += r.fin.files; }
     text = 'ルート ' + roots.length + ' 件、フォルダー ' + grouped(fo) + '、ファイル ' + grouped(fi);
+    if (stopped || fin.stopped) text = '中止: ' + text + '（一覧は最後まで作成されていません）';
   } else if (fin.failure !== undefined) text = '失敗: ' + fin.failure;
   else if (fin.stopped) text = '中止: ' + text + '（一覧は最後まで作成されていません）';
   else if (!fin.complete) text += '（一覧は最後まで作成されていません）';
@@ -524,6 +532,10 @@ function notice() {
   el.hidden = el.childNodes.length === 0;
 }
 document.addEventListener('DOMContentLoaded', function () {
+  if (!ready && roots.length && roots[roots.length - 1].fin) {
+    stopped = true;
+    whole(roots[roots.length - 1].fin);
+  }
   rowsEl.addEventListener('click', function (ev) {
     if (!ready || ev.target.closest('a')) return;
     const row = ev.target.closest('.r');
