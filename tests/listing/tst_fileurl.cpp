@@ -53,6 +53,14 @@ void FileUrlTest::fileLinkBase_data()
     QTest::newRow("the root is /") << QByteArray("/") << QByteArray("/home/u") << QByteArray("file:///");
     QTest::newRow("dots read as they go") << QByteArray("/srv/./x/../share") << QByteArray("/srv/pages")
                                           << QByteArray("../share/");
+#ifdef _WIN32
+    // A drive in any case is the same drive; another drive or a share is a
+    // whole URL.
+    QTest::newRow("the same drive") << QByteArray("C:\\data") << QByteArray("c:\\pages") << QByteArray("../data/");
+    QTest::newRow("another drive") << QByteArray("D:\\x") << QByteArray("C:\\p") << QByteArray("file:///D:/x/");
+    QTest::newRow("a share") << QByteArray("\\\\server\\share\\a b") << QByteArray("C:\\p")
+                             << QByteArray("file://server/share/a%20b/");
+#endif
 }
 
 void FileUrlTest::fileLinkBase()
