@@ -49,6 +49,18 @@ result=$(selftest "$dir/locked.html")
 echo "$result"
 check "$result" '"info":"失敗: アクセスが拒否されました"'
 check "$result" "\"notice\":\"$dir/locked: アクセスが拒否されました\""
+# The same root in a catalogue: one failed root, the others listed, status 1.
+mkdir -p "$dir/fine"
+touch "$dir/fine/f.txt"
+as_user "$print" --format=html "$dir/fine" --label=Locked "$dir/locked" >"$dir/cat-locked.html" 2>"$dir/cat-locked.err"
+code=$?
+[ "$code" = 1 ] || { echo "a catalogue with an unreadable root gave status $code"; status=1; }
+grep -qxF "ramulet: $dir/locked: アクセスが拒否されました" "$dir/cat-locked.err" || { echo "not on standard error: $(cat "$dir/cat-locked.err")"; status=1; }
+result=$(selftest "$dir/cat-locked.html")
+echo "$result"
+check "$result" '"info":"ルート 2 件、フォルダー 0、ファイル 1"'
+check "$result" "\"notice\":\"$dir/locked: アクセスが拒否されました\""
+check "$result" ' — 失敗: アクセスが拒否されました"]'
 
 # Folders that could not be opened, below a readable root.
 mkdir -p "$dir/tree/closed/x" "$dir/tree/open"
