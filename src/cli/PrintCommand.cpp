@@ -5,6 +5,7 @@
 #include "DisplayName.h"
 #include "ErrorText.h"
 #include "ExcludePatterns.h"
+#include "FileUrl.h"
 #include "FormatEncoding.h"
 #include "ListingJob.h"
 #include "PrintOptions.h"
@@ -14,6 +15,7 @@
 #include "SavedFile.h"
 #include "SavedListingFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace cli {
 
@@ -167,6 +170,95 @@ listing::ListingFormat listingFormatOf(OutputFormat format)
     }
 }
 
+// Lists one root into destination, the reports counted into skipped;
+// failure says how the job failed. False when it could not start (failure
+// says why).
+bool listRoot(listing::ListingRequest request, Destination& destination, bool toFile, std::uint64_t& skipped,
+              std::optional<listing::ListingFailure>& failure)
+{
+    std::unique_ptr<listing::ListingJob> job;
+    try {
+        job = std::make_unique<listing::ListingJob>(std::move(request), commandLineTuning());
+    } catch (const std::system_error& e) {
+        failure = listing::ListingFailure{listing::ListingFailure::Kind::System, e.code().value(),
+                                          platform::errorText(e.code().value())};
+        return false;
+    }
+    listing::Batch batch;
+    bool stopping = false;
+    while (!destination.failed()) {
+        // Seen here, or first by a write it interrupted (which then
+        // finished that write): either way the walk is cancelled here.
+        if (stopRequested.load(std::memory_order_relaxed) && !stopping) {
+            stopping = true;
+            // A file of -o is dropped on a stop; standard output gets
+            // the lines in flight and the format's end (JSON closed, the
+            // page's data ended), then the signal ends the process.
+            if (toFile || !stoppedFromOutside())
+                break;
+            job->cancel();
+            destination.finish();
+        }
+        if (destination.finishing() && (destination.pastDeadline() || stopInsisted()))
+            break;
+        if (!job->waitForBatch(batch, kStopCheck)) {
+            if (job->done())
+                break;
+            continue;
+        }
+        if (!batch.text.empty() && !destination.write(batch.text))
+            break; // nothing more can go out
+        for (const listing::SkippedRecord& folder : batch.skipped) {
+            ++skipped;
+            writeError(folder.path + ": " + listing::skipReasonText(folder.reason, folder.error));
+        }
+    }
+    if (job->failed())
+        failure = job->failure();
+    return true;
+}
+
+// --- Catalogue ---
+// What one root of the command line lists: a folder, or a saved listing
+// (read as --from reads it), with its --label.
+struct Source {
+    ListingRoot where;
+    std::shared_ptr<listing::SavedListing> saved;
+    std::optional<std::string> label;
+    // A saved listing's file as given, for its messages.
+    std::string file = {};
+};
+
+#ifdef _WIN32
+constexpr const char* kSeparators = "\\/";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+// The root as a folder, else as a saved listing (looksLikeSavedListing);
+// nullopt with the message where it is neither or cannot be had.
+std::optional<Source> sourceOf(const PrintOptions::Root& given, bool catalogue, std::string& message)
+{
+    ListingRoot where = listingRoot(given.given);
+    // A deleted folder is one that is not there: the system reads nothing of
+    // it (getdents gives ENOENT) and an empty listing would pass for one.
+    const int error = where.deleted ? ENOENT : rootFolderError(where.openBy.empty() ? where.shown : where.openBy);
+    if (error == 0)
+        return Source{std::move(where), nullptr, given.label};
+    if (error == ENOTDIR && looksLikeSavedListing(given.given)) {
+        auto saved = openSavedListing(given.given, message);
+        if (!saved)
+            return std::nullopt;
+        return Source{ListingRoot{saved->root().folder.name}, std::move(saved), given.label, given.given};
+    }
+    message = shown(where.shown) + ": "
+        + (error == ENOTDIR && catalogue && isRegularFile(given.given)
+               ? std::string("フォルダーでも、保存した JSON の一覧でもありません")
+               : platform::errorText(error));
+    return std::nullopt;
+}
+// --- end of catalogue ---
+
 } // namespace
 
 int runPrint(const std::vector<std::string>& args)
@@ -188,33 +280,41 @@ int runPrint(const std::vector<std::string>& args)
     if (options.compare)
         return runCompare(options);
 
-    // --- Read back: --from ---
-    std::shared_ptr<listing::SavedListing> saved;
-    listing::ListingOptions listed = options.listing;
+    // --- Read back: --from; the roots of a catalogue ---
+    // Every root is looked at, and every saved listing read whole, before
+    // anything is written: a bad one writes nothing.
+    std::vector<Source> sources;
     if (options.from) {
         std::string message;
-        saved = openSavedListing(*options.from, message);
+        auto saved = openSavedListing(*options.from, message);
         if (!saved) {
             writeError(message);
             return kExitFailure;
         }
-        if (const std::string why = listing::fitToSavedListing(saved->root(), listed); !why.empty()) {
-            writeError(shown(*options.from) + ": " + why);
+        sources.push_back(Source{ListingRoot{saved->root().folder.name}, saved, std::nullopt, *options.from});
+    } else {
+        for (const PrintOptions::Root& given : options.roots) {
+            std::string message;
+            std::optional<Source> source = sourceOf(given, options.catalogue(), message);
+            if (!source) {
+                writeError(message);
+                return kExitFailure;
+            }
+            sources.push_back(std::move(*source));
+        }
+    }
+    // A saved listing decides what was entered and left out: the options
+    // are fitted to it, or refused, before anything is written.
+    std::vector<listing::ListingOptions> listed(sources.size(), options.listing);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!sources[i].saved)
+            continue;
+        if (const std::string why = listing::fitToSavedListing(sources[i].saved->root(), listed[i]); !why.empty()) {
+            writeError(shown(sources[i].file) + ": " + why);
             return kExitFailure;
         }
     }
     // --- end of read back ---
-    const ListingRoot where = saved ? ListingRoot{saved->root().folder.name} : listingRoot(options.folder);
-    const std::string& root = where.shown;
-    const std::string rootShown = shown(root);
-    // A deleted folder is one that is not there: the system reads nothing of
-    // it (getdents gives ENOENT) and an empty listing would pass for one.
-    if (const int error = saved ? 0
-            : where.deleted     ? ENOENT
-                                : rootFolderError(where.openBy.empty() ? root : where.openBy)) {
-        writeError(rootShown + ": " + platform::errorText(error));
-        return kExitFailure;
-    }
 
     const OutputFormat format = options.format != OutputFormat::Default ? options.format
         : options.output                                               ? OutputFormat::Saved
@@ -230,68 +330,75 @@ int runPrint(const std::vector<std::string>& args)
         }
     }
     Destination destination(file ? &*file : nullptr);
-    listing::ListingRequest request{root, listed, listingFormat};
-    request.rootOpenPath = where.openBy;
-    request.savedListing = saved;
-
-    // A named temporary file of -o may lie inside the tree; it is not part
-    // of what is listed.
-    if (const std::string name = file ? file->temporaryFileName() : std::string(); !name.empty())
-        request.options.excludes.push_back(listing::escapedForGlob(name));
+    // --- Catalogue ---
+    // The folder the page's relative links start from: the page's own (none
+    // on standard output: the links are whole file:// URLs).
+    std::string pageFolder;
+    if (options.fileLinks && options.output) {
+        pageFolder = listingRoot(*options.output).shown;
+        pageFolder.erase(std::min(pageFolder.size(), pageFolder.find_last_of(kSeparators)));
+        if (pageFolder.empty())
+            pageFolder = std::string(1, kSeparators[0]);
+    }
+    // --- end of catalogue ---
 
     std::uint64_t skipped = 0;
-    std::optional<listing::ListingFailure> failure;
-    {
-        std::unique_ptr<listing::ListingJob> job;
-        try {
-            job = std::make_unique<listing::ListingJob>(std::move(request), commandLineTuning());
-        } catch (const std::system_error& e) {
+    for (std::size_t part = 0; part < sources.size() && !stopRequested.load(std::memory_order_relaxed); ++part) {
+        const Source& source = sources[part];
+        const ListingRoot& where = source.where;
+        const std::string& root = where.shown;
+        const std::string rootShown = shown(root);
+        listing::ListingRequest request{root, listed[part], listingFormat};
+        request.rootOpenPath = where.openBy;
+        request.savedListing = source.saved;
+        // --- Catalogue ---
+        if (listingFormat == listing::ListingFormat::Html && (options.catalogue() || options.fileLinks)) {
+            listing::PageRoot page;
+            page.catalogue = options.catalogue();
+            page.label = source.label ? *source.label : root;
+            page.first = part == 0;
+            page.last = part + 1 == sources.size();
+            if (options.fileLinks)
+                page.fileLinks = listing::fileLinkBase(root, pageFolder);
+            request.pageRoot = std::move(page);
+        }
+        // --- end of catalogue ---
+
+        // A named temporary file of -o may lie inside the tree; it is not part
+        // of what is listed.
+        if (const std::string name = file ? file->temporaryFileName() : std::string(); !name.empty())
+            request.options.excludes.push_back(listing::escapedForGlob(name));
+
+        std::optional<listing::ListingFailure> failure;
+        if (!listRoot(std::move(request), destination, file.has_value(), skipped, failure)) {
             file.reset(); // the file keeps its old content
-            writeError(rootShown + ": " + platform::errorText(e.code().value()));
+            writeError(rootShown + ": " + failure->text);
             return kExitFailure;
         }
-        listing::Batch batch;
-        bool stopping = false;
-        while (!destination.failed()) {
-            // Seen here, or first by a write it interrupted (which then
-            // finished that write): either way the walk is cancelled here.
-            if (stopRequested.load(std::memory_order_relaxed) && !stopping) {
-                stopping = true;
-                // A file of -o is dropped on a stop; standard output gets
-                // the lines in flight and the format's end (JSON closed, the
-                // page's data ended), then the signal ends the process.
-                if (file || !stoppedFromOutside())
-                    break;
-                job->cancel();
-                destination.finish();
-            }
-            if (destination.finishing() && (destination.pastDeadline() || stopInsisted()))
-                break;
-            if (!job->waitForBatch(batch, kStopCheck)) {
-                if (job->done())
-                    break;
-                continue;
-            }
-            if (!batch.text.empty() && !destination.write(batch.text))
-                break; // nothing more can go out
-            for (const listing::SkippedRecord& folder : batch.skipped) {
-                ++skipped;
-                writeError(folder.path + ": " + listing::skipReasonText(folder.reason, folder.error));
-            }
+
+        // --- Catalogue ---
+        // One root of several that cannot be read is shown so in the page, as a
+        // folder not read is: the others are still listed.
+        if (failure && !stoppedFromOutside() && options.catalogue()
+            && failure->kind == listing::ListingFailure::Kind::RootUnreadable) {
+            writeError(rootShown + ": " + listing::failureText(*failure));
+            ++skipped;
+            continue;
         }
-        if (job->failed())
-            failure = job->failure();
+        // --- end of catalogue ---
+        if (failure && !stoppedFromOutside()) {
+            // An unreadable root is a failed listing, not an empty one: no -o
+            // file replaces the old one; standard output got the format's own
+            // account of it. Status 1, as find gives for a root it cannot read.
+            file.reset(); // the file keeps its old content
+            writeError(rootShown + ": " + listing::failureText(*failure));
+            return failure->kind == listing::ListingFailure::Kind::RootUnreadable ? kExitSomeFoldersUnread
+                                                                                   : kExitFailure;
+        }
+        if (destination.failed())
+            break;
     }
 
-    if (failure && !stoppedFromOutside()) {
-        // An unreadable root is a failed listing, not an empty one: no -o
-        // file replaces the old one; standard output got the format's own
-        // account of it. Status 1, as find gives for a root it cannot read.
-        file.reset(); // the file keeps its old content
-        writeError(rootShown + ": " + listing::failureText(*failure));
-        return failure->kind == listing::ListingFailure::Kind::RootUnreadable ? kExitSomeFoldersUnread
-                                                                               : kExitFailure;
-    }
     if (stoppedFromOutside()) {
         file.reset(); // the file keeps its old content
         endByStop();

@@ -40,11 +40,18 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
     PrintOptions& o = result.options;
     std::vector<std::string> folders;
     bool optionsEnded = false;
+    // --- Catalogue ---
+    // Each root's --label (given before it), and the one waiting for its root.
+    std::vector<std::optional<std::string>> labels;
+    std::optional<std::string> label;
+    // --- end of catalogue ---
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
             folders.push_back(arg);
+            labels.push_back(std::move(label));
+            label.reset();
             continue;
         }
         if (arg == "--") {
@@ -309,6 +316,20 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             o.compare = true;
         // --- end of read back and compare ---
+        // --- Catalogue ---
+        } else if (name == "--label") {
+            if (!value(v))
+                return result;
+            if (v.empty()) {
+                result.error = "--label の名前が空です";
+                return result;
+            }
+            label = v;
+        } else if (name == "--file-links") {
+            if (!noValue())
+                return result;
+            o.fileLinks = true;
+        // --- end of catalogue ---
         } else if (name == "-o" || name == "--output") {
             if (!value(v))
                 return result;
@@ -330,6 +351,22 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
         result.error = "--format=saved はファイルにだけ書けます（-o ファイル を指定してください）";
         return result;
     }
+    // --- Catalogue ---
+    if (label) {
+        result.error = "--label の後にルート（フォルダーか保存した一覧）がありません: " + *label;
+        return result;
+    }
+    const bool labelled = std::any_of(labels.begin(), labels.end(), [](const auto& l) { return l.has_value(); });
+    if ((labelled || o.fileLinks) && o.format != OutputFormat::Html) {
+        result.error = labelled ? "--label は --format=html のページにだけ使えます"
+                                : "--file-links は --format=html のページにだけ使えます";
+        return result;
+    }
+    if (labelled && (o.from || o.compare)) {
+        result.error = std::string("--label は ") + (o.from ? "--from" : "--compare") + " と一緒に使えません";
+        return result;
+    }
+    // --- end of catalogue ---
     // --- Read back and compare ---
     if (o.from && o.compare) {
         result.error = "--from と --compare は一緒に使えません";
@@ -352,12 +389,17 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
     // --- end of read back and compare ---
     if (folders.empty()) {
         result.error = "フォルダーを指定してください";
-    } else if (folders.size() > 1) {
-        result.error = "フォルダーは一つだけ指定できます: " + folders[1];
-    } else if (folders[0].empty()) {
+    } else if (folders.size() > 1 && o.format != OutputFormat::Html) {
+        result.error = "フォルダーは一つだけ指定できます: " + folders[1]
+            + "（いくつものルートを一つにまとめられるのは --format=html のページだけです）";
+    } else if (std::any_of(folders.begin(), folders.end(), [](const std::string& f) { return f.empty(); })) {
         result.error = "フォルダーの名前が空です";
     } else {
         o.folder = folders[0];
+        // --- Catalogue ---
+        for (std::size_t k = 0; k < folders.size(); ++k)
+            o.roots.push_back(PrintOptions::Root{folders[k], labels[k]});
+        // --- end of catalogue ---
     }
     return result;
 }
@@ -368,8 +410,11 @@ std::string helpText()
            "        ramulet-print [オプション] フォルダー\n"
            "        ramulet-print [オプション] --from 一覧.json\n"
            "        ramulet-print [オプション] --compare 古い [新しい]\n"
+           "        ramulet-print --format=html [オプション] [--label=名前] ルート...\n"
            "フォルダーのパス（絶対パス）と、その下のファイルとフォルダーを一行ずつ字下げして\n"
            "標準出力に書きます（UTF-8、改行 LF）。\n"
+           "ルートを複数指定すると（--format=html）、一つのページにまとめます。ルートはフォルダーか、\n"
+           "保存した JSON の一覧（最初の空白以外の文字が \"{\" のファイル）です。\n"
            "\n"
            "  -o ファイル          標準出力の代わりにファイルに保存します（既定の形式はウィンドウの\n"
            "                       「保存」と同じ: UTF-16LE、BOM 付き、改行 CR LF）\n"
@@ -425,6 +470,10 @@ std::string helpText()
            "      --folders-first  フォルダーの中で、サブフォルダーをファイルより先に書きます\n"
            "      --file-limit=N   N 個より多くの項目があるフォルダーは、中身の代わりに\n"
            "                       「…（項目数 件、省略）」の一行を書きます（0 で上限なし、既定）\n"
+           "      --label=名前     次のルートをページでこの名前で示します（--format=html）\n"
+           "      --file-links     ページの名前をファイルへのリンク（file:// の URL。ページと同じ\n"
+           "                       最上位のフォルダーの下ならページからの相対パス）にします\n"
+           "                       （--format=html）\n"
            "      --time-style=minute|second|iso\n"
            "                       更新日時の形: minute（YYYY-MM-DD HH:MM、既定）、second（秒まで）、\n"
            "                       iso（ISO 8601、時差付き: 2027-01-04T23:50:12+09:00）\n"

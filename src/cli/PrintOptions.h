@@ -49,7 +49,19 @@ struct PrintOptions {
     // command line's options instead of the old listing's. --reverse,
     // --folders-first and --time-style change no entry a comparison sees.
     bool listingOptionsGiven = false;
-    // --- end of read back and compare ---
+    // --- end of read back and compare ---    // --- Catalogue ---
+    // ROOT...: each a folder or a saved JSON listing, with the --label
+    // given before it (empty: none). One root of a page unless there are
+    // several or a label (folder is the first).
+    struct Root {
+        std::string given;
+        std::optional<std::string> label;
+    };
+    std::vector<Root> roots;
+    bool catalogue() const { return roots.size() > 1 || (roots.size() == 1 && roots[0].label); }
+    // --file-links: the page's names link to the files.
+    bool fileLinks = false;
+    // --- end of catalogue ---
 };
 
 using listing::kMaxSpaces;

@@ -46,6 +46,12 @@ int writeAllBefore(StandardStream stream, const char* data, std::size_t size,
 // says why not (ENOTDIR when it is something else).
 int rootFolderError(const std::string& root);
 
+// --- Catalogue ---
+// True when path leads to an ordinary file (links followed), which can be
+// read without waiting on a writer as a pipe or a device would.
+bool isRegularFile(const std::string& path);
+// --- end of catalogue ---
+
 // True when path leads to what standard output is and that is no ordinary
 // file (`-o /dev/stdout` into a pipe); pipe is set when it is a pipe.
 bool isStandardOutputStream(const std::string& path, bool& pipe);

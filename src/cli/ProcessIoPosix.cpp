@@ -164,6 +164,12 @@ int rootFolderError(const std::string& root)
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
+bool isRegularFile(const std::string& path)
+{
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool isStandardOutputStream(const std::string& path, bool& pipe)
 {
     struct stat named = {};

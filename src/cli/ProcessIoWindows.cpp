@@ -126,6 +126,13 @@ int rootFolderError(const std::string& root)
     return error;
 }
 
+bool isRegularFile(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(platform::systemPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES
+        && !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
 bool isStandardOutputStream(const std::string&, bool& pipe)
 {
     // Windows has no path for standard output (CON is the console, refused

@@ -2,6 +2,7 @@
 
 #include "DisplayName.h"
 #include "ErrorText.h"
+#include "ProcessIo.h"
 
 #include <cerrno>
 #include <new>
@@ -25,6 +26,28 @@ std::shared_ptr<listing::SavedListing> openSavedListing(const std::string& path,
         message = shown + ": " + platform::errorText(ENOMEM);
     }
     return nullptr;
+}
+
+bool looksLikeSavedListing(const std::string& path)
+{
+    if (!isRegularFile(path))
+        return false;
+    try {
+        listing::ByteFile file(path);
+        char head[4096];
+        for (std::uint64_t at = 0;;) {
+            const std::size_t got = file.read(at, head, sizeof head);
+            for (std::size_t i = 0; i < got; ++i) {
+                if (head[i] != ' ' && head[i] != '\t' && head[i] != '\n' && head[i] != '\r')
+                    return head[i] == '{';
+            }
+            if (got < sizeof head)
+                return false;
+            at += got;
+        }
+    } catch (const std::exception&) {
+        return false; // what cannot be read is no listing to read
+    }
 }
 
 } // namespace cli

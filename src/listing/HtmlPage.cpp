@@ -18,6 +18,9 @@
 //    per character, as the window's find does).
 // Clicks and searches wait for the last chunk (the tree is not whole
 // before it).
+// A page of several roots (a catalogue) has one meta, chunks and end per
+// root: each root is an entry of its own below entry 0, the catalogue, so
+// the tree, the search and the hits' paths work over all of them alike.
 
 #include "HtmlPage.h"
 
@@ -56,6 +59,10 @@ header{padding:8px 12px;border-bottom:1px solid #d5dde6;background:#f3f7fb;displ
 .r.add .n{color:#1a7f37}
 .r.rem .n{color:#b3261e;text-decoration:line-through}
 .r.chg .n{color:#9a6700}
+a.n{color:#0b57d0;text-decoration:none}
+a.n:hover{text-decoration:underline}
+.o{color:#0b57d0;flex:none}
+#linknote{color:#5a6b7d;flex-basis:100%}
 #notice{padding:6px 12px;border-bottom:1px solid #e8c9c6;background:#fdf4f3;color:#b3261e;max-height:30vh;overflow:auto;word-break:break-all}
 #notice ul{margin:2px 0 0;padding-left:20px}
 #notice .f{display:block;font-weight:600}
@@ -95,6 +102,15 @@ const extList = [''], extNumber = new Map();
 let ext = null;
 let prevDepth = 0, prevMinute = 0;
 let vis = [], hits = null, drawnDuringLoad = 0, pending = null;
+// The roots: each {i: its entry (0 in a page of one root), meta, fin}. In
+// a catalogue the entries a chunk brings are one level below their root's
+// entry, and the skipped and omitted reports count from it (base).
+const roots = [], rootAt = new Map(), partLast = [];
+let cat = false, base = 0;
+// A catalogue whose listing was stopped before its last root.
+let stopped = false;
+// With --file-links: the names on disk that are not UTF-8, percent-encoded.
+const urlName = new Map();
 let view, rowsEl, spacer, q, info, hitView, hitRowsEl, hitSpacer;
 // The entry last shown from the hits: its row is highlighted in the tree.
 let marked = -1;
@@ -126,9 +142,10 @@ function partOf(i) {
   return lo;
 }
 // Where entry i's name ends in its chunk's names.
-function nameEnd(i, c) { return c + 1 < partFirst.length && partFirst[c + 1] === i + 1 || i + 1 === count ? parts[c].length : start[i + 1] - 1; }
+function nameEnd(i, c) { return i === partLast[c] ? parts[c].length : start[i + 1] - 1; }
 function name(i) {
-  if (i === 0) return meta.root;
+  if (i === 0) return cat ? 'カタログ' : meta.root;
+  if (cat && rootAt.has(i)) return roots[rootAt.get(i)].meta.label;
   const c = partOf(i);
   return parts[c].substring(start[i], nameEnd(i, c));
 }
@@ -139,7 +156,9 @@ function realName(i) {
 }
 
 function begin() {
-  meta = take();
+  const m = take();
+  if (meta !== null) { part(m); return; }
+  meta = m;
   view = document.getElementById('view'); rowsEl = document.getElementById('rows');
   spacer = document.getElementById('spacer'); q = document.getElementById('q'); info = document.getElementById('info');
   hitView = document.getElementById('hitview'); hitRowsEl = document.getElementById('hitrows');
@@ -152,11 +171,36 @@ function begin() {
   heads.hidden = meta.size === 'none';
   if (!meta.date) document.getElementById('datehead').remove();
   info.textContent = '読み込み中…';
+  if (meta.catalogue) { cat = true; part(meta); } else roots.push({ i: 0, meta: meta, fin: null });
+  if (meta.href) document.getElementById('linknote').hidden = false;
+}
+// A catalogue's next root: its entry, open, below the catalogue.
+function part(m) {
+  grow(count + 2);
+  base = count++;
+  while (stack.length > 1) end[stack.pop()] = base;
+  depth[base] = 1; kind[base] = 1; open[base] = 1; parent[base] = 0; start[base] = 0;
+  stack.push(base);
+  vis.push(base);
+  rootAt.set(base, roots.length);
+  roots.push({ i: base, meta: m, fin: null });
+  prevDepth = 0; prevMinute = 0;
+  if (meta.counts) files[base] = -1;
+  const labels = roots.map(function (r) { return r.meta.label; }).join('、');
+  document.getElementById('root').textContent = 'カタログ: ' + labels;
+  document.title = labels;
+}
+// The root entry i belongs to.
+function rootOf(i) {
+  let lo = 0, hi = roots.length - 1;
+  while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (roots[mid].i <= i) lo = mid; else hi = mid - 1; }
+  return roots[lo];
 }
 function chunk() {
   const c = take(), t = c.t, n = t.length, text = c.n;
   grow(count + n + 1);
-  if (n) { parts.push(text); partFirst.push(count); }
+  if (n) { parts.push(text); partFirst.push(count); partLast.push(count + n - 1); }
+  const up = cat ? 1 : 0;
   const s = c.s, m = c.m, cc = c.c, e = c.e, z = c.z;
   // The chunk's extension numbers as the page's.
   const exts = e ? c.ex.map(function (x) {
@@ -169,10 +213,10 @@ function chunk() {
     const i = count + k;
     start[i] = p;
     p = text.indexOf('\n', p) + 1;
-    const code = t[k], kd = code % 3, d = prevDepth + 1 - (code - kd) / 3;
+    const code = t[k], kd = code % 3, d = prevDepth + 1 - (code - kd) / 3, at = d + up;
     prevDepth = d;
-    while (stack.length > 1 && depth[stack[stack.length - 1]] >= d) end[stack.pop()] = i;
-    depth[i] = d; kind[i] = kd; parent[i] = stack[stack.length - 1];
+    while (stack.length > 1 && depth[stack[stack.length - 1]] >= at) end[stack.pop()] = i;
+    depth[i] = at; kind[i] = kd; parent[i] = stack[stack.length - 1];
     stack.push(i);
     if (d === 1) vis.push(i);
     if (s) { const v = s[k]; if (typeof v === 'string') { bigSize.set(i, v); size[i] = Number(v); } else size[i] = v; }
@@ -185,9 +229,10 @@ function chunk() {
   if (c.l) for (const l of c.l) linkTo.set(count + l[0], l[1]);
   if (c.a) for (const a of c.a) listedAt.set(count + a[0], a[1]);
   if (c.lb) for (const k of c.lb) lower.add(count + k);
+  if (c.u) for (const u of c.u) urlName.set(count + u[0], u[1]);
   count += n;
-  for (const x of c.x) skip.set(x[0], x[1]);
-  if (c.o) for (const o of c.o) omitted.set(o[0], o[1]);
+  for (const x of c.x) skip.set(base + x[0], x[1]);
+  if (c.o) for (const o of c.o) omitted.set(base + o[0], o[1]);
   info.textContent = '読み込み中… ' + (count - 1) + ' 件';
   if (drawnDuringLoad * H < view.clientHeight + H && vis.length > drawnDuringLoad) {
     render();
@@ -196,9 +241,18 @@ function chunk() {
   }
 }
 function finish() {
-  fin = take();
+  const f = take();
+  roots[roots.length - 1].fin = f;
+  if (cat) kind[base] = f.rootEntered ? 1 : 2;
+  if (f.more) return; // another root follows
+  whole(f);
+}
+// The tree is whole: the last root's end came (or, in a catalogue whose
+// listing was stopped after a root, the document ended before the next).
+function whole(f) {
+  fin = f;
   while (stack.length) end[stack.pop()] = count;
-  kind[0] = fin.rootEntered ? 1 : 2;
+  kind[0] = cat || fin.rootEntered ? 1 : 2;
   ready = true;
   status();
   notice();
@@ -284,12 +338,42 @@ function timeText(second, offset) {
 }
 // Entry i's path by the names on disk.
 function pathOf(i) {
+  const r = rootOf(i);
+  if (i === r.i) return r.meta.root;
   const parts = [realName(i)];
-  for (let p = parent[i]; p > 0; p = parent[p]) parts.push(realName(p));
-  parts.push(meta.root);
+  for (let p = parent[i]; p > r.i; p = parent[p]) parts.push(realName(p));
+  parts.push(r.meta.root);
   return parts.reverse().join(meta.separator);
 }
+// With --file-links: the link of entry i, its root's URL and the names on
+// disk percent-encoded (as UTF-8, or as the bytes of a name that is not).
+function hrefOf(i) {
+  const r = rootOf(i), parts = [];
+  for (let p = i; p > r.i; p = parent[p]) {
+    const u = urlName.get(p);
+    parts.push(u !== undefined ? u : encodeURIComponent(realName(p)));
+  }
+  return r.meta.href + parts.reverse().join('/') + (kind[i] !== 0 && i > r.i ? '/' : '');
+}
+function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ','); }
+// What a root's listing says of itself: when it was made, its totals or why it failed.
+function rootText(r) {
+  const f = r.fin;
+  const said = [];
+  if (r.meta.listed !== undefined) said.push('一覧の作成: ' + r.meta.listed.replace('T', ' '));
+  if (f === null) return said.join(' — ');
+  if (f.failure !== undefined) said.push('失敗: ' + f.failure);
+  else said.push((f.stopped ? '中止: ' : '') + f.totals + (f.complete ? '' : '（一覧は最後まで作成されていません）'));
+  return said.join(' — ');
+}
 function cell(cls, text) { const e = document.createElement('span'); e.className = cls; e.textContent = text; return e; }
+// The name, a link to the file with --file-links.
+function nameCell(i, text) {
+  if (!meta.href) return cell('n', text);
+  const a = document.createElement('a');
+  a.className = 'n'; a.href = hrefOf(i); a.textContent = text;
+  return a;
+}
 function rowFor(i, withPath) {
   const e = document.createElement('div');
   const folder = kind[i] !== 0;
@@ -300,33 +384,66 @@ function rowFor(i, withPath) {
     if (sign === '+ ') e.className += ' add'; else if (sign === '- ') e.className += ' rem'; else if (sign === '~ ') e.className += ' chg';
   }
   e.dataset.i = i;
+  const r = cat || meta.href ? rootOf(i) : null;
+  if (cat && i === r.i) {
+    // A catalogue's root: its label, its path, its listing's date and totals.
+    e.className += ' rootrow';
+    const lead = document.createElement('span');
+    lead.style.paddingLeft = '4px';
+    lead.appendChild(cell('t', !withPath && kind[i] === 1 && end[i] > i + 1 ? (open[i] ? '▼' : '▶') : ''));
+    e.appendChild(lead);
+    e.appendChild(nameCell(i, r.meta.label));
+    if (r.meta.label !== r.meta.root) e.appendChild(cell('p', r.meta.root));
+    e.appendChild(cell('c rt', rootText(r)));
+    if (skip.has(i) && r.fin && r.fin.rootEntered) e.appendChild(cell('x', skip.get(i)));
+    if (omitted.has(i)) e.appendChild(cell('c', omitted.get(i)));
+    e.appendChild(cell('g', ''));
+    return e;
+  }
   const lead = document.createElement('span');
   lead.style.paddingLeft = (withPath ? 4 : (depth[i] - 1) * 18 + 4) + 'px';
   const opens = folder && !withPath && kind[i] === 1 && end[i] > i + 1;
   lead.appendChild(cell('t', opens ? (open[i] ? '▼' : '▶') : ''));
   e.appendChild(lead);
-  e.appendChild(cell('n', name(i) + (folder ? meta.separator : '')));
+  e.appendChild(nameCell(i, name(i) + (folder ? meta.separator : '')));
   if (linkTo.has(i)) e.appendChild(cell('c l', '-> ' + linkTo.get(i)));
   if (listedAt.has(i)) e.appendChild(cell('c l', '→ 既出: ' + listedAt.get(i)));
   if (folder && meta.counts && files[i] >= 0) e.appendChild(cell('c', '(ファイル ' + files[i] + '、フォルダー ' + folders[i] + ')'));
   if (skip.has(i)) e.appendChild(cell('x', skip.get(i)));
   if (omitted.has(i)) e.appendChild(cell('c', omitted.get(i)));
+  if (withPath && cat) e.appendChild(cell('o', '[' + r.meta.label + ']'));
   if (withPath) e.appendChild(cell('p', pathOf(i)));
   e.appendChild(cell('g', ''));
   if (meta.size !== 'none') e.appendChild(cell('s', !folder ? sizeText(i) : meta.totals ? (lower.has(i) ? '\u2265 ' : '') + sizeText(i) : ''));
   if (meta.date) e.appendChild(cell('m', meta.time ? timeText(mtime[i], zone ? zone[i] : 0) : dateText(mtime[i])));
   return e;
 }
+// A pane is never made taller than kMaxSpace px (browsers stop somewhere
+// past 10^7: a catalogue's millions of rows would not all be reached):
+// past it, the scroll bar stands for the rows in proportion.
+const kMaxSpace = 8000000;
+// The pixel of the full list of n rows at pane's top.
+function listTop(pane, n) {
+  const full = n * H, room = Math.min(full, kMaxSpace) - pane.clientHeight;
+  if (full <= kMaxSpace || room <= 0) return pane.scrollTop;
+  return Math.min(1, pane.scrollTop / room) * (full - pane.clientHeight);
+}
+// The pane scrolled so that pixel y of its full list of n rows is at its top.
+function scrollToRow(pane, n, y) {
+  const full = n * H, room = Math.min(full, kMaxSpace) - pane.clientHeight;
+  pane.scrollTop = full <= kMaxSpace || room <= 0 ? y : y / (full - pane.clientHeight) * room;
+}
 // The rows of items in sight in pane (the tree, or the hits with their paths).
 function draw(pane, rowsIn, space, items, withPath) {
-  space.style.height = items.length * H + 'px';
-  const first = Math.max(0, Math.floor(pane.scrollTop / H) - 5);
-  const last = Math.min(items.length, Math.ceil((pane.scrollTop + pane.clientHeight) / H) + 5);
+  space.style.height = Math.min(items.length * H, kMaxSpace) + 'px';
+  const top = listTop(pane, items.length), shift = pane.scrollTop - top;
+  const first = Math.max(0, Math.floor(top / H) - 5);
+  const last = Math.min(items.length, Math.ceil((top + pane.clientHeight) / H) + 5);
   const frag = document.createDocumentFragment();
   for (let k = first; k < last; ++k) {
     const e = rowFor(items[k], withPath);
     if (!withPath && items[k] === marked) e.className += ' sel';
-    e.style.top = k * H + 'px';
+    e.style.top = k * H + shift + 'px';
     frag.appendChild(e);
   }
   rowsIn.replaceChildren(frag);
@@ -367,31 +484,43 @@ function reveal(i) {
   vis = []; shown(0, vis);
   marked = i;
   render();
-  view.scrollTop = Math.max(0, vis.indexOf(i) * H - view.clientHeight / 2);
+  scrollToRow(view, vis.length, Math.max(0, vis.indexOf(i) * H - view.clientHeight / 2));
   render();
 }
-// The entry of chunk c whose name holds offset at of the chunk's names.
-function entryAt(c, at) {
-  let lo = partFirst[c], hi = c + 1 < partFirst.length ? partFirst[c + 1] - 1 : count - 1;
+// The entry of chunk c whose name holds offset at of the chunk's names,
+// knowing that it is entry from or one after it: a gallop from there, so
+// that a search with hits in most names takes a step or two each.
+function entryFrom(c, at, from) {
+  const last = partLast[c];
+  let lo = from, step = 1;
+  while (lo + step <= last && start[lo + step] <= at) { lo += step; step *= 2; }
+  let hi = Math.min(last, lo + step - 1);
   while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (start[mid] <= at) lo = mid; else hi = mid - 1; }
   return lo;
 }
 function search(text) {
   if (!text) { hits = null; status(); render(); return; }
-  const found = [];
+  // The hits' entries in a typed array: millions of them held in a plain
+  // array kept the browser a gigabyte above its size after the search.
+  let found = new Int32Array(1024), n = 0;
   // No name holds a line break.
   if (text.indexOf('\n') < 0) {
     const pattern = new RegExp(text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&'), 'giu');
     for (let c = 0; c < parts.length; ++c) {
       pattern.lastIndex = 0;
-      for (let m = pattern.exec(parts[c]); m !== null; m = pattern.exec(parts[c])) {
-        const i = entryAt(c, m.index);
-        found.push(i);
+      // test() leaves no match object behind (a search that finds
+      // millions would make millions); a match lies inside one name, so
+      // its last character names the entry.
+      for (let from = partFirst[c], names = parts[c]; pattern.test(names);) {
+        const i = entryFrom(c, pattern.lastIndex - 1, from);
+        from = i + 1;
+        if (n === found.length) { const more = new Int32Array(n * 2); more.set(found); found = more; }
+        found[n++] = i;
         pattern.lastIndex = nameEnd(i, c) + 1;
       }
     }
   }
-  hits = found;
+  hits = found.subarray(0, n);
   hitView.hidden = false;
   hitView.scrollTop = 0;
   status();
@@ -400,7 +529,13 @@ function search(text) {
 function status() {
   // The listing's own totals line (with a size column, the size too).
   let text = fin.totals;
-  if (fin.failure !== undefined) text = '失敗: ' + fin.failure;
+  if (cat) {
+    // Each root's own totals are on its row.
+    let fo = 0, fi = 0;
+    for (const r of roots) if (r.fin) { fo += r.fin.folders; fi += r.fin.files; }
+    text = 'ルート ' + roots.length + ' 件、フォルダー ' + grouped(fo) + '、ファイル ' + grouped(fi);
+    if (stopped || fin.stopped) text = '中止: ' + text + '（一覧は最後まで作成されていません）';
+  } else if (fin.failure !== undefined) text = '失敗: ' + fin.failure;
   else if (fin.stopped) text = '中止: ' + text + '（一覧は最後まで作成されていません）';
   else if (!fin.complete) text += '（一覧は最後まで作成されていません）';
   if (hits) text += ' — 検索: ' + hits.length + ' 件';
@@ -412,16 +547,18 @@ const kNoticeMax = 1000;
 function notice() {
   const el = document.getElementById('notice');
   el.replaceChildren();
-  if (fin.failure !== undefined) el.appendChild(cell('f', meta.root + ': ' + fin.failure));
-  if (omitted.has(0)) el.appendChild(cell('h', meta.root + ': ' + omitted.get(0)));
+  for (const r of roots) {
+    if (r.fin.failure !== undefined) el.appendChild(cell('f', r.meta.root + ': ' + r.fin.failure));
+    if (omitted.has(r.i)) el.appendChild(cell('h', r.meta.root + ': ' + omitted.get(r.i)));
+  }
   const listed = [];
-  for (const [i, why] of skip) if (i > 0 || fin.rootEntered) listed.push([i, why]);
+  for (const [i, why] of skip) if (!(rootAt.has(i) || i === 0) || rootOf(i).fin.rootEntered) listed.push([i, why]);
   if (listed.length) {
     el.appendChild(cell('h', '開けなかったフォルダー ' + listed.length + ' 件'));
     const list = document.createElement('ul');
     for (const [i, why] of listed.slice(0, kNoticeMax)) {
       const li = document.createElement('li');
-      li.appendChild(cell('', (i === 0 ? meta.root : pathOf(i)) + ': '));
+      li.appendChild(cell('', pathOf(i) + ': '));
       li.appendChild(document.createTextNode(why));
       list.appendChild(li);
     }
@@ -435,13 +572,17 @@ function notice() {
   el.hidden = el.childNodes.length === 0;
 }
 document.addEventListener('DOMContentLoaded', function () {
+  if (!ready && roots.length && roots[roots.length - 1].fin) {
+    stopped = true;
+    whole(roots[roots.length - 1].fin);
+  }
   rowsEl.addEventListener('click', function (ev) {
-    if (!ready) return;
+    if (!ready || ev.target.closest('a')) return;
     const row = ev.target.closest('.r');
     if (row) toggle(Number(row.dataset.i));
   });
   hitRowsEl.addEventListener('click', function (ev) {
-    if (!ready) return;
+    if (!ready || ev.target.closest('a')) return;
     const row = ev.target.closest('.r');
     if (row) reveal(Number(row.dataset.i));
   });
@@ -457,6 +598,7 @@ document.addEventListener('DOMContentLoaded', function () {
     timer = setTimeout(function () { if (ready) search(q.value); else pending = q.value; }, 120);
   });
 });
+const kHitsMax = 1000;
 // For tests and benchmarks: the page's own account of itself (#selftest=PATH
 // opens PATH's folders, searches its last name and writes what it saw).
 function selfTest() {
@@ -473,14 +615,26 @@ function selfTest() {
   out.rows = window.ramulet.rows();
   // The rows' name, link, size and date cells, as shown.
   out.cells = Array.from(rowsEl.children).map(function (e) {
-    return Array.from(e.querySelectorAll('.n,.l,.s,.m')).map(function (c) { return c.textContent; }).join('|');
+    return Array.from(e.querySelectorAll('.n,.l,.rt,.s,.m')).map(function (c) { return c.textContent; }).join('|');
   });
+  // With --file-links, the rows' links.
+  if (meta.href) {
+    out.links = Array.from(rowsEl.querySelectorAll('a.n')).map(function (a) { return a.getAttribute('href'); });
+    const note = document.getElementById('linknote');
+    out.linkNote = note.hidden ? null : note.textContent;
+  }
   // The rows' classes: a comparison's page colours its changes by them.
   out.classes = Array.from(rowsEl.children).map(function (e) { return e.className; });
+  // The search as a user waits for it (the hits found and drawn); their
+  // paths (the first kHitsMax) are made after.
   const t = performance.now();
-  out.hits = window.ramulet.search(want[want.length - 1] || '');
+  q.value = want[want.length - 1] || ''; search(q.value);
   out.searchMs = Math.round(performance.now() - t);
+  out.hitCount = hits.length;
+  out.hits = Array.from(hits.subarray(0, kHitsMax), pathOf);
   out.hitRows = window.ramulet.hitRows().length;
+  // In a catalogue, the label of each hit's root.
+  if (cat) out.hitRoots = Array.from(hits.subarray(0, kHitsMax), function (i) { return rootOf(i).meta.label; });
   // &also=TEXT (any number): further searches, their hits in out.also.
   out.also = [];
   for (const m of location.hash.matchAll(/&also=([^&]*)/g)) out.also.push(window.ramulet.search(decodeURIComponent(m[1])));
@@ -526,7 +680,7 @@ window.ramulet = {
   },
   search: function (text) {
     q.value = text; search(text);
-    return hits.map(pathOf);
+    return Array.from(hits, pathOf);
   },
   rows: function () { return Array.from(rowsEl.children).map(function (e) { return e.querySelector('.n').textContent; }); },
   hitRows: function () { return hits === null ? [] : Array.from(hitRowsEl.children).map(function (e) { return e.querySelector('.n').textContent; }); },
@@ -535,7 +689,7 @@ window.ramulet = {
 </script>
 </head>
 <body>
-<header><div id="root"></div><button id="expand" type="button">展開</button><button id="collapse" type="button">折りたたみ</button><input id="q" type="search" placeholder="名前で検索" autocomplete="off"><div id="info"></div></header>
+<header><div id="root"></div><button id="expand" type="button">展開</button><button id="collapse" type="button">折りたたみ</button><input id="q" type="search" placeholder="名前で検索" autocomplete="off"><div id="info"></div><div id="linknote" hidden>名前はファイルへのリンクです。クリックすると、ブラウザーがそのようなリンクにすることだけが起こります。このページがほかに何かを開くことはありません。</div></header>
 <div id="notice" hidden></div>
 <div id="hitview" hidden><div id="hitspacer"></div><div id="hitrows"></div></div>
 <div id="heads" hidden><span class="g">名前</span><span id="bysize" class="s" title="クリックでサイズ順">サイズ</span><span id="datehead" class="m">更新日時</span></div>

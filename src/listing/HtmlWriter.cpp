@@ -35,7 +35,15 @@
 //         folder listed before]]    where the chunk has some (LinkMode::Once),
 //    "o": [[the number of the folder's entry (0 the root), the line
 //         "…（N 件、省略）"]] for the folders holding more entries than
-//         the file limit                                   with a file limit}
+//         the file limit                                   with a file limit,
+//    "u": [[the entry's number in the chunk, its name on disk percent-
+//         encoded]] for the names not valid UTF-8, whose link must say their
+//         bytes                                          with --file-links}
+// A page of several roots (PageRoot, ramulet-print ROOT...) holds one
+// meta, chunks and end per root, in the order given; each meta adds
+// "catalogue": true, the root's "label" and "listed" (when its listing was
+// made, ISO 8601; none for a saved listing that does not say), and with --file-links "href", the root's URL (FileUrl.h).
+// A page of one root without links has none of these.
 // and the end says how the walk ended: "complete" (came to its end),
 // "stopped" (a stop cut it), "failure" (why it failed: for a root that
 // could not be opened, its reason), which the page shows above the tree
@@ -54,13 +62,16 @@
 // kChunkBytes of names.
 
 #include "ColumnText.h"
+#include "FileUrl.h"
 #include "FolderReader.h"
 #include "FormatText.h"
 #include "FormatWriters.h"
 #include "HtmlPage.h"
 #include "LinesWriter.h"
+#include "ListedAt.h"
 #include "ReportText.h"
 
+#include <optional>
 #include <unordered_map>
 
 namespace listing {
@@ -72,15 +83,20 @@ constexpr std::size_t kChunkBytes = 128 << 10;
 
 class HtmlWriter final : public ListingWriter {
 public:
-    explicit HtmlWriter(const ListingOptions& options, bool changes = false)
+    explicit HtmlWriter(const ListingOptions& options, bool changes = false, const PageRoot* page = nullptr)
         : options_(options), changes_(changes), date_(options.timeStyle)
     {
+        if (page)
+            page_ = *page;
     }
+
+    void setListedAt(std::string_view when) override { listedAt_ = std::string(when); }
 
     void begin(std::string_view root, Batch& batch) override
     {
         std::string& out = batch.text;
-        out += kHtmlPageHead;
+        if (!page_ || page_->first)
+            out += kHtmlPageHead;
         out += "<script id=\"meta\" type=\"application/json\">{\"root\":";
         std::string shown;
         appendValidUtf8(shown, root);
@@ -95,6 +111,22 @@ public:
         out += options_.stripExtensions ? ",\"strip\":true" : ",\"strip\":false";
         if (changes_)
             out += ",\"changes\":true";
+        // --- Catalogue ---
+        if (page_ && page_->catalogue) {
+            out += ",\"catalogue\":true,\"label\":";
+            appendValidUtf8(label_, page_->label);
+            appendJsonString(out, label_, true);
+            // A saved listing that does not say when it was made has no date.
+            if (!listedAt_ || !listedAt_->empty()) {
+                out += ",\"listed\":";
+                appendJsonString(out, listedAt_ ? *listedAt_ : listedAtNow(), true);
+            }
+        }
+        if (page_ && !page_->fileLinks.empty()) {
+            out += ",\"href\":";
+            appendJsonString(out, page_->fileLinks, true);
+        }
+        // --- end of catalogue ---
         out += options_.counts ? ",\"counts\":true" : ",\"counts\":false";
         if (options_.folderTotals != FolderTotals::None)
             out += ",\"totals\":true";
@@ -166,6 +198,11 @@ public:
                 appendJsonString(realNames_, realName_, true);
                 realNames_ += ']';
             }
+            // --- Catalogue ---
+            // A link to a name that is not UTF-8 says its bytes.
+            if (page_ && !page_->fileLinks.empty() && realName_ != e.rawName)
+                appendNumbered(urlNames_, percentEncoded(e.rawName));
+            // --- end of catalogue ---
         }
         if (options_.stripExtensions)
             appendNumber(extensions_, static_cast<std::int64_t>(extension));
@@ -222,6 +259,8 @@ public:
         out += ",\"rootEntered\":";
         out += rootEntered_ ? "true" : "false";
         out += ",\"folders\":" + std::to_string(end.folders) + ",\"files\":" + std::to_string(end.files);
+        if (page_ && !page_->last)
+            out += ",\"more\":true"; // another root's part follows
         // The totals as the listing's summary line says them, for the top
         // (a failed listing has none to show).
         if (end.how != WalkEnd::How::Failed) {
@@ -231,7 +270,8 @@ public:
         }
         out += '}';
         out += "</script><script>ramulet.end()</script>\n";
-        out += kHtmlPageTail;
+        if (!page_ || page_->last)
+            out += kHtmlPageTail;
     }
 
 private:
@@ -289,6 +329,8 @@ private:
             out += ",\"l\":[" + links_ + ']';
         if (!listedBefore_.empty())
             out += ",\"a\":[" + listedBefore_ + ']';
+        if (!urlNames_.empty())
+            out += ",\"u\":[" + urlNames_ + ']';
         out += "}</script><script>ramulet.chunk()</script>\n";
         names_.clear();
         kinds_.clear();
@@ -302,6 +344,7 @@ private:
         realNames_.clear();
         links_.clear();
         listedBefore_.clear();
+        urlNames_.clear();
         extensions_.clear();
         extensionList_.clear();
         extensionNumbers_.clear();
@@ -353,6 +396,11 @@ private:
     std::string lowerBounds_;
     std::string names_, kinds_, sizes_, dates_, counts_, skips_, realNames_, extensions_, extensionList_;
     std::string links_, listedBefore_;
+    // --- Catalogue ---
+    std::optional<PageRoot> page_;
+    std::optional<std::string> listedAt_; // not set: now
+    std::string label_, urlNames_;
+    // --- end of catalogue ---
     std::string omitted_, zones_;
     std::unordered_map<std::string, std::size_t> extensionNumbers_;
     std::string realName_;
@@ -374,6 +422,11 @@ std::unique_ptr<ListingWriter> makeHtmlWriter(const ListingOptions& options)
 std::unique_ptr<ListingWriter> makeHtmlChangesWriter(const ListingOptions& options)
 {
     return std::make_unique<HtmlWriter>(options, true);
+}
+
+std::unique_ptr<ListingWriter> makeHtmlCatalogueWriter(const ListingOptions& options, const PageRoot& root)
+{
+    return std::make_unique<HtmlWriter>(options, false, &root);
 }
 
 } // namespace listing

@@ -5,7 +5,9 @@
 // ("stopped", "failure": a root that could not be opened is a failure) and
 // its counts, so that a partial file (a stopped walk) is still valid JSON
 // and says so. The root's "options" records the options the listing was
-// made with, so that it can be read back and compared later.
+// made with, so that it can be read back and compared later, and its
+// "listed_at" when the listing was made (ISO 8601 with the local offset; a
+// listing read back keeps its own).
 //
 // "name" is the entry's own name, as on disk, whatever the listing's lines
 // show; where a line shows it otherwise (an extension left out, a line
@@ -24,9 +26,11 @@
 
 #include "FormatText.h"
 #include "FormatWriters.h"
+#include "ListedAt.h"
 #include "OptionWords.h"
 #include "ReportText.h"
 
+#include <optional>
 #include <vector>
 
 namespace listing {
@@ -37,12 +41,23 @@ class JsonWriter final : public ListingWriter {
 public:
     explicit JsonWriter(const ListingOptions& options) : options_(options) {}
 
+    void setListedAt(std::string_view when) override { listedAt_ = std::string(when); }
+
     void begin(std::string_view root, Batch& batch) override
     {
         std::string& out = batch.text;
         out += "{";
         appendName(out, root);
         out += ",\"kind\":\"folder\"";
+        // --- Catalogue ---
+        if (!listedAt_) {
+            out += ",\"listed_at\":";
+            appendJsonString(out, listedAtNow());
+        } else if (!listedAt_->empty()) {
+            out += ",\"listed_at\":";
+            appendJsonString(out, *listedAt_);
+        }
+        // --- end of catalogue ---
         appendOptions(out);
         open_.push_back(Open{true, false});
     }
@@ -275,6 +290,8 @@ private:
 
     const ListingOptions options_;
     std::vector<Open> open_;
+    // Not set: now; empty: a listing read back that does not say.
+    std::optional<std::string> listedAt_;
 };
 
 } // namespace

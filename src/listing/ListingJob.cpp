@@ -1,5 +1,6 @@
 #include "ListingJob.h"
 
+#include "FormatWriters.h"
 #include "LinesWriter.h"
 #include "ReportText.h"
 #include "SignalFreeThread.h"
@@ -243,8 +244,15 @@ struct ListingJob::State {
         strip.store(this->request.options.stripExtensions, std::memory_order_relaxed);
         if (this->request.format == ListingFormat::Lines)
             writer.lines = std::make_unique<LinesWriter>(this->request.options, realNames);
+        // --- Catalogue ---
+        else if (this->request.format == ListingFormat::Html && this->request.pageRoot)
+            writer.other = makeHtmlCatalogueWriter(this->request.options, *this->request.pageRoot);
+        // --- end of catalogue ---
         else
             writer.other = makeListingWriter(this->request.format, this->request.options);
+        // A saved listing read back keeps the date it was made (or none).
+        if (writer.other && this->request.savedListing)
+            writer.other->setListedAt(this->request.savedListing->root().listedAt);
     }
 
     const ListingRequest request;

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -47,6 +48,11 @@ struct ListingRequest {
     // describes is not touched.
     std::shared_ptr<SavedListing> savedListing;
     // --- end of read back ---
+    // --- Catalogue ---
+    // Set (with ListingFormat::Html): what the page shows beyond the
+    // listing (one root of several, the names as links).
+    std::optional<PageRoot> pageRoot;
+    // --- end of catalogue ---
 };
 
 // Counts of what the walk has written below the root so far.

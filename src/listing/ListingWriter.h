@@ -68,7 +68,31 @@ public:
     // failed walk, with its report before): the output is whole (valid)
     // after it.
     virtual void end(const WalkEnd& end, Batch& out) = 0;
+    // --- Catalogue ---
+    // Before begin(), for a saved listing read back: when it was made, ISO
+    // 8601 with the local offset (its own "listed_at"; empty where it does
+    // not say). The formats that record it (JSON, the page) take it, the
+    // others need not; without the call they record the present moment.
+    virtual void setListedAt(std::string_view) {}
+    // --- end of catalogue ---
 };
+
+// --- Catalogue ---
+// How the page shows its root beyond the listing (ramulet-print ROOT...,
+// --file-links). Without one the page is a page of one root, without links.
+struct PageRoot {
+    // One of several roots in one page: each is listed by a job of its own
+    // into the same page; the first writes the page's head, the last its
+    // end. The root's top-level entry shows its label.
+    bool catalogue = false;
+    std::string label;
+    bool first = true;
+    bool last = true;
+    // Not empty: the names are links, this (the root's URL, percent-encoded,
+    // ending in "/") followed by their path (FileUrl.h).
+    std::string fileLinks;
+};
+// --- end of catalogue ---
 
 // The writer of any format but the lines, whose writer the job holds as
 // itself (LinesWriter.h); null for ListingFormat::Lines.

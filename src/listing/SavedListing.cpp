@@ -244,6 +244,8 @@ public:
                 root->failed = true;
             } else if (root && key == "unlisted_files") {
                 root->unlistedFiles = count(key);
+            } else if (root && key == "listed_at") {
+                root->listedAt = string(key);
             } else {
                 pull_.skipValue(); // a field of a later version
             }

@@ -66,6 +66,9 @@ struct SavedRoot {
     std::string failure; // the reason of a failed listing
     // With folders only: the files the entered folders hold, not listed.
     std::uint64_t unlistedFiles = 0;
+    // When the listing was made ("listed_at", ISO 8601); empty in a
+    // listing that does not say.
+    std::string listedAt;
 };
 
 class SavedListing {

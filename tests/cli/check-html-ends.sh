@@ -3,9 +3,10 @@
 # listing whose root cannot be opened shows the reason above the tree; one
 # with folders it could not open lists them with their reasons; one stopped
 # by a signal while a share's read hangs (tools/slowfs) still opens and
-# says 中止; with folder totals (--du) the folder held for its total is
-# handed on at the stop, its total and the root's marked as lower bounds
-# ("≥ "). The page's self-test (#selftest=...) writes what its status line
+# says 中止, and so does a catalogue stopped in its second root; with folder
+# totals (--du) the folder held for its total is handed on at the stop, its
+# total and the root's marked as lower bounds ("≥ "). The page's self-test
+# (#selftest=...) writes what its status line
 # and its notice say into the DOM, which --dump-dom prints.
 # Usage: check-html-ends.sh RAMULET_PRINT SLOWFS
 set -uo pipefail
@@ -51,6 +52,18 @@ result=$(selftest "$dir/locked.html")
 echo "$result"
 check "$result" '"info":"失敗: アクセスが拒否されました"'
 check "$result" "\"notice\":\"$dir/locked: アクセスが拒否されました\""
+# The same root in a catalogue: one failed root, the others listed, status 1.
+mkdir -p "$dir/fine"
+touch "$dir/fine/f.txt"
+as_user "$print" --format=html "$dir/fine" --label=Locked "$dir/locked" >"$dir/cat-locked.html" 2>"$dir/cat-locked.err"
+code=$?
+[ "$code" = 1 ] || { echo "a catalogue with an unreadable root gave status $code"; status=1; }
+grep -qxF "ramulet: $dir/locked: アクセスが拒否されました" "$dir/cat-locked.err" || { echo "not on standard error: $(cat "$dir/cat-locked.err")"; status=1; }
+result=$(selftest "$dir/cat-locked.html")
+echo "$result"
+check "$result" '"info":"ルート 2 件、フォルダー 0、ファイル 1"'
+check "$result" "\"notice\":\"$dir/locked: アクセスが拒否されました\""
+check "$result" ' — 失敗: アクセスが拒否されました"]'
 
 # Folders that could not be opened, below a readable root.
 mkdir -p "$dir/tree/closed/x" "$dir/tree/open"
@@ -115,4 +128,31 @@ result=$(selftest "$dir/stopped.html")
 echo "$result"
 check "$result" '"entries":1'
 check "$result" '"info":"中止: フォルダー 0、ファイル 1（一覧は最後まで作成されていません）"'
+
+# A catalogue stopped in its second root, on standard output: the page
+# opens with the roots it has (the third never begun), the stopped root's
+# row and the top say 中止.
+rm "$dir/release"
+(trap - TERM; exec "$print" --format=html --sort=name --keep-extensions "$dir/share" --label=Share "$dir/mnt" \
+   "$dir/tree" >"$dir/catalogue.html") &
+pid=$!
+for _ in $(seq 1 2000); do
+  [ "$(grep -o 'ramulet.begin()' "$dir/catalogue.html" 2>/dev/null | wc -l)" -ge 2 ] && break
+  sleep 0.01
+done
+kill -TERM "$pid"
+for _ in $(seq 1 2000); do
+  state=$(sed -e 's/.*) //' "/proc/$pid/task/$pid/stat" 2>/dev/null | cut -c1)
+  [ -z "$state" ] || [ "$state" = Z ] && break
+  sleep 0.01
+done
+touch "$dir/release"
+wait "$pid"
+code=$?
+[ "$code" = 143 ] || { echo "the stopped catalogue ended with status $code, not by SIGTERM"; status=1; }
+result=$(selftest "$dir/catalogue.html")
+echo "$result"
+check "$result" '"info":"中止: ルート 2 件、フォルダー 1、ファイル 3（一覧は最後まで作成されていません）"'
+check "$result" '"Share|一覧の作成: '
+check "$result" ' — 中止: フォルダー 0、ファイル 1（一覧は最後まで作成されていません）"'
 exit $status

@@ -15,9 +15,10 @@
 # close every folder; the top has the listing's totals. A page of links
 # shows their targets and a folder listed before. A root over the file
 # limit is said above the tree; the date to the second and in ISO 8601
-# shows as the text has it.
-# With folder totals
-# the folders' cells hold them, and the size column's head sorts by size.
+# shows as the text has it. With folder totals the folders' cells hold
+# them, and the size column's head sorts by size. A catalogue of three roots
+# (folders and a saved listing) shows each with its label, date and totals,
+# searches them all, and links the names to the files with --file-links only.
 # Usage: check-html-page.sh RAMULET_PRINT
 set -uo pipefail
 print=$1
@@ -140,6 +141,47 @@ result=$(selftest "$dir/du.html" "big/b&bysize")
 [ -n "$result" ] || { echo "no self-test result in the totals page's DOM (by size)"; exit 1; }
 echo "$result"
 check '"rows":["big/","b","small/","zero"]'
+
+# A catalogue: three roots in one page, the first by its path, the second
+# labelled, the third labelled and read from a saved JSON listing whose
+# folder is gone (the listing's own date kept). Each root is a top-level
+# row with its label, its listing's date and totals; a search finds a name
+# in each and names its root. Without --file-links no name is a link; with
+# it each is, relative to the page, percent-encoded.
+mkdir -p "$dir/cat/one/sub dir" "$dir/cat/two" "$dir/cat/three/資料"
+touch "$dir/cat/one/report #1.txt" "$dir/cat/one/sub dir/x" "$dir/cat/two/report 100% ?.txt" \
+      "$dir/cat/three/資料/report 日本.txt"
+"$print" --format=json -o "$dir/cat/three.json" "$dir/cat/three" || exit 1
+sed -i 's/"listed_at":"[^"]*"/"listed_at":"2020-02-03T04:05:06+09:00"/' "$dir/cat/three.json"
+rm -r "$dir/cat/three"
+roots=("$dir/cat/one" --label=Second "$dir/cat/two" --label=Third "$dir/cat/three.json")
+for links in "" --file-links; do
+  "$print" --format=html --sort=name --keep-extensions $links -o "$dir/cat/catalogue.html" "${roots[@]}" || exit 1
+  result=$(selftest "$dir/cat/catalogue.html" "Third/%E8%B3%87%E6%96%99/report")
+  [ -n "$result" ] || { echo "no self-test result in the catalogue's DOM ($links)"; exit 1; }
+  echo "$result"
+  check '"opened":true'
+  check "\"rows\":[\"$dir/cat/one\",\"report #1.txt\",\"sub dir/\",\"Second\",\"report 100% ?.txt\",\"Third\",\"資料/\",\"report 日本.txt\"]"
+  check "\"cells\":[\"$dir/cat/one|一覧の作成: 20"
+  check " — フォルダー 1、ファイル 2\",\"report #1.txt\",\"sub dir/\",\"Second|一覧の作成: 20"
+  check " — フォルダー 0、ファイル 1\",\"report 100% ?.txt\",\"Third|一覧の作成: 2020-02-03 04:05:06+09:00 — フォルダー 1、ファイル 1\","
+  check '"info":"ルート 3 件、フォルダー 2、ファイル 4"'
+  check "\"hits\":[\"$dir/cat/one/report #1.txt\",\"$dir/cat/two/report 100% ?.txt\",\"$dir/cat/three/資料/report 日本.txt\"]"
+  check "\"hitRoots\":[\"$dir/cat/one\",\"Second\",\"Third\"]"
+  if [ -z "$links" ]; then
+    grep -qF '"links"' <<<"$result" && { echo "links in a page made without --file-links"; status=1; }
+  else
+    check '"links":["one/","one/report%20%231.txt","one/sub%20dir/","two/","two/report%20100%25%20%3F.txt","three/","three/%E8%B3%87%E6%96%99/","three/%E8%B3%87%E6%96%99/report%20%E6%97%A5%E6%9C%AC.txt"]'
+    check '"linkNote":"名前はファイルへのリンクです。'
+  fi
+done
+# A page of one root with --file-links elsewhere than its root's top
+# folder: whole file:// URLs.
+"$print" --format=html --sort=name --keep-extensions --file-links -o /dev/shm/ramulet-links-$$.html "$dir/cat/two" || exit 1
+result=$(selftest /dev/shm/ramulet-links-$$.html "x")
+rm -f /dev/shm/ramulet-links-$$.html
+echo "$result"
+check "\"links\":[\"file://$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$dir/cat/two")/report%20100%25%20%3F.txt\"]"
 
 # Sparse files need a file system that takes 2^63 - 1 bytes and 64-bit
 # times: tmpfs does (ext4 stops at 16 TiB and year 2446).

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -277,7 +278,18 @@ void CompareTest::fromGivesTheSameBytes()
                                 + options);
     QCOMPARE(read.err, direct.err);
     QCOMPARE(read.exitCode, 1);
-    QCOMPARE(readFile(t.beside("from")), readFile(t.beside("direct")));
+    QByteArray fromBytes = readFile(t.beside("from")), directBytes = readFile(t.beside("direct"));
+    if (format == "json") {
+        // The JSON says when its listing was made: the listing read back
+        // keeps the date of the listing it reads, the direct one has its own.
+        static const QRegularExpression listedAt(QStringLiteral(",\"listed_at\":\"[^\"]*\""));
+        const QByteArray recorded = listedAt.match(QString::fromUtf8(listing.out)).captured().toUtf8();
+        QVERIFY(!recorded.isEmpty());
+        QVERIFY(fromBytes.contains(recorded));
+        fromBytes.replace(recorded, "");
+        directBytes = QString::fromUtf8(directBytes).remove(listedAt).toUtf8();
+    }
+    QCOMPARE(fromBytes, directBytes);
     ::chmod(t.at("locked").c_str(), 0755);
 }
 
@@ -457,6 +469,11 @@ void CompareTest::olderListingTakesTheCommandLinesOptions()
     QVERIFY(from > 0);
     older.remove(from, older.indexOf('}', from) + 1 - from);
     QVERIFY(!older.contains("options"));
+    // Nor when it was made.
+    const qsizetype at = older.indexOf(",\"listed_at\":\"");
+    QVERIFY(at > 0);
+    older.remove(at, older.indexOf('"', at + 14) + 1 - at);
+    QVERIFY(!older.contains("listed_at"));
     QVERIFY(makeFile(t.beside("older.json"), older));
 
     const PrintRun recorded = print({"--compare", q(t.beside("recorded.json"))});
@@ -472,6 +489,15 @@ void CompareTest::olderListingTakesTheCommandLinesOptions()
     const PrintRun back = print({"--from", q(t.beside("older.json"))});
     QCOMPARE(back.exitCode, 0);
     QCOMPARE(back.out, QByteArray::fromStdString(t.root) + "\n\ta\n");
+    // No date is made up for it: none in JSON written from it, none for
+    // its root in a catalogue.
+    const PrintRun json = print({"--format=json", "--from", q(t.beside("older.json"))});
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY(!json.out.contains("listed_at"));
+    const PrintRun page = print({"--format=html", "--label=Old", q(t.beside("older.json"))});
+    QCOMPARE(page.exitCode, 0);
+    QVERIFY(page.out.contains(",\"catalogue\":true,\"label\":\"Old\","));
+    QVERIFY(!page.out.contains("\"listed\":"));
 }
 
 // A listing in size order records a folder's own size; a folder added or

@@ -130,6 +130,8 @@ private slots:
     void badArguments();
     void badRoot_data();
     void badRoot();
+    void badCatalogueRoot_data();
+    void badCatalogueRoot();
     void helpAndVersion_data();
     void helpAndVersion();
     void unreadableRoot_data();
@@ -291,6 +293,22 @@ void PrintCommandTest::badArguments_data()
     QTest::newRow("--format unknown") << QStringList{"--format=xml", "x"} << "--format の値 \"xml\"";
     QTest::newRow("--format=saved to standard output") << QStringList{"--format=saved", "x"}
                                                        << "--format=saved はファイルにだけ書けます";
+    QTest::newRow("two folders, not a page")
+        << QStringList{"--format=json", "a", "b"}
+        << "フォルダーは一つだけ指定できます: b（いくつものルートを一つにまとめられるのは --format=html のページだけです）";
+    QTest::newRow("--label with no root after it") << QStringList{"--format=html", "x", "--label=L"}
+                                                   << "--label の後にルート（フォルダーか保存した一覧）がありません: L";
+    QTest::newRow("--label empty") << QStringList{"--format=html", "--label=", "x"} << "--label の名前が空です";
+    QTest::newRow("--label without a value") << QStringList{"--format=html", "x", "--label"}
+                                             << "オプション --label には値が必要です";
+    QTest::newRow("--label, not a page") << QStringList{"--label=L", "x"}
+                                         << "--label は --format=html のページにだけ使えます";
+    QTest::newRow("--file-links, not a page") << QStringList{"--format=csv", "--file-links", "x"}
+                                              << "--file-links は --format=html のページにだけ使えます";
+    QTest::newRow("--file-links with a value") << QStringList{"--format=html", "--file-links=yes", "x"}
+                                               << "オプション --file-links は値をとりません";
+    QTest::newRow("--label with --compare") << QStringList{"--format=html", "--compare", "--label=L", "a"}
+                                            << "--label は --compare と一緒に使えません";
 }
 
 void PrintCommandTest::badArguments()
@@ -326,6 +344,49 @@ void PrintCommandTest::badRoot()
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(QString::fromUtf8(run.err), message);
         QVERIFY(!QFile::exists(dir_.path() + "/never"));
+    }
+}
+
+// A catalogue's root that is neither a folder nor a saved listing, or a
+// listing that does not read, after a good root: exit 2, the reason (for a
+// listing its line and column), and nothing written.
+void PrintCommandTest::badCatalogueRoot_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QByteArray>("content"); // written to given first, unless empty
+    QTest::addColumn<QString>("message");
+    const QString d = dir_.path();
+    const QByteArray good = R"({"name":"/x","kind":"folder","children":[{"name":"a","kind":"file"}],"complete":true})";
+    QTest::newRow("missing") << d + "/missing" << QByteArray()
+                             << d + "/missing: ファイルまたはフォルダーが見つかりません";
+    QTest::newRow("an empty file") << d + "/tree/f.txt" << QByteArray()
+                                   << d + "/tree/f.txt: フォルダーでも、保存した JSON の一覧でもありません";
+    QTest::newRow("a text file") << d + "/notes.txt" << QByteArray(" notes {\n")
+                                 << d + "/notes.txt: フォルダーでも、保存した JSON の一覧でもありません";
+    QTest::newRow("a pipe") << d + "/fifo" << QByteArray() << d + "/fifo: フォルダーではありません";
+    QTest::newRow("a listing cut off") << d + "/cut.json" << good.left(48)
+                                       << d + "/cut.json: 1 行 49 列: JSON が途中で終わっています";
+    QTest::newRow("a listing after blank lines, wrong inside")
+        << d + "/wrong.json" << "\n\n  " + QByteArray(good).replace("\"file\"", "\"link\"")
+        << d + "/wrong.json: 3 行 63 列: \"kind\" は \"file\" か \"folder\" のはずです";
+    QTest::newRow("a foreign JSON object") << d + "/other.json" << QByteArray(R"({"version":1})")
+                                           << d + "/other.json: 1 行 1 列: Ramulet の JSON 一覧ではありません（\"name\" がありません）";
+}
+
+void PrintCommandTest::badCatalogueRoot()
+{
+    QFETCH(QString, given);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    if (!content.isEmpty())
+        QVERIFY(makeFile(given.toStdString(), content));
+    const QString target = dir_.path() + "/catalogue.html";
+    for (const QStringList& extra : {QStringList{}, QStringList{"-o", target}}) {
+        const PrintRun run = runPrint(QStringList{"--format=html"} + extra + QStringList{tree_, "--label=Bad", given});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err), "ramulet: " + message + "\n");
+        QVERIFY(!QFile::exists(target));
     }
 }
 
