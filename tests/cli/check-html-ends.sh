@@ -133,7 +133,7 @@ check "$result" '"info":"中止: フォルダー 0、ファイル 1（一覧は�
 # opens with the roots it has (the third never begun), the stopped root's
 # row and the top say 中止.
 rm "$dir/release"
-(trap - TERM; exec "$print" --format=html --sort=name --keep-extensions "$dir/share" --label=Share "$dir/mnt" \
+(trap - TERM; exec "$print" --format=html --sort=name --keep-extensions --exclude du "$dir/share" --label=Share "$dir/mnt" \
    "$dir/tree" >"$dir/catalogue.html") &
 pid=$!
 for _ in $(seq 1 2000); do
