@@ -250,6 +250,8 @@ struct ListingJob::State {
     const ListingRequest request;
     const Tuning tuning;
     const bool realNames;
+    const bool holdsLines = request.options.folderTotals != FolderTotals::None
+        || !ExcludePatterns(request.options.includes).empty();
     // Begun on the thread that makes the job, then the walk's thread's.
     JobWriter writer;
     std::atomic<bool> strip{false};
@@ -307,6 +309,11 @@ ListingJob::~ListingJob()
 void ListingJob::setStripExtensions(bool on)
 {
     state_->strip.store(on, std::memory_order_relaxed);
+}
+
+bool ListingJob::holdsLines() const
+{
+    return state_->holdsLines;
 }
 
 void ListingJob::cancel()
@@ -399,7 +406,7 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         // subtree in the holding stage between the walk and the writer.
         std::optional<SubtreeHold> hold;
         const ExcludePatterns includes(request.options.includes);
-        if (request.options.folderTotals != FolderTotals::None || !includes.empty()) {
+        if (state->holdsLines) {
             SubtreeHold::Settings holding;
             holding.totals = request.options.folderTotals != FolderTotals::None;
             holding.includes = includes.empty() ? nullptr : &includes;

@@ -70,8 +70,16 @@ public:
     void setListedNames(ListedNames* names) { names_ = names; }
     // Stops the running walk at the user's word: the lines it has ready go
     // into the editor first, the state becomes Cancelled and cancelled() is
-    // emitted. Does nothing when no walk runs.
+    // emitted. Does nothing when no walk runs. A listing whose lines wait
+    // for their subtree (folder totals, include patterns) hands on what
+    // waits, as the command line's does on a stop: the walk stops at once,
+    // the held lines go in tick by tick within the budget (the open folders'
+    // totals marked as lower bounds) and the listing ends Cancelled once the
+    // last is in. isRunning() until then; a second cancel() changes nothing.
     void cancel();
+    // As cancel(), but now: what the walk still holds is dropped (the text
+    // box is about to be given to something else).
+    void cancelNow();
     bool isRunning() const { return poller_.isRunning(); }
 
     State state() const { return poller_.state(); }
@@ -139,6 +147,8 @@ private:
     double bytesPerMs_ = 32 * 1024;
 
     std::uint64_t linesShown_ = 0;
+    // cancel() has stopped a walk that hands on what it holds.
+    bool handingOn_ = false;
     // The caret follows the end of the listing until the user moves it or
     // types; from then on it stays where the user put it. followedTo_ is
     // where the last append left it.
