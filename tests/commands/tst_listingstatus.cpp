@@ -625,25 +625,33 @@ void ListingStatusTest::linesBeforeAHungReadShowAtOnce()
 void ListingStatusTest::escapeHandsOnHeldLines_data()
 {
     QTest::addColumn<bool>("totals");  // フォルダーの合計サイズ, else 含める… "one*"
+    QTest::addColumn<bool>("treeLines");
     QTest::addColumn<QStringList>("lines"); // what Esc hands on, in order
     QTest::addColumn<QString>("left");  // what never shows
-    QTest::newRow("folder totals") << true
+    QTest::newRow("folder totals") << true << false
                                    << QStringList{"\ttop\t≥ ", "\t\tone\t3\n", "\t\ttwo\t3\n",
                                                   "\t\tstuck\t≥ "}
                                    << "late";
-    QTest::newRow("include patterns") << false << QStringList{"\ttop\n", "\t\tone\n", "\t\tstuck\n"}
+    QTest::newRow("folder totals, tree lines")
+        << true << true << QStringList{"└── top\t≥ ", "    ├── one\t3\n", "    ├── two\t3\n", "    └── stuck\t≥ "}
+        << "late";
+    QTest::newRow("include patterns") << false << false << QStringList{"\ttop\n", "\t\tone\n", "\t\tstuck\n"}
                                       << "two";
+    QTest::newRow("include patterns, tree lines")
+        << false << true << QStringList{"└── top\n", "    ├── one\n", "    └── stuck\n"} << "two";
 }
 
 // Lines that wait for their subtree (a folder's total, whether anything
 // below a folder is listed) are handed on by Esc, as the command line hands
 // them on at a stop: the walk stops without waiting for a read that hangs,
-// the held lines come in whole, a total so far marked as a lower bound, and
-// only then does the status line say 中止, counting them.
+// the held lines come in whole, a total so far marked as a lower bound, the
+// tree's lines drawn as the walk left them, and only then does the status
+// line say 中止, counting them.
 void ListingStatusTest::escapeHandsOnHeldLines()
 {
 #if RAMULET_HAVE_SLOWFS
     QFETCH(bool, totals);
+    QFETCH(bool, treeLines);
     QFETCH(QStringList, lines);
     QFETCH(QString, left);
     if (const std::string why = SlowFs::unavailableReason(); !why.empty())
@@ -662,6 +670,7 @@ void ListingStatusTest::escapeHandsOnHeldLines()
         form.options().setFolderTotals(listing::FolderTotals::Apparent);
     else
         form.options().setIncludeLine(QStringLiteral("one*"));
+    form.options().setTreeLines(treeLines);
     showActive(form);
     if (QTest::currentTestFailed())
         return;
