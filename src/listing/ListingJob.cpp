@@ -257,6 +257,8 @@ struct ListingJob::State {
     std::atomic<bool> strip{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> cancelled{false};
+    // The walk itself has returned (what is held may still be on its way).
+    std::atomic<bool> walkEnded{false};
     // Written by the walk before ended is set.
     std::atomic<bool> failed{false};
     ListingFailure failure;
@@ -314,6 +316,11 @@ void ListingJob::setStripExtensions(bool on)
 bool ListingJob::holdsLines() const
 {
     return state_->holdsLines;
+}
+
+bool ListingJob::walkEnded() const
+{
+    return state_->walkEnded.load(std::memory_order_acquire);
 }
 
 void ListingJob::cancel()
@@ -425,6 +432,7 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         } catch (...) {
             failure = std::current_exception();
         }
+        state->walkEnded.store(true, std::memory_order_release);
         if (hold) {
             // What is held goes to the writer however the walk ended; after
             // a stop or a failure the open folders' totals are lower bounds.

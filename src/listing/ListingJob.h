@@ -156,6 +156,10 @@ public:
     // the open folders' totals as lower bounds, so that the output stays
     // whole.
     bool holdsLines() const;
+    // The walk has returned, by itself or at a stop; what it held may still
+    // be on its way. A walk inside a read that hangs on its own thread (see
+    // ~ListingJob) does not return until the read does.
+    bool walkEnded() const;
 
     // Takes the oldest ready batch; never blocks. The string form keeps the
     // output only, not the folders reported in it.

@@ -112,6 +112,7 @@ private slots:
     void linesBeforeAHungReadShowAtOnce();
     void escapeHandsOnHeldLines_data();
     void escapeHandsOnHeldLines();
+    void escapeEndsThoughTheWalksOwnReadHangs();
     void readFailsPartway_data();
     void readFailsPartway();
 };
@@ -695,6 +696,43 @@ void ListingStatusTest::escapeHandsOnHeldLines()
     QVERIFY2(form.statusText().startsWith(QStringLiteral("中止: %1 件").arg(lines.size())),
              qPrintable(form.statusText()));
     QVERIFY(!form.MainMenu1->cancelAction->isEnabled());
+    share.release();
+#else
+    QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");
+#endif
+}
+
+// A walk inside its own read of a share that hangs (no reader threads to
+// take the read over), its lines held (include patterns): it cannot return
+// to hand them on, so Esc gives them up after a moment and the listing ends
+// as one without held lines does, without waiting for the read.
+void ListingStatusTest::escapeEndsThoughTheWalksOwnReadHangs()
+{
+#if RAMULET_HAVE_SLOWFS
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    QVERIFY(makeFile(source.path() + "/one.txt"));
+    HungShare share(nativeBytes(source.path()), /*ownRead=*/true);
+    QVERIFY2(share.ok(), share.error().c_str());
+
+    ListingFeed::Tuning tuning;
+    tuning.job.readers = 1;
+    TestForm form(tuning);
+    form.options().setIncludeLine(QStringLiteral("one*"));
+    showActive(form);
+    if (QTest::currentTestFailed())
+        return;
+    ListingFeed* feed = feedOf(form);
+    form.folderAnswer = QFile::decodeName(share.root().c_str());
+    clickButton(form.Button1);
+    QVERIFY(share.waitUntilHeld(1));
+    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!feed->isRunning(), 5000);
+    QCOMPARE(feed->state(), ListingFeed::State::Cancelled);
+    QCOMPARE(memoBytes(form), rootLine(form.folderAnswer));
+    QVERIFY2(form.statusText().startsWith(QStringLiteral("中止: 0 件")), qPrintable(form.statusText()));
     share.release();
 #else
     QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");

@@ -69,6 +69,7 @@ void ListingFeed::start(const listing::ListingRequest& request)
     notStarted_ = listing::Batch();
     linesShown_ = 0;
     handingOn_ = false;
+    ++listingNumber_;
     rootLineAhead_ = true;
     skipped_.clear();
     listing::ListingRequest withNames = request;
@@ -132,6 +133,10 @@ void ListingFeed::cancel()
         // Cancelled once it is done.
         job->cancel();
         handingOn_ = true;
+        QTimer::singleShot(tuning_.stopGraceMs, this, [this, listing = listingNumber_] {
+            if (handingOn_ && listing == listingNumber_ && poller_.job() && !poller_.job()->walkEnded())
+                cancelNow();
+        });
         return;
     }
     cancelNow();

@@ -33,6 +33,11 @@ public:
         // Work per tick; what does not fit waits for the next tick. Each
         // tick takes at least one batch, so 0 means one batch per tick.
         int budgetMs = 8;
+        // After cancel(), how long a walk that holds lines is given to
+        // return before its held lines are given up (cancelNow()): a walk
+        // inside a read that hangs on its own thread (a mount that stopped
+        // answering) cannot return until the read does.
+        int stopGraceMs = 500;
         listing::ListingJob::Tuning job;
     };
 
@@ -76,6 +81,8 @@ public:
     // the held lines go in tick by tick within the budget (the open folders'
     // totals marked as lower bounds) and the listing ends Cancelled once the
     // last is in. isRunning() until then; a second cancel() changes nothing.
+    // A walk that has not returned within Tuning::stopGraceMs (a read that
+    // hangs on its own thread) is left as cancelNow() leaves it.
     void cancel();
     // As cancel(), but now: what the walk still holds is dropped (the text
     // box is about to be given to something else).
@@ -149,6 +156,8 @@ private:
     std::uint64_t linesShown_ = 0;
     // cancel() has stopped a walk that hands on what it holds.
     bool handingOn_ = false;
+    // Counts the listings started, so that a grace timer knows its own.
+    std::uint64_t listingNumber_ = 0;
     // The caret follows the end of the listing until the user moves it or
     // types; from then on it stays where the user put it. followedTo_ is
     // where the last append left it.
