@@ -258,6 +258,17 @@ void fillOnce(TForm1& form, Fill& fill)
     }
     QEventLoop loop;
     QObject::connect(feed, &ListingFeed::finished, &loop, &QEventLoop::quit);
+    QObject::connect(feed, &ListingFeed::cancelled, &loop, &QEventLoop::quit);
+
+    // FILL_STOP=N (with --du): Esc as soon as N entries have been walked
+    // that are not in the box yet (held, or on their way), to see what the
+    // stop's hand-on of a large hold costs the window.
+    const char* stopAt = std::getenv("FILL_STOP");
+    const std::uint64_t stopHeld = stopAt ? std::strtoull(stopAt, nullptr, 10) : 0;
+    bool stopped = false;
+    QElapsedTimer sinceEsc;
+    double stallAfterEsc = 0;
+    std::uint64_t shownAtEsc = 0, waitingAtEsc = 0;
 
     QElapsedTimer sinceTick;
     QTimer probe;
@@ -269,7 +280,23 @@ void fillOnce(TForm1& form, Fill& fill)
         if (gap > 30 && std::getenv("FILL_STALLS"))
             std::fprintf(stderr, "stall %.1f ms at %.0f ms\n", gap, double(sinceClick.elapsed()));
         fill.maxStallMs = std::max(fill.maxStallMs, gap);
+        if (stopped)
+            stallAfterEsc = std::max(stallAfterEsc, gap);
         sinceTick.restart();
+        if (stopHeld && !stopped) {
+            const listing::ListingProgress p = feed->progress();
+            const std::uint64_t walked = p.folders + p.files;
+            if (walked > feed->linesShown() && walked - feed->linesShown() >= stopHeld) {
+                waitingAtEsc = walked - feed->linesShown();
+                shownAtEsc = feed->linesShown();
+                stopped = true;
+                sinceEsc.start();
+                QTest::keyClick(form.Memo1, Qt::Key_Escape);
+                // The key's own handling counts as a stall of its own.
+                stallAfterEsc = std::max(stallAfterEsc, double(sinceTick.nsecsElapsed()) * 1e-6);
+                sinceTick.restart();
+            }
+        }
     });
 
     // The click's own work (emptying the box, the root line, starting the
@@ -287,6 +314,12 @@ void fillOnce(TForm1& form, Fill& fill)
     loop.exec();
     fill.ms = seconds(clock) * 1000;
     probe.stop();
+    if (stopped)
+        std::fprintf(stderr,
+                     "stop: Esc with %" PRIu64 " entries walked and not in the box; %s %.0f ms later, %" PRIu64
+                     " lines after Esc, longest stall from Esc %.1f ms\n",
+                     waitingAtEsc, feed->state() == ListingFeed::State::Cancelled ? "中止" : "not stopped",
+                     double(sinceEsc.elapsed()), feed->linesShown() - shownAtEsc, stallAfterEsc);
     fill.lines = form.Memo1->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1;
 }
 

@@ -122,6 +122,10 @@ void JobPoller::endIfDone()
         failure_ = job_->failure();
         return finish(State::Failed);
     }
+    // Stopped, and ended once it had handed on what it held (a job that
+    // holds lines, ListingJob::holdsLines): no complete listing.
+    if (job_->outcome() == listing::ListingOutcome::Cancelled)
+        return finish(State::Cancelled);
     finish(!taker_.complete || taker_.complete() ? State::Finished : State::Failed);
 }
 

@@ -88,7 +88,8 @@ private:
     // Takes batches while they fit allowance and budgetNs; false when the
     // taker failed and the job ended with it.
     bool take(std::size_t allowance, qint64 budgetNs);
-    // Ends the job as it ended by itself, once it is done.
+    // Ends the job as it ended by itself, once it is done: Cancelled for a
+    // job cancelled by its owner that was left to hand on what it held.
     void endIfDone();
     void keepEnd();
     void drop();

@@ -258,11 +258,15 @@ struct ListingJob::State {
     const ListingRequest request;
     const Tuning tuning;
     const bool realNames;
+    const bool holdsLines = request.options.folderTotals != FolderTotals::None
+        || !ExcludePatterns(request.options.includes).empty();
     // Begun on the thread that makes the job, then the walk's thread's.
     JobWriter writer;
     std::atomic<bool> strip{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> cancelled{false};
+    // The walk itself has returned (what is held may still be on its way).
+    std::atomic<bool> walkEnded{false};
     // Written by the walk before ended is set.
     std::atomic<bool> failed{false};
     ListingFailure failure;
@@ -315,6 +319,16 @@ ListingJob::~ListingJob()
 void ListingJob::setStripExtensions(bool on)
 {
     state_->strip.store(on, std::memory_order_relaxed);
+}
+
+bool ListingJob::holdsLines() const
+{
+    return state_->holdsLines;
+}
+
+bool ListingJob::walkEnded() const
+{
+    return state_->walkEnded.load(std::memory_order_acquire);
 }
 
 void ListingJob::cancel()
@@ -407,7 +421,7 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         // subtree in the holding stage between the walk and the writer.
         std::optional<SubtreeHold> hold;
         const ExcludePatterns includes(request.options.includes);
-        if (request.options.folderTotals != FolderTotals::None || !includes.empty()) {
+        if (state->holdsLines) {
             SubtreeHold::Settings holding;
             holding.totals = request.options.folderTotals != FolderTotals::None;
             holding.includes = includes.empty() ? nullptr : &includes;
@@ -426,6 +440,7 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         } catch (...) {
             failure = std::current_exception();
         }
+        state->walkEnded.store(true, std::memory_order_release);
         if (hold) {
             // What is held goes to the writer however the walk ended; after
             // a stop or a failure the open folders' totals are lower bounds.

@@ -152,8 +152,20 @@ public:
     void setStripExtensions(bool on);
 
     // Asks the walk to stop; it ends soon after (done(), Cancelled). The
-    // batches it handed over before can still be taken.
+    // batches it handed over before can still be taken. A job that holds
+    // lines (holdsLines()) then hands on what it holds, as it stands, before
+    // it is done: whoever wants them takes batches until done().
     void cancel();
+
+    // Folder totals or include patterns: lines wait for their subtree's end
+    // in the holding stage (SubtreeHold.h), and a stop hands them on, with
+    // the open folders' totals as lower bounds, so that the output stays
+    // whole.
+    bool holdsLines() const;
+    // The walk has returned, by itself or at a stop; what it held may still
+    // be on its way. A walk inside a read that hangs on its own thread (see
+    // ~ListingJob) does not return until the read does.
+    bool walkEnded() const;
 
     // Takes the oldest ready batch; never blocks. The string form keeps the
     // output only, not the folders reported in it.

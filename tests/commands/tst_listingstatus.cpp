@@ -114,6 +114,9 @@ private slots:
     void manyOptionsKeepTheirPlaces();
     void nothingOfTheStatusInTheText();
     void linesBeforeAHungReadShowAtOnce();
+    void escapeHandsOnHeldLines_data();
+    void escapeHandsOnHeldLines();
+    void escapeEndsThoughTheWalksOwnReadHangs();
     void readFailsPartway_data();
     void readFailsPartway();
 };
@@ -695,6 +698,122 @@ void ListingStatusTest::linesBeforeAHungReadShowAtOnce()
     QTest::keyClick(form.Memo1, Qt::Key_Escape);
     QVERIFY(!feedOf(form)->isRunning());
     QVERIFY2(form.statusText().startsWith(QStringLiteral("中止: 11 件")), qPrintable(form.statusText()));
+    share.release();
+#else
+    QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");
+#endif
+}
+
+void ListingStatusTest::escapeHandsOnHeldLines_data()
+{
+    QTest::addColumn<bool>("totals");  // フォルダーの合計サイズ, else 含める… "one*"
+    QTest::addColumn<bool>("treeLines");
+    QTest::addColumn<QStringList>("lines"); // what Esc hands on, in order
+    QTest::addColumn<QString>("left");  // what never shows
+    QTest::newRow("folder totals") << true << false
+                                   << QStringList{"\ttop\t≥ ", "\t\tone\t3\n", "\t\ttwo\t3\n",
+                                                  "\t\tstuck\t≥ "}
+                                   << "late";
+    QTest::newRow("folder totals, tree lines")
+        << true << true << QStringList{"└── top\t≥ ", "    ├── one\t3\n", "    ├── two\t3\n", "    └── stuck\t≥ "}
+        << "late";
+    QTest::newRow("include patterns") << false << false << QStringList{"\ttop\n", "\t\tone\n", "\t\tstuck\n"}
+                                      << "two";
+    QTest::newRow("include patterns, tree lines")
+        << false << true << QStringList{"└── top\n", "    ├── one\n", "    └── stuck\n"} << "two";
+}
+
+// Lines that wait for their subtree (a folder's total, whether anything
+// below a folder is listed) are handed on by Esc, as the command line hands
+// them on at a stop: the walk stops without waiting for a read that hangs,
+// the held lines come in whole, a total so far marked as a lower bound, the
+// tree's lines drawn as the walk left them, and only then does the status
+// line say 中止, counting them.
+void ListingStatusTest::escapeHandsOnHeldLines()
+{
+#if RAMULET_HAVE_SLOWFS
+    QFETCH(bool, totals);
+    QFETCH(bool, treeLines);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, left);
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    QVERIFY(makeDir(source.path() + "/top/stuck"));
+    for (const char* name : {"/top/one", "/top/two", "/top/stuck/late"})
+        QVERIFY(makeFile(source.path() + name, "123"));
+    HungShare share(nativeBytes(source.path()), /*ownRead=*/false);
+    QVERIFY2(share.ok(), share.error().c_str());
+    const QString root = QFile::decodeName(share.root().c_str());
+
+    TestForm form;
+    if (totals)
+        form.options().setFolderTotals(listing::FolderTotals::Apparent);
+    else
+        form.options().setIncludeLine(QStringLiteral("one*"));
+    form.options().setTreeLines(treeLines);
+    showActive(form);
+    if (QTest::currentTestFailed())
+        return;
+    ListingFeed* feed = feedOf(form);
+    form.folderAnswer = root;
+    clickButton(form.Button1);
+    QVERIFY(share.waitUntilHeld(1));
+    // Walked while stuck's read hangs, and held: only the root line shows.
+    QTRY_COMPARE_WITH_TIMEOUT(qsizetype(feed->progress().folders + feed->progress().files), lines.size(), 5000);
+    QCOMPARE(bodyLines(form), 0);
+
+    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!feed->isRunning(), 5000);
+    QCOMPARE(feed->state(), ListingFeed::State::Cancelled);
+    const std::vector<std::string> shown = splitLines(memoBytes(form));
+    QCOMPARE(qsizetype(shown.size()), lines.size() + 1);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::string line = shown[std::size_t(i + 1)] + "\n";
+        QVERIFY2(line.rfind(lines[i].toStdString(), 0) == 0, line.c_str());
+    }
+    QVERIFY(memoBytes(form).find(left.toStdString()) == std::string::npos);
+    QVERIFY2(form.statusText().startsWith(QStringLiteral("中止: %1 件").arg(lines.size())),
+             qPrintable(form.statusText()));
+    QVERIFY(!form.MainMenu1->cancelAction->isEnabled());
+    share.release();
+#else
+    QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");
+#endif
+}
+
+// A walk inside its own read of a share that hangs (no reader threads to
+// take the read over), its lines held (include patterns): it cannot return
+// to hand them on, so Esc gives them up after a moment and the listing ends
+// as one without held lines does, without waiting for the read.
+void ListingStatusTest::escapeEndsThoughTheWalksOwnReadHangs()
+{
+#if RAMULET_HAVE_SLOWFS
+    if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+        QSKIP(why.c_str());
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    QVERIFY(makeFile(source.path() + "/one.txt"));
+    HungShare share(nativeBytes(source.path()), /*ownRead=*/true);
+    QVERIFY2(share.ok(), share.error().c_str());
+
+    ListingFeed::Tuning tuning;
+    tuning.job.readers = 1;
+    TestForm form(tuning);
+    form.options().setIncludeLine(QStringLiteral("one*"));
+    showActive(form);
+    if (QTest::currentTestFailed())
+        return;
+    ListingFeed* feed = feedOf(form);
+    form.folderAnswer = QFile::decodeName(share.root().c_str());
+    clickButton(form.Button1);
+    QVERIFY(share.waitUntilHeld(1));
+    QTest::keyClick(form.Memo1, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!feed->isRunning(), 5000);
+    QCOMPARE(feed->state(), ListingFeed::State::Cancelled);
+    QCOMPARE(memoBytes(form), rootLine(form.folderAnswer));
+    QVERIFY2(form.statusText().startsWith(QStringLiteral("中止: 0 件")), qPrintable(form.statusText()));
     share.release();
 #else
     QSKIP("the FUSE stand-in for a slow share (SlowFs.h) is not part of this build");

@@ -11,7 +11,12 @@
 #include "SlowFs.h"
 #endif
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
+
+#include <functional>
 
 #include <thread>
 
@@ -202,6 +207,79 @@ private slots:
         QCOMPARE(job.progress().files, 3u);
         QVERIFY2(text.find("\ttop\t") != std::string::npos && text.find("\t\tone\t3\n") != std::string::npos,
                  text.c_str());
+#endif
+    }
+
+    void stopHandsOnWhatIsHeld_data()
+    {
+        QTest::addColumn<bool>("totals"); // else include patterns "one*"
+        QTest::addColumn<QStringList>("names"); // what the file says, in order
+        // The formats write a folder once it has been read: stuck, whose read
+        // hangs, is not walked.
+        QTest::newRow("folder totals") << true << QStringList{"top", "one", "two"};
+        QTest::newRow("include patterns") << false << QStringList{"top", "one"};
+    }
+
+    // A stop while lines are held (a read below them hangs) ends without
+    // waiting for the read, and the file (JSON, as an export or the command
+    // line writes it) holds what was held: valid, saying it was stopped, the
+    // open folders' totals and the root's marked as lower bounds.
+    void stopHandsOnWhatIsHeld()
+    {
+#ifndef RAMULET_HAVE_SLOWFS
+        QSKIP("built without tools/slowfs");
+#else
+        QFETCH(bool, totals);
+        QFETCH(QStringList, names);
+        if (const std::string why = SlowFs::unavailableReason(); !why.empty())
+            QSKIP(why.c_str());
+        TempTree tmp;
+        const QString source = QString::fromStdString(tmp.path + "/source");
+        QVERIFY(makeDir(source + "/top/stuck"));
+        for (const char* name : {"/top/one", "/top/two", "/top/stuck/late"})
+            QVERIFY(makeFile(source + name, "123"));
+        SlowFs share(source.toStdString(), {.delayMs = 0, .hold = {"stuck"}});
+        QVERIFY2(share.ok(), share.error().c_str());
+        listing::ListingOptions options;
+        if (totals)
+            options.folderTotals = listing::FolderTotals::Apparent;
+        else
+            options.includes = {"one*"};
+        listing::ListingJob job(listing::ListingRequest{share.mountPoint(), options, listing::ListingFormat::Json});
+        QVERIFY(share.waitUntilHeld(1));
+        QTRY_COMPARE(qsizetype(job.progress().files + job.progress().folders), names.size());
+        job.cancel();
+        std::string text;
+        QVERIFY(drainJob(job, text, std::chrono::seconds(10)));
+        QCOMPARE(job.outcome(), listing::ListingOutcome::Cancelled);
+        share.release();
+
+        QJsonParseError error;
+        const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(root.value("complete").toBool(true), false);
+        QCOMPARE(root.value("stopped").toBool(), true);
+        QStringList listed;
+        QList<QJsonObject> folders;
+        std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& folder) {
+            for (const QJsonValue& v : folder.value("children").toArray()) {
+                const QJsonObject o = v.toObject();
+                listed << o.value("name").toString();
+                if (o.value("kind").toString() == "folder") {
+                    folders << o;
+                    walk(o);
+                }
+            }
+        };
+        walk(root);
+        QCOMPARE(listed, names);
+        if (totals) {
+            QCOMPARE(root.value("total_complete").toBool(true), false);
+            for (const QJsonObject& folder : folders) {
+                QVERIFY(folder.contains("total_size"));
+                QCOMPARE(folder.value("total_complete").toBool(true), false);
+            }
+        }
 #endif
     }
 

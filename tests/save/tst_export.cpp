@@ -110,13 +110,20 @@ void TestExport::jsonNamesEveryEntry()
 void TestExport::cancelKeepsExistingFile_data()
 {
     QTest::addColumn<int>("format");
-    for (const ExportType& type : exportTypes())
-        QTest::newRow(qPrintable(type.suffix)) << int(type.format);
+    // フォルダーの合計サイズ: the export's lines wait in the holding stage.
+    QTest::addColumn<bool>("totals");
+    for (const ExportType& type : exportTypes()) {
+        QTest::newRow(qPrintable(type.suffix)) << int(type.format) << false;
+        QTest::addRow("%s, folder totals", qPrintable(type.suffix)) << int(type.format) << true;
+    }
 }
 
+// Esc stops an export at once, whatever it holds: the file keeps its bytes,
+// so that no partial file is left where a whole one was asked for.
 void TestExport::cancelKeepsExistingFile()
 {
     QFETCH(int, format);
+    QFETCH(bool, totals);
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("tree"));
     QVERIFY(makeDir(root));
@@ -126,6 +133,8 @@ void TestExport::cancelKeepsExistingFile()
     QVERIFY(makeFile(target, before));
 
     TestForm form;
+    if (totals)
+        form.options().setFolderTotals(listing::FolderTotals::Apparent);
     form.show();
     listAndWait(form, root);
     form.exportAnswer = target;

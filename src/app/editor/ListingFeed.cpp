@@ -68,6 +68,8 @@ void ListingFeed::start(const listing::ListingRequest& request)
     freeJoined();
     notStarted_ = listing::Batch();
     linesShown_ = 0;
+    handingOn_ = false;
+    ++listingNumber_;
     rootLineAhead_ = true;
     skipped_.clear();
     listing::ListingRequest withNames = request;
@@ -114,11 +116,33 @@ void ListingFeed::stop()
     if (!poller_.isRunning())
         return;
     poller_.stop();
+    handingOn_ = false;
     freeJoined();
     append_.releaseSpareMemory();
 }
 
 void ListingFeed::cancel()
+{
+    if (!poller_.isRunning() || handingOn_)
+        return;
+    listing::ListingJob* job = poller_.job();
+    if (job->holdsLines()) {
+        // The walk stops before its next entry; what its holding stage holds
+        // then comes as the walk's lines do, through the ticks, so that a
+        // large hold does not stall the window. The poller ends the job
+        // Cancelled once it is done.
+        job->cancel();
+        handingOn_ = true;
+        QTimer::singleShot(tuning_.stopGraceMs, this, [this, listing = listingNumber_] {
+            if (handingOn_ && listing == listingNumber_ && poller_.job() && !poller_.job()->walkEnded())
+                cancelNow();
+        });
+        return;
+    }
+    cancelNow();
+}
+
+void ListingFeed::cancelNow()
 {
     if (!poller_.isRunning())
         return;
@@ -132,6 +156,7 @@ void ListingFeed::cancel()
 
 void ListingFeed::jobEnded()
 {
+    handingOn_ = false;
     freeJoined();
     append_.releaseSpareMemory();
     if (poller_.state() == State::Cancelled)

@@ -33,6 +33,11 @@ public:
         // Work per tick; what does not fit waits for the next tick. Each
         // tick takes at least one batch, so 0 means one batch per tick.
         int budgetMs = 8;
+        // After cancel(), how long a walk that holds lines is given to
+        // return before its held lines are given up (cancelNow()): a walk
+        // inside a read that hangs on its own thread (a mount that stopped
+        // answering) cannot return until the read does.
+        int stopGraceMs = 500;
         listing::ListingJob::Tuning job;
     };
 
@@ -70,8 +75,18 @@ public:
     void setListedNames(ListedNames* names) { names_ = names; }
     // Stops the running walk at the user's word: the lines it has ready go
     // into the editor first, the state becomes Cancelled and cancelled() is
-    // emitted. Does nothing when no walk runs.
+    // emitted. Does nothing when no walk runs. A listing whose lines wait
+    // for their subtree (folder totals, include patterns) hands on what
+    // waits, as the command line's does on a stop: the walk stops at once,
+    // the held lines go in tick by tick within the budget (the open folders'
+    // totals marked as lower bounds) and the listing ends Cancelled once the
+    // last is in. isRunning() until then; a second cancel() changes nothing.
+    // A walk that has not returned within Tuning::stopGraceMs (a read that
+    // hangs on its own thread) is left as cancelNow() leaves it.
     void cancel();
+    // As cancel(), but now: what the walk still holds is dropped (the text
+    // box is about to be given to something else).
+    void cancelNow();
     bool isRunning() const { return poller_.isRunning(); }
 
     State state() const { return poller_.state(); }
@@ -139,6 +154,10 @@ private:
     double bytesPerMs_ = 32 * 1024;
 
     std::uint64_t linesShown_ = 0;
+    // cancel() has stopped a walk that hands on what it holds.
+    bool handingOn_ = false;
+    // Counts the listings started, so that a grace timer knows its own.
+    std::uint64_t listingNumber_ = 0;
     // The caret follows the end of the listing until the user moves it or
     // types; from then on it stays where the user put it. followedTo_ is
     // where the last append left it.

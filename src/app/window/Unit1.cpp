@@ -359,7 +359,8 @@ void TForm1::compareWithListing()
                                                                   : QStringLiteral("途中で止めた一覧とは比べられません")));
     if (!confirmDiscardEdits())
         return;
-    feed_->cancel();
+    // The comparison takes the box: nothing of the listing is to follow.
+    feed_->cancelNow();
     // The box holds no listing now: an option changed is no reason to list
     // the last folder over the comparison (F5 still does).
     listedOptions_.reset();
