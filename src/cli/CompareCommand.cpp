@@ -179,13 +179,12 @@ int runCompare(const PrintOptions& options)
         nowGiven = options.compared[1];
         now = side(nowGiven, options.listing);
     } else {
-        // The old listing's folder as it is now, listed as the old one was
-        // (an older listing that does not say: with the command line's
-        // options).
+        // The old listing's folder as it is now, listed as the old one was,
+        // but for the listing options the command line gives (an older
+        // listing that does not say: with the command line's options).
         const listing::SavedRoot& root = old->root();
-        listing::ListingOptions listed = options.listing;
-        if (root.hasOptions && !options.listingOptionsGiven)
-            listed = root.options;
+        const listing::ListingOptions listed = root.hasOptions ? givenOptionsOver(options, root.options)
+                                                               : options.listing;
         nowGiven = root.folder.name;
         now = folderNow(nowGiven, listed);
     }
