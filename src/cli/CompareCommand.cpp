@@ -126,13 +126,7 @@ public:
     }
     void notCompared(std::string_view path, const std::string& why) override
     {
-        std::string where = root_;
-        if (!path.empty()) {
-            if (where.empty() || where.back() != listing::kPathSeparator)
-                where += listing::kPathSeparator;
-            where.append(path);
-        }
-        reportError(shown(where) + ": " + why);
+        reportError(shown(listing::pathBelowRoot(root_, path)) + ": " + why);
     }
 
     std::string& text() { return text_; }
