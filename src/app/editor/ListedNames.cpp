@@ -150,15 +150,16 @@ void ListedNames::aboutToChange(long position, long removed, long inserted)
     const auto lineOf = [this](long pos) { return long(memo_->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos)); };
     const auto startOf = [this](long line) { return long(memo_->SendScintilla(Sci::SCI_POSITIONFROMLINE, line)); };
     const auto endOf = [this](long line) { return long(memo_->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line)); };
-    // Line numbers are those before the change. A line only moved (whole
-    // lines inserted or removed before it, a line break and lines added or
-    // removed at its end) keeps its name.
-    // The removals are followed as the box's undo history has them; the
-    // changes it does not record (none but the listing's appends, as a
-    // rule) are none of its steps.
+    // The removals are followed as the box's undo history has them: a
+    // change it does not record is none of its steps. The appends (passed
+    // over above) only add text at the end: they leave every removal an
+    // undo can still reach where it was.
     const bool undo = memo_->changeIsUndo();
     const bool redo = memo_->changeIsRedo();
     const bool recorded = !undo && collectingUndo();
+    // Line numbers are those before the change. A line only moved (whole
+    // lines inserted or removed before it, a line break and lines added or
+    // removed at its end) keeps its name.
     if (inserted > 0) {
         const long line = lineOf(position);
         std::optional<RealNameStore::LineMarks> putBack;
