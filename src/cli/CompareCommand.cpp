@@ -126,13 +126,7 @@ public:
     }
     void notCompared(std::string_view path, const std::string& why) override
     {
-        std::string where = root_;
-        if (!path.empty()) {
-            if (where.empty() || where.back() != listing::kPathSeparator)
-                where += listing::kPathSeparator;
-            where.append(path);
-        }
-        reportError(shown(where) + ": " + why);
+        reportError(shown(listing::pathBelowRoot(root_, path)) + ": " + why);
     }
 
     std::string& text() { return text_; }
@@ -179,13 +173,12 @@ int runCompare(const PrintOptions& options)
         nowGiven = options.compared[1];
         now = side(nowGiven, options.listing);
     } else {
-        // The old listing's folder as it is now, listed as the old one was
-        // (an older listing that does not say: with the command line's
-        // options).
+        // The old listing's folder as it is now, listed as the old one was,
+        // but for the listing options the command line gives (an older
+        // listing that does not say: with the command line's options).
         const listing::SavedRoot& root = old->root();
-        listing::ListingOptions listed = options.listing;
-        if (root.hasOptions && !options.listingOptionsGiven)
-            listed = root.options;
+        const listing::ListingOptions listed = root.hasOptions ? givenOptionsOver(options, root.options)
+                                                               : options.listing;
         nowGiven = root.folder.name;
         now = folderNow(nowGiven, listed);
     }

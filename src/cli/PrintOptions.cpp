@@ -45,6 +45,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
     std::vector<std::optional<std::string>> labels;
     std::optional<std::string> label;
     // --- end of catalogue ---
+    const auto given = [&o](PrintOptions::ListingOption option) { o.listingOptionsGiven |= 1u << unsigned(option); };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -125,16 +126,16 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             if (!noValue())
                 return result;
             o.listing.stripExtensions = false;
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::KeepExtensions);
         } else if (name == "--folders-only") {
             if (!noValue())
                 return result;
             o.listing.foldersOnly = true;
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::FoldersOnly);
         } else if (name == "--sort") {
             if (!value(v))
                 return result;
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::Sort);
             if (v == "name")
                 o.listing.order = listing::NameOrder::Natural;
             else if (v == "none")
@@ -157,7 +158,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             }
             o.listing.excludes.insert(o.listing.excludes.end(), patterns.begin(), patterns.end());
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::Exclude);
         } else if (name == "--include") {
             if (!value(v))
                 return result;
@@ -168,7 +169,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             }
             o.listing.includes.insert(o.listing.includes.end(), patterns.begin(), patterns.end());
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::Include);
         } else if (name == "--max-depth") {
             if (!value(v))
                 return result;
@@ -178,7 +179,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             }
             o.listing.maxDepth = unsigned(*n);
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::MaxDepth);
         } else if (name == "--mark-folders") {
             if (!noValue())
                 return result;
@@ -216,7 +217,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             if (!noValue())
                 return result;
             o.listing.oneFileSystem = true;
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::OneFileSystem);
         } else if (name == "--links") {
             if (!value(v))
                 return result;
@@ -230,22 +231,22 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 result.error = "--links の値 " + quoted(v) + " が正しくありません（follow、once または show）";
                 return result;
             }
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::Links);
         } else if (name == "--ignore-case" || name == "--case-sensitive") {
             if (!noValue())
                 return result;
             o.listing.ignoreCase = name == "--ignore-case";
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::IgnoreCase);
         } else if (name == "--no-hidden") {
             if (!noValue())
                 return result;
             o.listing.noHidden = true;
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::NoHidden);
         } else if (name == "--gitignore") {
             if (!noValue())
                 return result;
             o.listing.gitignore = true;
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::Gitignore);
         } else if (name == "--reverse") {
             if (!noValue())
                 return result;
@@ -263,7 +264,7 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
                 return result;
             }
             o.listing.fileLimit = unsigned(*n);
-            o.listingOptionsGiven = true;
+            given(PrintOptions::ListingOption::FileLimit);
         } else if (name == "--time-style") {
             if (!value(v))
                 return result;
@@ -402,6 +403,37 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
         // --- end of catalogue ---
     }
     return result;
+}
+
+listing::ListingOptions givenOptionsOver(const PrintOptions& options, listing::ListingOptions recorded)
+{
+    using Option = PrintOptions::ListingOption;
+    const listing::ListingOptions& line = options.listing;
+    if (options.given(Option::KeepExtensions))
+        recorded.stripExtensions = line.stripExtensions;
+    if (options.given(Option::FoldersOnly))
+        recorded.foldersOnly = line.foldersOnly;
+    if (options.given(Option::Sort))
+        recorded.order = line.order;
+    if (options.given(Option::Exclude))
+        recorded.excludes = line.excludes;
+    if (options.given(Option::Include))
+        recorded.includes = line.includes;
+    if (options.given(Option::MaxDepth))
+        recorded.maxDepth = line.maxDepth;
+    if (options.given(Option::OneFileSystem))
+        recorded.oneFileSystem = line.oneFileSystem;
+    if (options.given(Option::Links))
+        recorded.links = line.links;
+    if (options.given(Option::IgnoreCase))
+        recorded.ignoreCase = line.ignoreCase;
+    if (options.given(Option::NoHidden))
+        recorded.noHidden = line.noHidden;
+    if (options.given(Option::Gitignore))
+        recorded.gitignore = line.gitignore;
+    if (options.given(Option::FileLimit))
+        recorded.fileLimit = line.fileLimit;
+    return recorded;
 }
 
 std::string helpText()

@@ -42,14 +42,29 @@ struct PrintOptions {
     // --compare OLD [NEW]: each a saved JSON listing or a folder.
     bool compare = false;
     std::vector<std::string> compared;
-    // The command line named an option that changes what is listed
-    // (--folders-only, --sort, --exclude, --max-depth, --keep-extensions,
-    // -x, --links, --ignore-case/--case-sensitive, --no-hidden, --gitignore,
-    // --file-limit): a listing made now for a comparison is made with the
-    // command line's options instead of the old listing's. --reverse,
-    // --folders-first and --time-style change no entry a comparison sees.
-    bool listingOptionsGiven = false;
-    // --- end of read back and compare ---    // --- Catalogue ---
+    // The options given on the command line that change what is listed,
+    // one bit each: a listing made now for a comparison takes the old
+    // listing's recorded options with these laid over them
+    // (givenOptionsOver). --reverse, --folders-first and --time-style change
+    // no entry a comparison sees.
+    enum class ListingOption : unsigned {
+        KeepExtensions, // --keep-extensions
+        FoldersOnly,    // --folders-only
+        Sort,           // --sort
+        Exclude,        // --exclude (all of them)
+        Include,        // --include (all of them)
+        MaxDepth,       // --max-depth
+        OneFileSystem,  // -x, --one-file-system
+        Links,          // --links
+        IgnoreCase,     // --ignore-case, --case-sensitive
+        NoHidden,       // --no-hidden
+        Gitignore,      // --gitignore
+        FileLimit,      // --file-limit
+    };
+    unsigned listingOptionsGiven = 0;
+    bool given(ListingOption option) const { return (listingOptionsGiven >> unsigned(option)) & 1u; }
+    // --- end of read back and compare ---
+    // --- Catalogue ---
     // ROOT...: each a folder or a saved JSON listing, with the --label
     // given before it (empty: none). One root of a page unless there are
     // several or a label (folder is the first).
@@ -65,6 +80,12 @@ struct PrintOptions {
 };
 
 using listing::kMaxSpaces;
+
+// recorded (an old listing's options) with the listing options the command
+// line gave in their place, each whole: a given --exclude or --include
+// replaces the recorded patterns, every option not given stays as
+// recorded.
+listing::ListingOptions givenOptionsOver(const PrintOptions& options, listing::ListingOptions recorded);
 
 struct ParseResult {
     PrintOptions options;

@@ -212,6 +212,18 @@ private:
 
 } // namespace
 
+std::string pathBelowRoot(std::string_view root, std::string_view path)
+{
+    std::string whole(root);
+    if (!path.empty()) {
+        // A root such as "/" or "C:\\" ends with the separator already.
+        if (whole.empty() || whole.back() != kPathSeparator)
+            whole += kPathSeparator;
+        whole.append(path);
+    }
+    return whole;
+}
+
 CompareTotals compareListings(SavedListing& before, SavedListing& after, ChangeSink& sink,
                               const std::atomic<bool>* stop)
 {

@@ -65,6 +65,11 @@ public:
     virtual void notCompared(std::string_view path, const std::string& why) = 0;
 };
 
+// The whole path of what a change or a folder not compared names: root
+// (the compared folder's path) and path (as in Change; "" for the root
+// itself) joined with the native separator, as the listing's own paths are.
+std::string pathBelowRoot(std::string_view root, std::string_view path);
+
 // stop: checked before every change; once set, the comparison ends soon.
 CompareTotals compareListings(SavedListing& before, SavedListing& after, ChangeSink& sink,
                               const std::atomic<bool>* stop = nullptr);

@@ -56,6 +56,8 @@ private slots:
     void jsonRecordsEveryListingOption();
     void recordedOptionsListAgain_data();
     void recordedOptionsListAgain();
+    void givenOptionsLieOverTheRecorded_data();
+    void givenOptionsLieOverTheRecorded();
     void fromRefusesWhatItCannotMake_data();
     void fromRefusesWhatItCannotMake();
     void fromGivesTheSameBytes_data();
@@ -144,13 +146,13 @@ void CompareTest::recordedOptionsListAgain_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QStringList>("overriding");
-    QTest::newRow("no hidden") << QStringList{"--no-hidden"} << QStringList{"--case-sensitive"};
+    QTest::newRow("no hidden") << QStringList{"--no-hidden"} << QStringList{"--exclude", "a.txt"};
     QTest::newRow("gitignore") << QStringList{"--gitignore"} << QStringList{"--no-hidden"};
-    QTest::newRow("ignore case") << QStringList{"--ignore-case", "--exclude", "*.TMP"} << QStringList{"--no-hidden"};
+    QTest::newRow("ignore case") << QStringList{"--ignore-case", "--exclude", "*.TMP"} << QStringList{"--case-sensitive"};
     QTest::newRow("links show") << QStringList{"--links=show"} << QStringList{"--links=follow"};
     QTest::newRow("links once") << QStringList{"--links=once"} << QStringList{"--links=follow"};
     QTest::newRow("file limit") << QStringList{"--file-limit=8"} << QStringList{"--file-limit=0"};
-    QTest::newRow("includes") << QStringList{"--include", "*.txt"} << QStringList{"--no-hidden"};
+    QTest::newRow("includes") << QStringList{"--include", "*.txt"} << QStringList{"--include", "*.log"};
 }
 
 void CompareTest::recordedOptionsListAgain()
@@ -173,11 +175,54 @@ void CompareTest::recordedOptionsListAgain()
     QCOMPARE(again.err, QByteArray());
     QCOMPARE(again.out, QByteArray("追加 0、削除 0、変更 0\n"));
     QCOMPARE(again.exitCode, 0);
-    // An option given on the command line lists with the command line's
-    // options instead: the entry the recorded option decided on differs, or
-    // cannot be compared.
+    // An option given on the command line lies over the recorded ones: the
+    // entry it decides on differs, or cannot be compared.
     const PrintRun given = print(QStringList{"--compare"} + overriding + QStringList{q(t.beside("old.json"))});
     QVERIFY2(given.exitCode != 0, given.out.constData());
+}
+
+// The options given with --compare OLD lie over those OLD records, one by
+// one: what a recorded option left out stays out under an option given
+// for something else, and an option given replaces the recorded one.
+void CompareTest::givenOptionsLieOverTheRecorded_data()
+{
+    QTest::addColumn<QStringList>("recorded");
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QByteArray>("changes");
+    QTest::newRow("an exclusion under --no-hidden")
+        << QStringList{"--exclude", "*.tmp"} << QStringList{"--no-hidden"}
+        << QByteArray("- .gitignore\n- .hidden\n追加 0、削除 2、変更 0\n");
+    QTest::newRow("an include under --exclude")
+        << QStringList{"--include", "*.txt"} << QStringList{"--exclude", "deep"}
+        << QByteArray("- deep/ (ファイル 1、フォルダー 1)\n追加 0、削除 3、変更 0\n");
+    QTest::newRow("a depth under --exclude")
+        << QStringList{"--max-depth=1"} << QStringList{"--exclude", "b.log"} << QByteArray("- b.log\n追加 0、削除 1、変更 0\n");
+    QTest::newRow("folders only under --no-hidden")
+        << QStringList{"--folders-only"} << QStringList{"--no-hidden"} << QByteArray("追加 0、削除 0、変更 0\n");
+    QTest::newRow("hidden files left out under --gitignore")
+        << QStringList{"--no-hidden", "--exclude", "*.tmp"} << QStringList{"--gitignore"}
+        << QByteArray("- b.log\n追加 0、削除 1、変更 0\n");
+    QTest::newRow("an exclusion given replaces the recorded one")
+        << QStringList{"--exclude", "*.tmp"} << QStringList{"--exclude", "*.log"}
+        << QByteArray("- b.log\n+ c.tmp\n追加 1、削除 1、変更 0\n");
+}
+
+void CompareTest::givenOptionsLieOverTheRecorded()
+{
+    QFETCH(QStringList, recorded);
+    QFETCH(QStringList, given);
+    QFETCH(QByteArray, changes);
+    OpenTree t;
+    QVERIFY(makeDir(t.at("sub")) && file(t.at("sub/inner.txt")) && makeDir(t.at("deep")) && makeDir(t.at("deep/x"))
+            && file(t.at("deep/x/y.txt")) && file(t.at("a.txt")) && file(t.at("b.log")) && file(t.at("c.tmp"))
+            && file(t.at(".hidden")) && file(t.at(".gitignore"), "*.log\n"));
+    const PrintRun made = print(QStringList{"--format=json", "--size", "--date"} + recorded + QStringList{q(t.root)});
+    QCOMPARE(made.exitCode, 0);
+    QVERIFY(makeFile(t.beside("old.json"), made.out));
+    const PrintRun run = print(QStringList{"--compare"} + given + QStringList{q(t.beside("old.json"))});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, changes);
+    QCOMPARE(run.exitCode, changes.startsWith("追加 0、削除 0、変更 0") ? 0 : 1);
 }
 
 // What a saved listing cannot be made into is refused, with nothing written.

@@ -12,7 +12,10 @@
 namespace {
 
 struct Step {
-    char what; // 'a' add first..last, 'i' insert n before first, 'r' remove first..last
+    // 'a' add first..last, 'i' insert n before first, 'r' remove first..last,
+    // 'd' drop first..last from the set, 'k' keep first..last (slice), drop
+    // them and put the slice back
+    char what;
     long first;
     long second;
 };
@@ -31,6 +34,12 @@ void apply(std::vector<bool>& flags, const Step& step)
     case 'r':
         flags.erase(flags.begin() + step.first, flags.begin() + step.second + 1);
         break;
+    case 'd':
+        for (long l = step.first; l <= step.second; ++l)
+            flags[std::size_t(l)] = false;
+        break;
+    case 'k':
+        break;
     }
 }
 
@@ -46,6 +55,16 @@ void apply(LineRanges& ranges, const Step& step)
     case 'r':
         ranges.removeLines(step.first, step.second);
         break;
+    case 'd':
+        ranges.drop(step.first, step.second);
+        break;
+    case 'k': {
+        const std::vector<std::pair<long, long>> kept = ranges.slice(step.first, step.second);
+        ranges.drop(step.first, step.second);
+        for (const auto& [from, to] : kept)
+            ranges.add(step.first + from, step.first + to);
+        break;
+    }
     }
 }
 
@@ -72,6 +91,10 @@ private slots:
         QTest::newRow("adds that touch merge") << std::vector<Step>{{'a', 1, 3}, {'a', 7, 9}, {'a', 4, 6}, {'r', 0, 0}};
         QTest::newRow("typed lines in a listing")
             << std::vector<Step>{{'a', 0, 39}, {'i', 12, 1}, {'i', 30, 2}, {'r', 11, 13}, {'a', 12, 12}, {'i', 0, 1}};
+        QTest::newRow("dropped inside, across and around ranges")
+            << std::vector<Step>{{'a', 2, 6}, {'a', 10, 14}, {'a', 20, 30}, {'d', 4, 11}, {'d', 22, 22}, {'d', 0, 40}};
+        QTest::newRow("a slice put back where it was taken")
+            << std::vector<Step>{{'a', 2, 6}, {'a', 10, 14}, {'a', 20, 20}, {'k', 4, 20}, {'k', 0, 1}, {'k', 11, 11}};
     }
 
     void followsTheLines()

@@ -439,7 +439,8 @@ private slots:
     // with the listing's lines coming after it) or into it afterwards,
     // roots none of the lines below it: their paths, パスをコピー and
     // フォルダーを開く name their own folder. A folder line removed and put
-    // back by 元に戻す is the listing's again.
+    // back by 元に戻す is the listing's again; a typed line so put back is
+    // still typed.
     void typedLinesRootNothing_data()
     {
         QTest::addColumn<QString>("edit");
@@ -449,6 +450,7 @@ private slots:
         QTest::newRow("typed with tree lines into the listing") << "type" << QString::fromUtf8("│   └── note");
         QTest::newRow("pasted above the last file") << "paste last" << "\t\tnote";
         QTest::newRow("a folder line removed and put back") << "undo" << QString();
+        QTest::newRow("a pasted line removed and put back") << "paste undo" << "\t\tnote";
     }
 
     void typedLinesRootNothing()
@@ -489,10 +491,21 @@ private slots:
         }
         QVERIFY(finished.count() > 0 || finished.wait(60000));
         const auto lineEnd = [&](long line) { return long(form.Memo1->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line)); };
-        if (edit == "paste" || edit == "type") {
+        if (edit == "paste" || edit == "type" || edit == "paste undo") {
             form.Memo1->SendScintilla(Sci::SCI_GOTOPOS, lineEnd(1000));
             QTest::keyClick(form.Memo1, Qt::Key_Return);
             typeAt(form.Memo1->SendScintilla(Sci::SCI_GETCURRENTPOS));
+        }
+        if (edit == "paste undo") {
+            // The pasted line selected whole, deleted, and put back by Ctrl+Z.
+            const long line = long(form.Memo1->text().split(u'\n').indexOf(typed));
+            QVERIFY(line > 0);
+            const auto start = [&](long l) { return form.Memo1->SendScintilla(Sci::SCI_POSITIONFROMLINE, l); };
+            form.Memo1->SendScintilla(Sci::SCI_SETSEL, start(line), start(line + 1));
+            QTest::keyClick(form.Memo1, Qt::Key_Delete);
+            QVERIFY(!form.Memo1->text().contains(typed));
+            QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(form.Memo1->text().split(u'\n').indexOf(typed), qsizetype(line));
         } else if (edit == "paste last") {
             // Home, Enter, Up: a line of its own above the last file line.
             const long last = form.Memo1->lines() - 2;

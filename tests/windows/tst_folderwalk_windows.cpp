@@ -2,11 +2,12 @@
 // the file system returns entries, names from UTF-16 (characters outside the
 // BMP, unpaired surrogates), hidden files, paths past 260 characters, link
 // loops, the root given as a drive-letter path, read by one thread and by
-// several.
+// several; what a comparison names joined below its folder.
 
 #include "Check.h"
 #include "CollectingSink.h"
 #include "FolderWalk.h"
+#include "ListingCompare.h"
 #include "SubtreeHold.h"
 
 #include <windows.h>
@@ -339,6 +340,15 @@ void folderTotals()
     }
 }
 
+// What a comparison names below the compared folder (a change, a folder not
+// compared) is joined as the listing's own paths are, with a backslash.
+void comparedPaths()
+{
+    CHECK(listing::pathBelowRoot("C:\\tree", "a\\locked") == "C:\\tree\\a\\locked");
+    CHECK(listing::pathBelowRoot("C:\\", "locked") == "C:\\locked");
+    CHECK(listing::pathBelowRoot("C:\\tree", "") == "C:\\tree");
+}
+
 int main()
 {
     enumerationOrderAndNames();
@@ -349,5 +359,6 @@ int main()
     lineOptions();
     leftOut();
     folderTotals();
+    comparedPaths();
     return finish("folderwalk_windows_test");
 }

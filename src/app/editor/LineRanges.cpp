@@ -70,3 +70,32 @@ void LineRanges::removeLines(long first, long last)
     }
     ranges_.swap(moved);
 }
+
+void LineRanges::drop(long first, long last)
+{
+    if (last < first)
+        return;
+    std::vector<std::pair<long, long>> kept;
+    kept.reserve(ranges_.size() + 1);
+    for (const auto& [from, to] : ranges_) {
+        if (to < first || from > last) {
+            kept.emplace_back(from, to);
+            continue;
+        }
+        if (from < first)
+            kept.emplace_back(from, first - 1);
+        if (to > last)
+            kept.emplace_back(last + 1, to);
+    }
+    ranges_.swap(kept);
+}
+
+std::vector<std::pair<long, long>> LineRanges::slice(long first, long last) const
+{
+    std::vector<std::pair<long, long>> out;
+    auto it = std::lower_bound(ranges_.begin(), ranges_.end(), first,
+                               [](const std::pair<long, long>& r, long l) { return r.second < l; });
+    for (; it != ranges_.end() && it->first <= last; ++it)
+        out.emplace_back(std::max(it->first, first) - first, std::min(it->second, last) - first);
+    return out;
+}

@@ -22,6 +22,11 @@ public:
     // Lines first..last go; those after move up.
     void removeLines(long first, long last);
 
+    // Lines first..last leave the set; no line moves.
+    void drop(long first, long last);
+    // The set's ranges within lines first..last, counted from first.
+    std::vector<std::pair<long, long>> slice(long first, long last) const;
+
 private:
     // Sorted, disjoint, not adjacent.
     std::vector<std::pair<long, long>> ranges_;

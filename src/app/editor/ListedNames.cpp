@@ -3,6 +3,7 @@
 #include "ListingMemo.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 using Sci = QsciScintillaBase;
@@ -19,6 +20,7 @@ void ListedNames::beginListing()
 {
     pending_ = {};
     store_.clear();
+    removals_.clear();
     document_ = reinterpret_cast<void*>(memo_->SendScintilla(Sci::SCI_GETDOCPOINTER));
 }
 
@@ -103,7 +105,7 @@ void ListedNames::settle()
 {
     if (pending_.position < 0)
         return;
-    const PendingInsert in = pending_;
+    const PendingInsert in = std::move(pending_);
     pending_ = {};
     if (!inListing())
         return;
@@ -117,10 +119,9 @@ void ListedNames::settle()
     // move it; otherwise it is split, and both parts are edited. The lines
     // that come in are the user's, not the listing's (a split line keeps
     // its start, and with it its place in the listing), unless an undo puts
-    // back lines that were removed: those were the listing's, as a rule.
-    long first = in.line + 1;
+    // back lines that were removed: those are again what they were before
+    // the removal, the listing's or typed.
     if (in.atLineStart && charAt(in.position + in.length - 1) == '\n') {
-        first = in.line;
         store_.insertLines(in.line, breaks);
         store_.markEdited(in.line, in.line + breaks - 1);
     } else if (in.atLineEnd && charAt(in.position) == '\n') {
@@ -130,8 +131,15 @@ void ListedNames::settle()
         store_.insertLines(in.line + 1, breaks);
         store_.markEdited(in.line, in.line + breaks);
     }
-    if (in.undo)
-        store_.addWritten(first, first + breaks - 1);
+    // The undo has made the lines the removal touched as they were, under
+    // the numbers they had.
+    if (in.putBack && in.putBack->first == in.line && in.putBack->last == in.line + breaks)
+        store_.restoreMarks(*in.putBack);
+}
+
+bool ListedNames::collectingUndo() const
+{
+    return memo_->SendScintilla(Sci::SCI_GETUNDOCOLLECTION) != 0;
 }
 
 void ListedNames::aboutToChange(long position, long removed, long inserted)
@@ -142,19 +150,38 @@ void ListedNames::aboutToChange(long position, long removed, long inserted)
     const auto lineOf = [this](long pos) { return long(memo_->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos)); };
     const auto startOf = [this](long line) { return long(memo_->SendScintilla(Sci::SCI_POSITIONFROMLINE, line)); };
     const auto endOf = [this](long line) { return long(memo_->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line)); };
+    // The removals are followed as the box's undo history has them: a
+    // change it does not record is none of its steps. The appends (passed
+    // over above) only add text at the end: they leave every removal an
+    // undo can still reach where it was.
+    const bool undo = memo_->changeIsUndo();
+    const bool redo = memo_->changeIsRedo();
+    const bool recorded = !undo && collectingUndo();
     // Line numbers are those before the change. A line only moved (whole
     // lines inserted or removed before it, a line break and lines added or
     // removed at its end) keeps its name.
     if (inserted > 0) {
         const long line = lineOf(position);
+        std::optional<RealNameStore::LineMarks> putBack;
+        if (undo)
+            putBack = removals_.undone(position, inserted);
+        else if (recorded && !redo)
+            removals_.inserted();
         pending_ = {position, inserted, line, position == startOf(line), position == endOf(line),
-                    long(memo_->SendScintilla(Sci::SCI_GETLINECOUNT)), memo_->changeIsUndo()};
+                    long(memo_->SendScintilla(Sci::SCI_GETLINECOUNT)), std::move(putBack)};
         return;
     }
     if (removed <= 0)
         return;
     const long first = lineOf(position);
     const long last = lineOf(position + removed);
+    if (recorded) {
+        RealNameStore::LineMarks marks = store_.marksOf(first, last);
+        if (redo)
+            removals_.redone(position, removed, std::move(marks));
+        else
+            removals_.removed(position, removed, std::move(marks));
+    }
     if (first == last) {
         store_.markEdited(first, first);
     } else if (position == startOf(first) && position + removed == startOf(last)) {

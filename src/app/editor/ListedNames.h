@@ -4,15 +4,18 @@
 // is named otherwise on disk than the line shows it; every other change to
 // the text is an edit, and the lines it touches count as edited from then
 // on (see RealNameStore); the lines an edit adds (typed, pasted) are no
-// lines of the listing at all. LinePaths asks here for the entry's real
+// lines of the listing at all, and an undo puts back what the lines it
+// restores were (RemovalHistory). LinePaths asks here for the entry's real
 // name of a line that is as the listing wrote it, and passes the lines the
 // listing did not write on its way up: they root nothing.
 
 #include "BatchChannel.h"
 #include "RealNameStore.h"
+#include "RemovalHistory.h"
 
 #include <QObject>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +70,12 @@ private:
     // been made by now: the box reports an insertion before it without the
     // text, so what it was is read from the document afterwards.
     void settle();
+    // Whether the box records its changes for undo now.
+    bool collectingUndo() const;
 
     ListingMemo* memo_;
     RealNameStore store_;
+    RemovalHistory removals_;
     void* document_ = nullptr;
     bool appending_ = false;
     struct PendingInsert {
@@ -79,6 +85,7 @@ private:
         bool atLineStart = false;
         bool atLineEnd = false;
         long linesBefore = 0;
-        bool undo = false;
+        // An undo putting back a removal's text: what its lines were.
+        std::optional<RealNameStore::LineMarks> putBack;
     } pending_;
 };

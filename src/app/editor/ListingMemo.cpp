@@ -93,6 +93,7 @@ ListingMemo::ListingMemo(QWidget* parent)
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
                 changeIsUndo_ = (type & SC_PERFORMED_UNDO) != 0;
+                changeIsRedo_ = (type & SC_PERFORMED_REDO) != 0;
                 if (type & SC_MOD_BEFOREINSERT)
                     emit textAboutToChange(position, 0, length);
                 else if (type & SC_MOD_BEFOREDELETE)

@@ -32,8 +32,10 @@ public:
     // The one follower of the document's changes that the box's per-line
     // keepers share (LinePaths, ListingFind).
     DocumentChanges* changes() const { return changes_; }
-    // While textAboutToChange is sent: whether the change is an undo's.
+    // While textAboutToChange is sent: whether the change is an undo's, or
+    // a redo's.
     bool changeIsUndo() const { return changeIsUndo_; }
+    bool changeIsRedo() const { return changeIsRedo_; }
 
 signals:
     // The document is about to change at position (bytes): removed bytes go
@@ -57,4 +59,5 @@ private:
     bool monospaceWanted_ = false;
     QString monospaceFamily_;
     bool changeIsUndo_ = false;
+    bool changeIsRedo_ = false;
 };

@@ -173,3 +173,21 @@ void RealNameStore::markEdited(long first, long last)
 {
     edited_.add(first, last);
 }
+
+RealNameStore::LineMarks RealNameStore::marksOf(long first, long last) const
+{
+    return LineMarks{first, last, written_.slice(first, last), notEntries_.slice(first, last),
+                     wholePaths_.slice(first, last)};
+}
+
+void RealNameStore::restoreMarks(const LineMarks& marks)
+{
+    const auto restore = [&marks](LineRanges& ranges, const std::vector<std::pair<long, long>>& kept) {
+        ranges.drop(marks.first, marks.last);
+        for (const auto& [from, to] : kept)
+            ranges.add(marks.first + from, marks.first + to);
+    };
+    restore(written_, marks.written);
+    restore(notEntries_, marks.notEntries);
+    restore(wholePaths_, marks.wholePaths);
+}

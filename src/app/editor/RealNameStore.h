@@ -39,8 +39,7 @@ public:
     // where they differ (records from 0 for firstLine). A batch whose lines
     // do not come after those kept is ignored (but for its suffixes).
     void add(long firstLine, listing::RealNames&& names);
-    // Lines first..last are the listing's own: appended by it, or put back
-    // by an undo of their removal.
+    // Lines first..last are the listing's own: appended by it.
     void addWritten(long first, long last) { written_.add(first, last); }
     // Lines first..last, written by the listing (or a comparison), name no
     // entry: they have no path, and root nothing.
@@ -54,6 +53,22 @@ public:
     void insertLines(long at, long n);
     void removeLines(long first, long last);
     void markEdited(long first, long last);
+
+    // What lines first..last are besides their text and names: which the
+    // listing wrote, which name no entry, which hold a whole path; the
+    // ranges counted from first. A removal keeps it with its undo step
+    // (RemovalHistory), so that an undo puts back what the lines were.
+    struct LineMarks {
+        long first = 0;
+        long last = -1;
+        std::vector<std::pair<long, long>> written;
+        std::vector<std::pair<long, long>> notEntries;
+        std::vector<std::pair<long, long>> wholePaths;
+    };
+    LineMarks marksOf(long first, long last) const;
+    // Lines marks.first..marks.last (numbers as now) are again as marks
+    // says.
+    void restoreMarks(const LineMarks& marks);
 
     // The real name of line's entry, given the name the line shows: shown
     // itself, shown with the left-out suffix, or the whole name kept.

@@ -5,8 +5,6 @@
 #include "ListingSpool.h"
 #include "ReportText.h"
 
-#include "FolderReader.h"
-
 #include <algorithm>
 #include <optional>
 #include <system_error>
@@ -48,10 +46,7 @@ public:
     {
         std::string line;
         writer_.change(c, line);
-        std::string path = root_;
-        if (path.empty() || path.back() != listing::kPathSeparator)
-            path += listing::kPathSeparator;
-        path.append(c.path);
+        const std::string path = listing::pathBelowRoot(root_, c.path);
         {
             std::lock_guard lock(mutex_);
             shared_.paths.addPooled(shared_.lines, path, true);
@@ -65,12 +60,7 @@ public:
 
     void notCompared(std::string_view path, const std::string& why) override
     {
-        std::string where = root_;
-        if (!path.empty()) {
-            if (where.empty() || where.back() != '/')
-                where += '/';
-            where.append(path);
-        }
+        const std::string where = listing::pathBelowRoot(root_, path);
         std::lock_guard lock(mutex_);
         notes_ += where + ": " + why + "\n";
     }
