@@ -85,6 +85,9 @@ void CompareWindowTest::changes()
     });
     QCOMPARE(form.compareAsks, 1);
     QCOMPARE(memo->text(), QString::fromUtf8(expected));
+    // The comparison is no edit: there is nothing to undo, as after a
+    // listing (its pieces go in outside the undo history).
+    QCOMPARE(memo->SendScintilla(QsciScintillaBase::SCI_CANUNDO), 0L);
     const QByteArray totals = expected.split('\n').value(expected.count('\n') - 1);
     QVERIFY2(status->wholeText().contains("比較しました: " + QString::fromUtf8(totals)),
              qPrintable(status->wholeText()));

@@ -365,6 +365,9 @@ void TForm1::compareWithListing()
     // the last folder over the comparison (F5 still does).
     listedOptions_.reset();
     Memo1->clear();
+    // As a new listing's box, a comparison's has no history to undo: the text
+    // before it is not brought back by Ctrl+Z, piece by piece.
+    Memo1->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     // Its lines are kept as a listing's are, each one naming no entry, so
     // that none is taken for a line of a tree.
     listedNames_->beginListing();
@@ -384,7 +387,15 @@ void TForm1::comparisonProgressed()
     listing::RealNames paths;
     if (const std::string text = comparison_->takeText(&paths); !text.empty()) {
         listedNames_->setAppending(true);
-        Memo1->append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        // Appended as a listing's lines are: at the end, outside the undo
+        // history, so that the user's own edits stay undoable around them
+        // (QsciScintilla::append would empty the history at every piece).
+        const bool collecting = Memo1->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
+        if (collecting)
+            Memo1->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+        Memo1->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+        if (collecting)
+            Memo1->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
         listedNames_->setAppending(false);
         // The text ends with its line break: its lines end one before the
         // box's last, empty line. A change's line has its entry's whole
