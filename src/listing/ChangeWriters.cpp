@@ -181,20 +181,7 @@ private:
     {
         std::string text;
         appendDisplayName(text, raw);
-        std::size_t longest = 0;
-        for (std::size_t i = 0, run = 0; i < text.size(); ++i) {
-            run = text[i] == '`' ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-        const std::string fence(longest + 1, '`');
-        const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
-        out += fence;
-        if (pad)
-            out += ' ';
-        out += text;
-        if (pad)
-            out += ' ';
-        out += fence;
+        appendMarkdownCode(out, text);
     }
 
     ChangeText text_;

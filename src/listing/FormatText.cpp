@@ -1,5 +1,7 @@
 #include "FormatText.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 namespace listing {
@@ -163,6 +165,24 @@ void appendBase64(std::string& out, std::string_view bytes)
     out.push_back(digits[(v >> 12) & 63]);
     out.push_back(rest == 2 ? digits[(v >> 6) & 63] : '=');
     out.push_back('=');
+}
+
+void appendMarkdownCode(std::string& out, std::string_view text)
+{
+    std::size_t longest = 0;
+    for (std::size_t i = 0, run = 0; i < text.size(); ++i) {
+        run = text[i] == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    const std::string fence(longest + 1, '`');
+    const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
+    out += fence;
+    if (pad)
+        out += ' ';
+    out += text;
+    if (pad)
+        out += ' ';
+    out += fence;
 }
 
 } // namespace listing

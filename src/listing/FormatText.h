@@ -21,4 +21,9 @@ void appendJsonString(std::string& out, std::string_view utf8, bool forHtml = fa
 // Standard base64 with padding (RFC 4648).
 void appendBase64(std::string& out, std::string_view bytes);
 
+// A Markdown code span of text that may hold backticks (a link's target, a
+// path): its fence is one backtick longer than the longest run inside, and
+// a blank pads a text that starts or ends with one (CommonMark's rule).
+void appendMarkdownCode(std::string& out, std::string_view text);
+
 } // namespace listing

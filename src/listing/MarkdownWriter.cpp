@@ -13,6 +13,7 @@
 #include "ColumnText.h"
 #include "DisplayName.h"
 #include "FolderReader.h"
+#include "FormatText.h"
 #include "FormatWriters.h"
 #include "LinesWriter.h"
 #include "ReportText.h"
@@ -64,26 +65,12 @@ void appendCodeSpan(std::string& out, std::string_view text)
     out += "`";
 }
 
-// A code span of text that may hold backticks (a link's target, a path):
-// its fence is one backtick longer than the longest run inside, and a
-// blank pads a text that starts or ends with one (CommonMark's rule).
+// A code span of text that may hold backticks (a link's target, a path),
+// after a blank.
 void appendFencedCodeSpan(std::string& out, std::string_view text)
 {
-    std::size_t longest = 0;
-    for (std::size_t i = 0, run = 0; i < text.size(); ++i) {
-        run = text[i] == '`' ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    const std::string fence(longest + 1, '`');
-    const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
     out += ' ';
-    out += fence;
-    if (pad)
-        out += ' ';
-    out += text;
-    if (pad)
-        out += ' ';
-    out += fence;
+    appendMarkdownCode(out, text);
 }
 
 class MarkdownWriter final : public ListingWriter {

@@ -56,15 +56,16 @@ std::optional<QString> askIncludeLine(QWidget* parent, const QString& current)
     return dialog.textValue();
 }
 
-std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current)
+namespace {
+
+// A whole number from 0 up (0: no limit) in a dialog of its own.
+std::optional<unsigned> askCount(QWidget* parent, const QString& objectName, const QString& title,
+                                 const QString& label, unsigned current)
 {
     QInputDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("DepthDialog"));
-    dialog.setWindowTitle(QStringLiteral("深さの上限"));
-    dialog.setLabelText(QStringLiteral(
-        "一覧にするフォルダーの階層の数（0 は上限なし）。\n"
-        "上限の階層にあるフォルダーは一覧に入りますが、その中は入りません。\n"
-        "次の一覧から有効になります。"));
+    dialog.setObjectName(objectName);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setIntRange(0, INT_MAX);
     dialog.setIntValue(current > unsigned(INT_MAX) ? INT_MAX : int(current));
@@ -73,18 +74,21 @@ std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current)
     return unsigned(dialog.intValue());
 }
 
+} // namespace
+
+std::optional<unsigned> askDepthLimit(QWidget* parent, unsigned current)
+{
+    return askCount(parent, QStringLiteral("DepthDialog"), QStringLiteral("深さの上限"),
+                    QStringLiteral("一覧にするフォルダーの階層の数（0 は上限なし）。\n"
+                                   "上限の階層にあるフォルダーは一覧に入りますが、その中は入りません。\n"
+                                   "次の一覧から有効になります。"),
+                    current);
+}
+
 std::optional<unsigned> askFileLimit(QWidget* parent, unsigned current)
 {
-    QInputDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("FileLimitDialog"));
-    dialog.setWindowTitle(QStringLiteral("項目数の上限"));
-    dialog.setLabelText(QStringLiteral(
-        "フォルダーの中の項目の数がこれより多いと、中身の代わりに\n"
-        "「…（N 件、省略）」の一行を書きます（0 は上限なし）。"));
-    dialog.setInputMode(QInputDialog::IntInput);
-    dialog.setIntRange(0, INT_MAX);
-    dialog.setIntValue(current > unsigned(INT_MAX) ? INT_MAX : int(current));
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return unsigned(dialog.intValue());
+    return askCount(parent, QStringLiteral("FileLimitDialog"), QStringLiteral("項目数の上限"),
+                    QStringLiteral("フォルダーの中の項目の数がこれより多いと、中身の代わりに\n"
+                                   "「…（N 件、省略）」の一行を書きます（0 は上限なし）。"),
+                    current);
 }
