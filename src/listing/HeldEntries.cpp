@@ -15,6 +15,14 @@ enum Flag : std::uint8_t {
     kModified = 16, // a modification time follows the header
     kComplete = 32, // a folder's total is whole
     kTotalled = 64, // a folder's total has been set
+    kLinks = 128,   // a link's target, as it is and as shown, and a first path follow
+};
+
+// With kLinks: the three lengths, after the counts.
+struct LinkLengths {
+    std::uint32_t target;
+    std::uint32_t shownTarget;
+    std::uint32_t firstPath;
 };
 
 constexpr std::size_t kBlockBytes = 1 << 20;
@@ -83,9 +91,26 @@ void HeldEntries::Record::read(WalkEntry& out) const
         std::memcpy(&out.folders, at + 8, 8);
         at += 16;
     }
+    LinkLengths links{};
+    if (h.flags & kLinks) {
+        std::memcpy(&links, at, sizeof links);
+        at += sizeof links;
+    }
     out.rawName = std::string_view(at, h.rawLength);
-    out.shownName = out.madeSafe ? std::string_view(at + h.rawLength, h.shownLength)
-                                 : out.rawName.substr(0, h.shownLength);
+    at += h.rawLength;
+    if (out.madeSafe) {
+        out.shownName = std::string_view(at, h.shownLength);
+        at += h.shownLength;
+    } else {
+        out.shownName = out.rawName.substr(0, h.shownLength);
+    }
+    if (h.flags & kLinks) {
+        out.linkTarget = std::string_view(at, links.target);
+        at += links.target;
+        out.shownLinkTarget = std::string_view(at, links.shownTarget);
+        at += links.shownTarget;
+        out.firstPath = std::string_view(at, links.firstPath);
+    }
 }
 
 SkippedFolder HeldEntries::Record::report() const
@@ -122,8 +147,12 @@ HeldEntries::Record HeldEntries::add(const WalkEntry& entry)
     const bool folder = entry.kind == EntryKind::Folder;
     const bool modified = entry.modified != WalkEntry::kUnknown;
     const bool shownApart = entry.madeSafe;
+    const bool links = !entry.linkTarget.empty() || !entry.shownLinkTarget.empty() || !entry.firstPath.empty();
+    const std::size_t linkBytes = links
+        ? sizeof(LinkLengths) + entry.linkTarget.size() + entry.shownLinkTarget.size() + entry.firstPath.size()
+        : 0;
     const std::size_t size = sizeof(Record::Head) + (modified ? 8 : 0) + (folder ? sizeof(ByteTotal) : 0)
-        + (entry.counted ? 16 : 0) + entry.rawName.size() + (shownApart ? entry.shownName.size() : 0);
+        + (entry.counted ? 16 : 0) + linkBytes + entry.rawName.size() + (shownApart ? entry.shownName.size() : 0);
     char* at = room(size);
     Record::Head h{};
     h.size = entry.size;
@@ -133,7 +162,7 @@ HeldEntries::Record HeldEntries::add(const WalkEntry& entry)
     h.shownLength = std::uint16_t(entry.shownName.size());
     h.kind = folder ? kFolder : kFile;
     h.flags = std::uint8_t((entry.last ? kLast : 0) | (entry.madeSafe ? kMadeSafe : 0) | (entry.entered ? kEntered : 0)
-                           | (entry.counted ? kCounted : 0) | (modified ? kModified : 0));
+                           | (entry.counted ? kCounted : 0) | (modified ? kModified : 0) | (links ? kLinks : 0));
     std::memcpy(at, &h, sizeof h);
     char* p = at + sizeof h;
     if (modified) {
@@ -149,10 +178,37 @@ HeldEntries::Record HeldEntries::add(const WalkEntry& entry)
         std::memcpy(p + 8, &entry.folders, 8);
         p += 16;
     }
+    if (links) {
+        const LinkLengths lengths{std::uint32_t(entry.linkTarget.size()), std::uint32_t(entry.shownLinkTarget.size()),
+                                  std::uint32_t(entry.firstPath.size())};
+        std::memcpy(p, &lengths, sizeof lengths);
+        p += sizeof lengths;
+    }
     std::memcpy(p, entry.rawName.data(), entry.rawName.size());
     p += entry.rawName.size();
-    if (shownApart)
+    if (shownApart) {
         std::memcpy(p, entry.shownName.data(), entry.shownName.size());
+        p += entry.shownName.size();
+    }
+    if (links) {
+        for (const std::string_view text : {entry.linkTarget, entry.shownLinkTarget, entry.firstPath}) {
+            if (!text.empty())
+                std::memcpy(p, text.data(), text.size());
+            p += text.size();
+        }
+    }
+    return Record(at);
+}
+
+HeldEntries::Record HeldEntries::addOmitted(std::size_t depth, std::uint64_t entries)
+{
+    char* at = room(sizeof(Record::Head));
+    Record::Head h{};
+    h.size = std::int64_t(entries);
+    h.depth = std::uint32_t(depth);
+    h.length = std::uint32_t(sizeof h);
+    h.kind = kOmitted;
+    std::memcpy(at, &h, sizeof h);
     return Record(at);
 }
 

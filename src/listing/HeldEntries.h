@@ -28,7 +28,8 @@ public:
     };
 
     // A record's place in the arena; stays put until it is taken.
-    enum Kind : std::uint8_t { kFile, kFolder, kReport };
+    // kOmitted: a file limit's line in place of a crowded folder's contents.
+    enum Kind : std::uint8_t { kFile, kFolder, kReport, kOmitted };
 
     class Record {
     public:
@@ -37,6 +38,9 @@ public:
         explicit Record(char* at) : at_(at) {}
         explicit operator bool() const { return at_ != nullptr; }
         bool isReport() const { return head().kind == kReport; }
+        bool isOmitted() const { return head().kind == kOmitted; }
+        // An entry's record, neither a report nor a file limit's line.
+        bool isEntry() const { return head().kind == kFile || head().kind == kFolder; }
         bool isFolder() const { return head().kind == kFolder; }
         std::uint8_t waits() const { return head().waits; }
         void setWaits(std::uint8_t waits) const;
@@ -48,6 +52,9 @@ public:
         void read(WalkEntry& out) const;
         // A report's folder (a view into the record).
         SkippedFolder report() const;
+        // A file limit's line: its depth and the entries it stands for.
+        std::size_t omittedDepth() const { return head().depth; }
+        std::uint64_t omittedEntries() const { return std::uint64_t(head().size); }
 
     private:
         friend class HeldEntries;
@@ -76,6 +83,7 @@ public:
 
     Record add(const WalkEntry& entry);
     Record add(const SkippedFolder& folder);
+    Record addOmitted(std::size_t depth, std::uint64_t entries);
     bool empty() const { return count_ == 0; }
     Record front() const { return Record(blocks_.front().data.get() + front_); }
     void popFront();

@@ -81,6 +81,22 @@ void SubtreeHold::skipped(const SkippedFolder& folder)
     held_.add(folder);
 }
 
+void SubtreeHold::omitted(std::size_t depth, std::uint64_t entries)
+{
+    // The file limit's line stands for the contents of the folder whose
+    // entry came last (or the root's): they were not read, so its total is
+    // a lower bound, and it might hold a match.
+    closeTo(depth);
+    open_.back().complete = false;
+    if (settings_.includes)
+        decide();
+    if (held_.empty()) {
+        next_.omitted(depth, entries);
+        return;
+    }
+    held_.addOmitted(depth, entries);
+}
+
 void SubtreeHold::idle()
 {
     next_.idle();
@@ -220,6 +236,10 @@ void SubtreeHold::handOn(const Record& record)
         next_.skipped(record.report());
         return;
     }
+    if (record.isOmitted()) {
+        next_.omitted(record.omittedDepth(), record.omittedEntries());
+        return;
+    }
     record.read(scratch_);
     next_.entry(scratch_);
 }
@@ -227,7 +247,7 @@ void SubtreeHold::handOn(const Record& record)
 void SubtreeHold::pop()
 {
     const Record record = held_.front();
-    if (!record.isReport()) {
+    if (record.isEntry()) {
         auto& counter = record.isFolder() ? counts_.folders : counts_.files;
         counter.store(counter.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         --heldEntries_;

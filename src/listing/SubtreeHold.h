@@ -55,6 +55,7 @@ public:
 
     void entry(const WalkEntry& entry) override;
     void skipped(const SkippedFolder& folder) override;
+    void omitted(std::size_t depth, std::uint64_t entries) override;
     void idle() override;
 
     // After the walk, however it ended: hands on everything held (complete:

@@ -41,9 +41,18 @@ struct Recorder : listing::LineSink {
             line += (e.totalComplete ? "=" : ">=") + listing::decimalText(e.total);
         if (e.last)
             line += " last";
+        if (!e.linkTarget.empty())
+            line += " -> " + std::string(e.linkTarget) + " (" + std::string(e.shownLinkTarget) + ")";
+        if (!e.firstPath.empty())
+            line += " seen " + std::string(e.firstPath);
         out.push_back(line);
     }
     void skipped(const listing::SkippedFolder& folder) override { out.push_back("!" + std::string(folder.path)); }
+    // A file limit's line as "…N@depth".
+    void omitted(std::size_t depth, std::uint64_t entries) override
+    {
+        out.push_back("…" + std::to_string(entries) + "@" + std::to_string(depth));
+    }
 };
 
 WalkEntry entry(const char* name, std::size_t depth, EntryKind kind, std::int64_t size,
@@ -169,6 +178,51 @@ private slots:
         hold.entry(entry("e", 1, Folder, 0, 0, true));
         hold.finish(true, 0);
         QCOMPARE(next.out, Lines({"c", "k.txt last", "closed last", "!/r/closed"}));
+    }
+
+    // What an entry held carries besides its name comes out with it: a
+    // link's target as it is and as shown, the first path of a folder listed
+    // before; a file limit's line keeps its place, and its folder's total is
+    // a lower bound (its contents were not read). With include patterns a
+    // crowded folder is listed, as a folder not read is: it might hold a
+    // match.
+    void heldEntriesKeepLinksAndLimits()
+    {
+        Recorder next;
+        SubtreeHold hold(totals(), next);
+        hold.entry(entry("a", 1, Folder, 10));
+        WalkEntry link = entry("l", 2, File, 1);
+        link.linkTarget = "x/\n";
+        link.shownLinkTarget = "x/\u2424";
+        hold.entry(link);
+        WalkEntry seen = entry("b", 2, Folder, 2);
+        seen.firstPath = "/r/a2";
+        hold.entry(seen);
+        hold.entry(entry("c", 2, Folder, 3, 0, true));
+        hold.omitted(3, 7);
+        QCOMPARE(next.out, Lines({}));
+        hold.entry(entry("z", 1, Folder, 4, 0, true));
+        hold.finish(true, 100);
+        QCOMPARE(next.out, Lines({"a>=16", "l -> x/\n (x/\u2424)", "b=2 seen /r/a2", "c>=3 last", "…7@3", "z=4 last"}));
+        QVERIFY(!hold.rootTotalComplete());
+
+        Recorder pruned;
+        const listing::ExcludePatterns includes({"*.txt"});
+        SubtreeHold::Settings settings;
+        settings.includes = &includes;
+        SubtreeHold held(settings, pruned);
+        held.entry(entry("crowded", 1, Folder, 0));
+        held.omitted(2, 9);
+        held.entry(entry("empty", 1, Folder, 0, 0, true));
+        held.finish(true, 0);
+        QCOMPARE(pruned.out, Lines({"crowded last", "…9@2"}));
+        // The root's own file limit line passes straight on.
+        Recorder root;
+        SubtreeHold whole(totals(), root);
+        whole.omitted(1, 12);
+        whole.finish(true, 0);
+        QCOMPARE(root.out, Lines({"…12@1"}));
+        QVERIFY(!whole.rootTotalComplete());
     }
 
     // Over a share whose read of a folder hangs, a listing with totals holds
