@@ -53,6 +53,9 @@ header{padding:8px 12px;border-bottom:1px solid #d5dde6;background:#f3f7fb;displ
 .c,.m{color:#5a6b7d;flex:none}
 .s{color:#5a6b7d;flex:none;width:80px;text-align:right}
 .m{width:130px}
+.time-second .m{width:21ch}
+.time-iso .m{width:30ch}
+.size-bytes .s{width:21ch}
 .g{flex:1 0 0}
 .x{color:#b3261e;flex:none}
 .p{color:#5a6b7d;overflow:hidden;text-overflow:ellipsis;flex:0 1 auto}
@@ -170,6 +173,10 @@ function begin() {
   const heads = document.getElementById('heads');
   heads.hidden = meta.size === 'none';
   if (!meta.date) document.getElementById('datehead').remove();
+  // The date column as wide as its form (seconds, ISO 8601 with the offset).
+  if (meta.time) document.body.classList.add('time-' + meta.time);
+  // Whole bytes take up to 19 digits.
+  document.body.classList.add('size-' + meta.size);
   info.textContent = '読み込み中…';
   if (meta.catalogue) { cat = true; part(meta); } else roots.push({ i: 0, meta: meta, fin: null });
   if (meta.href) document.getElementById('linknote').hidden = false;
@@ -623,6 +630,10 @@ function selfTest() {
     const note = document.getElementById('linknote');
     out.linkNote = note.hidden ? null : note.textContent;
   }
+  // Size and date cells too narrow for what they show.
+  out.clipped = Array.from(rowsEl.querySelectorAll('.s,.m')).filter(function (c) {
+    return c.scrollWidth > c.clientWidth;
+  }).length;
   // The rows' classes: a comparison's page colours its changes by them.
   out.classes = Array.from(rowsEl.children).map(function (e) { return e.className; });
   // The search as a user waits for it (the hits found and drawn); their

@@ -219,5 +219,8 @@ for style in second iso; do
   [ -n "$result" ] || { echo "no self-test result in the third page's DOM ($style)"; exit 1; }
   echo "$result"
   check "\"cells\":[\"$want\"]"
+  # Every size and date cell wide enough for its form (whole bytes up to
+  # 19 digits, an offset with seconds).
+  check '"clipped":0'
 done
 exit $status
