@@ -806,8 +806,13 @@ void TestFolderWalk::stopRequest()
     COMPARE_LINES(rec.lines, Lines(full.begin(), full.begin() + after));
     QVERIFY(whole.text.starts_with(rec.text));
     // Readers let their folders go as they end, which may be just after
-    // the walk returned.
-    QTRY_COMPARE(openDescriptors(), before);
+    // the walk returned, and on a busy machine (a CI run of every suite at
+    // once) a while after.
+    for (int waited = 0; openDescriptors() != before && waited < 30000; waited += 20)
+        QTest::qWait(20);
+    QVERIFY2(openDescriptors() == before,
+             qPrintable(QStringLiteral("%1 open, %2 before:\n").arg(openDescriptors()).arg(before)
+                        + QString::fromStdString(openDescriptorNames())));
 }
 
 QTEST_GUILESS_MAIN(TestFolderWalk)

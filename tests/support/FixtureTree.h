@@ -184,6 +184,23 @@ inline int openDescriptors()
     return n - 1; // the one reading /proc/self/fd
 }
 
+// What each open descriptor names ("3 -> /tmp/x"), for a failure's message.
+inline std::string openDescriptorNames()
+{
+    std::string out;
+    DIR* dir = ::opendir("/proc/self/fd");
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        out += std::string(e->d_name) + " -> " + (n > 0 ? std::string(target, std::size_t(n)) : "?") + "\n";
+    }
+    ::closedir(dir);
+    return out;
+}
+
 // A tree with many entries per folder, so that the file system's order is
 // plainly not the alphabetical one, with hidden entries, dotted folder names
 // and an empty folder.
