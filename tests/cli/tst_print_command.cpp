@@ -551,6 +551,11 @@ void PrintCommandTest::linkModes_data()
     QTest::newRow("once") << QStringList{"--links=once"} << lines + "\tb → 既出: ROOT/a\n";
     QTest::newRow("show") << QStringList{"--links", "show"}
                           << "\td -> gone\n\tfl -> a/x.txt\n\ta\n\t\tx.txt\n\tb -> a\n";
+    // Include patterns hold lines back until their folders are decided: the
+    // lines keep their targets (a link to a folder holds nothing listed,
+    // so it goes, as an empty folder does).
+    QTest::newRow("show, include patterns")
+        << QStringList{"--links=show", "--include=*"} << "\td -> gone\n\tfl -> a/x.txt\n\ta\n\t\tx.txt\n";
     QTest::newRow("show, tree lines and marks")
         << QStringList{"--links=show", "--tree-lines", "--mark-folders"}
         << "├── d -> gone\n├── fl -> a/x.txt\n├── a/\n│   └── x.txt\n└── b/ -> a\n";
