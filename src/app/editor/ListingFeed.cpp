@@ -200,6 +200,16 @@ void ListingFeed::appendLines(std::string_view utf8, long lines, std::vector<Lin
         followedTo_ = e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
 }
 
+void ListingFeed::clearText()
+{
+    append_.clear();
+}
+
+void ListingFeed::appendText(std::string_view utf8)
+{
+    append_.append(utf8, false);
+}
+
 std::size_t ListingFeed::allowance() const
 {
     // Size this tick's append from what the editor managed before, so that

@@ -61,6 +61,14 @@ public:
     // runs.
     void begin(const listing::ListingRequest& request);
 
+    // Text that is no listing's (a comparison's) into the box as a
+    // listing's lines go: clearText() starts a fresh, unedited document
+    // without undo history; appendText() adds at the end, outside the undo
+    // history, the document grown ahead, the caret and view left where
+    // they are. For when no listing runs (cancel it first).
+    void clearText();
+    void appendText(std::string_view utf8);
+
     // begin() without emptying the editor, for tests that look at what a
     // walk still running leaves: stops and discards it, and starts
     // request's job, its output appended to what the editor holds.

@@ -105,7 +105,11 @@ void run(const std::shared_ptr<ListingComparison::Shared>& shared, std::shared_p
                 writer->end(totals, end);
             std::lock_guard lock(shared->mutex);
             shared->text += end;
-            shared->lines += std::uint32_t(std::count(end.begin(), end.end(), '\n'));
+            // The closing lines (the totals) name no entry.
+            for (const char c : end) {
+                if (c == '\n')
+                    shared->paths.notEntries.push_back(shared->lines++);
+            }
             shared->stopped = totals.stopped;
         }
     } catch (const std::system_error& e) {
@@ -159,7 +163,7 @@ void ListingComparison::cancel()
         shared_->stop.store(true, std::memory_order_relaxed);
 }
 
-std::string ListingComparison::takeText(listing::RealNames* paths)
+std::string ListingComparison::takeText(listing::RealNames* paths, long* lines)
 {
     if (!shared_)
         return {};
@@ -169,6 +173,8 @@ std::string ListingComparison::takeText(listing::RealNames* paths)
     if (paths)
         *paths = std::move(shared_->paths);
     shared_->paths.clear();
+    if (lines)
+        *lines = long(shared_->lines);
     shared_->lines = 0;
     return text;
 }

@@ -39,7 +39,7 @@ public:
     // The text written since the last call (UTF-8); paths, where given, gets
     // for its lines that name a change the entry's whole path (its lines
     // counted from the text's first).
-    std::string takeText(listing::RealNames* paths = nullptr);
+    std::string takeText(listing::RealNames* paths = nullptr, long* lines = nullptr);
     // What has been counted so far (entries, as the closing line counts).
     listing::CompareTotals totals() const;
     // Failed: why. Otherwise the folders whose contents were not compared,

@@ -364,10 +364,8 @@ void TForm1::compareWithListing()
     // The box holds no listing now: an option changed is no reason to list
     // the last folder over the comparison (F5 still does).
     listedOptions_.reset();
-    Memo1->clear();
-    // As a new listing's box, a comparison's has no history to undo: the text
-    // before it is not brought back by Ctrl+Z, piece by piece.
-    Memo1->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    // As a new listing's box: a fresh document, no history to undo.
+    feed_->clearText();
     // Its lines are kept as a listing's are, each one naming no entry, so
     // that none is taken for a line of a tree.
     listedNames_->beginListing();
@@ -385,34 +383,17 @@ void TForm1::compareWithListing()
 void TForm1::comparisonProgressed()
 {
     listing::RealNames paths;
-    if (const std::string text = comparison_->takeText(&paths); !text.empty()) {
+    long lines = 0;
+    if (const std::string text = comparison_->takeText(&paths, &lines); !text.empty()) {
         listedNames_->setAppending(true);
-        // Appended as a listing's lines are: at the end, outside the undo
-        // history, so that the user's own edits stay undoable around them
-        // (QsciScintilla::append would empty the history at every piece).
-        const bool collecting = Memo1->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
-        if (collecting)
-            Memo1->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-        Memo1->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
-        if (collecting)
-            Memo1->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+        feed_->appendText(text);
         listedNames_->setAppending(false);
         // The text ends with its line break: its lines end one before the
         // box's last, empty line. A change's line has its entry's whole
-        // path; any other (the totals) names no entry.
-        const long lines = long(std::count(text.begin(), text.end(), '\n'));
+        // path; the closing totals name no entry (paths.notEntries).
         const long first = long(Memo1->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)) - 1 - lines;
         listedNames_->addWritten(first, first + lines - 1);
-        long next = first; // the first line not yet marked
-        for (const listing::PooledRecord& record : paths.pooled) {
-            const long line = first + long(record.line);
-            if (line > next)
-                listedNames_->addNotEntries(next, line - 1);
-            listedNames_->addWholePaths(line, line);
-            next = line + 1;
-        }
-        if (next < first + lines)
-            listedNames_->addNotEntries(next, first + lines - 1);
+        listedNames_->addWholePaths(first, first + lines - 1);
         listedNames_->addListed(first, std::move(paths));
     }
     if (comparison_->isRunning())
