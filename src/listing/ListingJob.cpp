@@ -420,7 +420,8 @@ void ListingJob::run(const std::shared_ptr<State>& state)
         // Folder totals and include patterns: a folder's line waits for its
         // subtree in the holding stage between the walk and the writer.
         std::optional<SubtreeHold> hold;
-        const ExcludePatterns includes(request.options.includes);
+        // Matched as the exclusions are, with or without regard to case.
+        const ExcludePatterns includes(request.options.includes, request.options.ignoreCase);
         if (state->holdsLines) {
             SubtreeHold::Settings holding;
             holding.totals = request.options.folderTotals != FolderTotals::None;

@@ -57,6 +57,14 @@ private slots:
             << "├── drop.md\n├── keep.txt\n├── a\n│   ├── m.md\n│   └── b\n│       └── k.txt\n├── c\n│   └── d\n"
                "│       └── n.md\n└── e\n    └── w.md\n";
         QTest::newRow("nothing matches") << including({"*.none"}) << "";
+        // Matched as exclusions are: with or without regard to case.
+        ListingOptions anyCase = including({"*.TXT"});
+        anyCase.ignoreCase = true;
+        QTest::newRow("without regard to case")
+            << anyCase << "├── keep.txt\n├── a\n│   └── b\n│       └── k.txt\n└── e\n    └── z.txt\n";
+        ListingOptions sameCase = including({"*.TXT"});
+        sameCase.ignoreCase = false;
+        QTest::newRow("with regard to case") << sameCase << "";
         ListingOptions depth = including({"*.txt"});
         depth.maxDepth = 1;
         QTest::newRow("folders on the depth limit hold nothing listed") << depth << "└── keep.txt\n";
