@@ -165,20 +165,26 @@ private:
             out += key;
             out += on ? "\":true" : "\":false";
         };
+        const auto patterns = [&](std::string_view key, const std::vector<std::string>& list) {
+            out += ",\"";
+            out += key;
+            out += "\":[";
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                std::string pattern;
+                appendValidUtf8(pattern, list[i]);
+                if (i)
+                    out += ",";
+                appendJsonString(out, pattern);
+            }
+            out += "]";
+        };
         out += ",\"options\":{\"order\":\"";
         out += orderWord(options_.order);
         out += "\"";
         flag("strip_extensions", options_.stripExtensions);
         flag("folders_only", options_.foldersOnly);
-        out += ",\"excludes\":[";
-        for (std::size_t i = 0; i < options_.excludes.size(); ++i) {
-            std::string pattern;
-            appendValidUtf8(pattern, options_.excludes[i]);
-            if (i)
-                out += ",";
-            appendJsonString(out, pattern);
-        }
-        out += "],\"max_depth\":" + std::to_string(options_.maxDepth);
+        patterns("excludes", options_.excludes);
+        out += ",\"max_depth\":" + std::to_string(options_.maxDepth);
         out += ",\"size\":\"";
         out += sizeColumnWord(options_.size);
         out += "\"";
@@ -202,15 +208,9 @@ private:
         // Folder totals and include patterns.
         out += ",\"folder_totals\":\"";
         out += folderTotalsWord(options_.folderTotals);
-        out += "\",\"includes\":[";
-        for (std::size_t i = 0; i < options_.includes.size(); ++i) {
-            std::string pattern;
-            appendValidUtf8(pattern, options_.includes[i]);
-            if (i)
-                out += ",";
-            appendJsonString(out, pattern);
-        }
-        out += "]}";
+        out += "\"";
+        patterns("includes", options_.includes);
+        out += "}";
     }
     // --- end of the options ---
 
@@ -234,24 +234,34 @@ private:
         open_.pop_back();
     }
 
-    static void appendName(std::string& out, std::string_view raw, const std::string_view* shown = nullptr)
+    // "key": the text, and where it is not valid UTF-8 the text with U+FFFD
+    // and "key_bytes": its bytes in base64, so that nothing is lost. Gives
+    // back the text as written (in repaired where it was repaired).
+    static std::string_view appendExactText(std::string& out, std::string_view key, std::string_view raw,
+                                            std::string& repaired)
     {
-        out += "\"name\":";
+        out += '"';
+        out += key;
+        out += "\":";
         if (isValidUtf8(raw)) {
             appendJsonString(out, raw);
-            if (shown && *shown != raw) {
-                out += ",\"shown_name\":";
-                appendJsonString(out, *shown);
-            }
-            return;
+            return raw;
         }
-        std::string repaired;
         appendValidUtf8(repaired, raw);
         appendJsonString(out, repaired);
-        out += ",\"name_bytes\":\"";
+        out += ",\"";
+        out += key;
+        out += "_bytes\":\"";
         appendBase64(out, raw);
         out += "\"";
-        if (shown && *shown != repaired) {
+        return repaired;
+    }
+
+    static void appendName(std::string& out, std::string_view raw, const std::string_view* shown = nullptr)
+    {
+        std::string repaired;
+        const std::string_view written = appendExactText(out, "name", raw, repaired);
+        if (shown && *shown != written) {
             out += ",\"shown_name\":";
             appendJsonString(out, *shown);
         }
@@ -259,17 +269,9 @@ private:
 
     static void appendLinkTarget(std::string& out, std::string_view target)
     {
-        out += ",\"link_target\":";
-        if (isValidUtf8(target)) {
-            appendJsonString(out, target);
-            return;
-        }
+        out += ',';
         std::string repaired;
-        appendValidUtf8(repaired, target);
-        appendJsonString(out, repaired);
-        out += ",\"link_target_bytes\":\"";
-        appendBase64(out, target);
-        out += "\"";
+        appendExactText(out, "link_target", target, repaired);
     }
 
     // A folder total: everything listed below and the folder's own size;

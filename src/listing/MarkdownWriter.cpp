@@ -18,7 +18,6 @@
 #include "LinesWriter.h"
 #include "ReportText.h"
 
-#include <algorithm>
 
 namespace listing {
 

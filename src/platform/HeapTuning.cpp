@@ -25,11 +25,6 @@ void tuneHeapForListings()
 #endif
 }
 
-bool heapTunedForListings()
-{
-    return tuned.load(std::memory_order_relaxed);
-}
-
 void trimHeap()
 {
 #if RAMULET_GLIBC_HEAP

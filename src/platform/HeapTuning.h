@@ -15,9 +15,6 @@
 // offers no such tuning.
 void tuneHeapForListings();
 
-// True once tuneHeapForListings() has taken effect.
-bool heapTunedForListings();
-
 // Hands the memory the heap holds free back to the system, for when a
 // listing has ended; does nothing where the C library cannot.
 void trimHeap();
