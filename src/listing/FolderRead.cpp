@@ -52,7 +52,11 @@ void putInOrder(const FolderEntries& entries, std::vector<NameRef>& list, std::v
             }
         }
     } else if (names) {
-        byName(0, positions.size());
+        // The whole list by name: its positions are the order's own.
+        texts.reserve(list.size());
+        for (const NameRef ref : list)
+            texts.push_back(entries.name(ref));
+        positions = names->sortedPositions(texts);
     }
     if (settings.reverse)
         std::reverse(positions.begin(), positions.end());
