@@ -40,13 +40,6 @@ std::shared_ptr<listing::SavedListing> folderNow(const std::string& root, listin
         reportError(shown(root) + ": " + platform::errorText(error));
         return nullptr;
     }
-    // What a comparison looks at, whatever the options show.
-    if (options.size == listing::SizeColumn::None)
-        options.size = listing::SizeColumn::Bytes;
-    options.date = true;
-    // Totals are no change (a folder's contents speak for it), and would
-    // hold the listing back until each subtree is done.
-    options.folderTotals = listing::FolderTotals::None;
     listing::ListingRequest request{root, options, listing::ListingFormat::Json};
     try {
         std::optional<listing::ListingFailure> failure;

@@ -51,6 +51,13 @@ std::FILE* spoolJsonListing(ListingRequest request, const std::atomic<bool>* sto
                             std::optional<ListingFailure>& failure)
 {
     request.format = ListingFormat::Json;
+    // What a comparison looks at, whatever the options show. Totals are no
+    // change (a folder's contents speak for it), and would hold the listing
+    // back until each subtree is done.
+    if (request.options.size == SizeColumn::None)
+        request.options.size = SizeColumn::Bytes;
+    request.options.date = true;
+    request.options.folderTotals = FolderTotals::None;
     std::FILE* file = temporaryStream();
     if (!file)
         throw std::system_error(errno ? errno : EIO, std::generic_category(), "tmpfile");

@@ -12,7 +12,8 @@
 namespace listing {
 
 // Lists request.root (request.format is taken as JSON) into a temporary
-// file and returns it, positioned anywhere; a failed walk (or a stop) gives
+// file, with what a comparison looks at whatever the options show (sizes,
+// dates; no folder totals), and returns it, positioned anywhere; a failed walk (or a stop) gives
 // null and says why in failure (nothing for a stop). Throws
 // std::system_error when the temporary file cannot be made or written.
 std::FILE* spoolJsonListing(ListingRequest request, const std::atomic<bool>* stop,

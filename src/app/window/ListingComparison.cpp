@@ -81,12 +81,6 @@ void run(const std::shared_ptr<ListingComparison::Shared>& shared, std::shared_p
     std::string failure;
     try {
         const listing::SavedRoot& root = old->root();
-        if (options.size == listing::SizeColumn::None)
-            options.size = listing::SizeColumn::Bytes;
-        options.date = true;
-        // Totals are no change (a folder's contents speak for it), and would
-        // hold the listing back until each subtree is done.
-        options.folderTotals = listing::FolderTotals::None;
         std::optional<listing::ListingFailure> walkFailure;
         std::FILE* file = listing::spoolJsonListing(
             listing::ListingRequest{root.folder.name, options, listing::ListingFormat::Json}, &shared->stop,
