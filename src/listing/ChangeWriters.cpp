@@ -41,16 +41,6 @@ std::string_view word(Change::What what)
     return "changed";
 }
 
-void appendGrouped(std::string& out, std::uint64_t n)
-{
-    const std::string digits = std::to_string(n);
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out.push_back(',');
-        out.push_back(digits[i]);
-    }
-}
-
 // What a line shows of a change after its path: a folder's contents, a
 // changed file's size and date before → after, a changed link's target
 // before → after ("-> 前 → 後"; "（なし）" for no link).
@@ -186,25 +176,6 @@ private:
 
     ChangeText text_;
 };
-
-void appendCsvField(std::string& out, std::string_view utf8)
-{
-    const bool formula = !utf8.empty()
-        && (utf8.front() == '=' || utf8.front() == '+' || utf8.front() == '-' || utf8.front() == '@'
-            || utf8.front() == '\t' || utf8.front() == '\r');
-    const bool quote = utf8.find_first_of(",\"\r\n") != std::string_view::npos;
-    if (quote)
-        out += '"';
-    if (formula)
-        out += '\'';
-    for (const char c : utf8) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    if (quote)
-        out += '"';
-}
 
 void appendNumberCell(std::string& out, std::int64_t value)
 {
@@ -430,11 +401,11 @@ private:
 std::string changeTotalsLine(const CompareTotals& totals)
 {
     std::string line = "追加 ";
-    appendGrouped(line, totals.added);
+    appendGroupedDigits(line, std::to_string(totals.added));
     line += "、削除 ";
-    appendGrouped(line, totals.removed);
+    appendGroupedDigits(line, std::to_string(totals.removed));
     line += "、変更 ";
-    appendGrouped(line, totals.changed);
+    appendGroupedDigits(line, std::to_string(totals.changed));
     return line;
 }
 

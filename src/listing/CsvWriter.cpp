@@ -33,39 +33,6 @@ namespace listing {
 
 namespace {
 
-bool startsAFormula(std::string_view text) noexcept
-{
-    if (text.empty())
-        return false;
-    switch (text.front()) {
-    case '=': case '+': case '-': case '@': case '\t': case '\r':
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A text cell, neutralised where a spreadsheet would take it for a formula.
-void appendField(std::string& out, std::string_view text)
-{
-    const bool formula = startsAFormula(text);
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        if (formula)
-            out.push_back('\'');
-        out.append(text);
-        return;
-    }
-    out.push_back('"');
-    if (formula)
-        out.push_back('\'');
-    for (const char c : text) {
-        if (c == '"')
-            out.push_back('"');
-        out.push_back(c);
-    }
-    out.push_back('"');
-}
-
 class CsvWriter final : public ListingWriter {
 public:
     explicit CsvWriter(const ListingOptions& options)
@@ -147,7 +114,7 @@ public:
         if (!held_)
             return;
         row_ += ',';
-        appendField(row_, skipReasonText(folder.reason, folder.error));
+        appendCsvField(row_, skipReasonText(folder.reason, folder.error));
         reported_ = true;
         // The file limit's count may still come for this row.
         if (!options_.fileLimit) {
@@ -177,17 +144,17 @@ private:
                   std::string_view kind, std::size_t depth)
     {
         row_.clear();
-        appendField(row_, path);
+        appendCsvField(row_, path);
         row_ += ',';
-        appendField(row_, name);
+        appendCsvField(row_, name);
         row_ += ',';
         if (shown != name)
-            appendField(row_, shown);
+            appendCsvField(row_, shown);
         row_ += ',';
         if (name != raw) { // only where the name is not valid UTF-8
             bytes_.clear();
             appendBase64(bytes_, raw);
-            appendField(row_, bytes_);
+            appendCsvField(row_, bytes_);
         }
         row_ += ',';
         row_ += kind;
@@ -201,9 +168,9 @@ private:
     {
         if (linkCells_) {
             row_ += ',';
-            appendField(row_, linkTarget_);
+            appendCsvField(row_, linkTarget_);
             row_ += ',';
-            appendField(row_, firstPath_);
+            appendCsvField(row_, firstPath_);
         }
         if (options_.fileLimit) {
             row_ += ',';

@@ -185,4 +185,49 @@ void appendMarkdownCode(std::string& out, std::string_view text)
     out += fence;
 }
 
+namespace {
+
+bool startsAFormula(std::string_view text) noexcept
+{
+    if (text.empty())
+        return false;
+    switch (text.front()) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void appendCsvField(std::string& out, std::string_view text)
+{
+    const bool formula = startsAFormula(text);
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        if (formula)
+            out.push_back('\'');
+        out.append(text);
+        return;
+    }
+    out.push_back('"');
+    if (formula)
+        out.push_back('\'');
+    for (const char c : text) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void appendGroupedDigits(std::string& out, std::string_view digits)
+{
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out.push_back(',');
+        out.push_back(digits[i]);
+    }
+}
+
 } // namespace listing

@@ -26,4 +26,11 @@ void appendBase64(std::string& out, std::string_view bytes);
 // a blank pads a text that starts or ends with one (CommonMark's rule).
 void appendMarkdownCode(std::string& out, std::string_view text);
 
+// A CSV text cell (RFC 4180), neutralised with a leading "'" where a
+// spreadsheet would take it for a formula (=, +, -, @, tab, CR first).
+void appendCsvField(std::string& out, std::string_view text);
+
+// Decimal digits grouped by three from the right with ",".
+void appendGroupedDigits(std::string& out, std::string_view digits);
+
 } // namespace listing

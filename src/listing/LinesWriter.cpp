@@ -2,6 +2,7 @@
 
 #include "DisplayName.h"
 #include "FolderReader.h"
+#include "FormatText.h"
 
 namespace listing {
 
@@ -13,24 +14,10 @@ void appendCountsText(std::string& out, std::uint64_t files, std::uint64_t folde
     appendNumber(out, folders);
 }
 
-namespace {
-
-// digits grouped by three from the right with ",".
-void appendGrouped(std::string& out, std::string_view digits)
-{
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out.push_back(',');
-        out.push_back(digits[i]);
-    }
-}
-
-} // namespace
-
 std::string omittedText(std::uint64_t entries)
 {
     std::string text = "…（";
-    appendGrouped(text, std::to_string(entries));
+    appendGroupedDigits(text, std::to_string(entries));
     text += " 件、省略）";
     return text;
 }
@@ -38,9 +25,9 @@ std::string omittedText(std::uint64_t entries)
 std::string summaryLine(const WalkEnd& end, const ListingOptions& options)
 {
     std::string line = "フォルダー ";
-    appendGrouped(line, std::to_string(end.folders));
+    appendGroupedDigits(line, std::to_string(end.folders));
     line += "、ファイル ";
-    appendGrouped(line, std::to_string(end.files + end.unlistedFiles));
+    appendGroupedDigits(line, std::to_string(end.files + end.unlistedFiles));
     if (end.totalled) {
         // The root's total, everything listed below it and its own size.
         line += "、合計 ";
@@ -49,11 +36,11 @@ std::string summaryLine(const WalkEnd& end, const ListingOptions& options)
         if (options.size == SizeColumn::Short)
             appendSize(line, end.rootTotal, options.size);
         else
-            appendGrouped(line, decimalText(end.rootTotal));
+            appendGroupedDigits(line, decimalText(end.rootTotal));
     } else if (options.size != SizeColumn::None && !options.foldersOnly) {
         line += "、合計 ";
         if (options.size == SizeColumn::Bytes)
-            appendGrouped(line, decimalText(end.fileBytes));
+            appendGroupedDigits(line, decimalText(end.fileBytes));
         else
             appendSize(line, end.fileBytes, options.size);
     }
