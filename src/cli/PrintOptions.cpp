@@ -1,5 +1,7 @@
 #include "PrintOptions.h"
 
+#include "OptionWords.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -136,14 +138,8 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
             if (!value(v))
                 return result;
             given(PrintOptions::ListingOption::Sort);
-            if (v == "name")
-                o.listing.order = listing::NameOrder::Natural;
-            else if (v == "none")
-                o.listing.order = listing::NameOrder::Enumeration;
-            else if (v == "size")
-                o.listing.order = listing::NameOrder::Size;
-            else if (v == "date")
-                o.listing.order = listing::NameOrder::Date;
+            if (const auto order = listing::orderOfWord(v))
+                o.listing.order = *order;
             else {
                 result.error = "--sort の値 " + quoted(v) + " が正しくありません（none、name、size、date のいずれか）";
                 return result;
@@ -221,12 +217,8 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
         } else if (name == "--links") {
             if (!value(v))
                 return result;
-            if (v == "follow")
-                o.listing.links = listing::LinkMode::Follow;
-            else if (v == "once")
-                o.listing.links = listing::LinkMode::Once;
-            else if (v == "show")
-                o.listing.links = listing::LinkMode::Show;
+            if (const auto links = listing::linkModeOfWord(v))
+                o.listing.links = *links;
             else {
                 result.error = "--links の値 " + quoted(v) + " が正しくありません（follow、once または show）";
                 return result;
@@ -268,12 +260,8 @@ ParseResult parsePrintArguments(const std::vector<std::string>& args)
         } else if (name == "--time-style") {
             if (!value(v))
                 return result;
-            if (v == "minute")
-                o.listing.timeStyle = listing::TimeStyle::Minute;
-            else if (v == "second")
-                o.listing.timeStyle = listing::TimeStyle::Second;
-            else if (v == "iso")
-                o.listing.timeStyle = listing::TimeStyle::Iso;
+            if (const auto style = listing::timeStyleOfWord(v))
+                o.listing.timeStyle = *style;
             else {
                 result.error = "--time-style の値 " + quoted(v) + " が正しくありません（minute、second、iso のいずれか）";
                 return result;

@@ -1,5 +1,7 @@
 #include "WindowSettings.h"
 
+#include "OptionWords.h"
+
 #include "Unit1.h"
 #include "WindowOptions.h"
 
@@ -22,9 +24,6 @@ const QString kExcludes = QStringLiteral("listing/excludes");
 const QString kMaxDepth = QStringLiteral("listing/maxDepth");
 const QString kOneFileSystem = QStringLiteral("listing/oneFileSystem");
 const QString kLinks = QStringLiteral("listing/links");
-const QString kLinksFollow = QStringLiteral("follow");
-const QString kLinksOnce = QStringLiteral("once");
-const QString kLinksShow = QStringLiteral("show");
 const QString kIgnoreCase = QStringLiteral("listing/ignoreCase");
 const QString kNoHidden = QStringLiteral("listing/noHidden");
 const QString kGitignore = QStringLiteral("listing/gitignore");
@@ -48,17 +47,8 @@ const QString kEnumeration = QStringLiteral("enumeration");
 const QString kName = QStringLiteral("name");
 const QString kSizeOrder = QStringLiteral("size");
 const QString kDateOrder = QStringLiteral("date");
-const QString kMinute = QStringLiteral("minute");
-const QString kSecond = QStringLiteral("second");
-const QString kIso = QStringLiteral("iso");
-const QString kSizeNone = QStringLiteral("none");
-const QString kSizeBytes = QStringLiteral("bytes");
-const QString kSizeShort = QStringLiteral("short");
 const QString kFolderTotals = QStringLiteral("lines/du");
 const QString kIncludes = QStringLiteral("listing/includes");
-const QString kTotalsNone = QStringLiteral("none");
-const QString kTotalsApparent = QStringLiteral("apparent");
-const QString kTotalsDisk = QStringLiteral("disk");
 
 // What a value needs to be taken: strings as QSettings writes them, so that
 // a hand-edited or damaged file never turns into a surprising state.
@@ -68,6 +58,23 @@ std::optional<QString> readString(const QSettings& s, const QString& key)
     if (!v.isValid() || v.typeId() != QMetaType::QString)
         return std::nullopt;
     return v.toString();
+}
+
+// A value kept as the command line's word for it (OptionWords.h); a word
+// this version does not know leaves the setting as it is.
+template <class Value>
+std::optional<Value> readWord(const QSettings& s, const QString& key,
+                              std::optional<Value> (*ofWord)(std::string_view) noexcept)
+{
+    const auto text = readString(s, key);
+    if (!text)
+        return std::nullopt;
+    return ofWord(text->toStdString());
+}
+
+QString wordText(std::string_view word)
+{
+    return QString::fromUtf8(word.data(), qsizetype(word.size()));
 }
 
 std::optional<bool> readBool(const QSettings& s, const QString& key)
@@ -173,14 +180,8 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
         options.setMarkFolders(*on);
     if (const auto on = readBool(settings, kTreeLines))
         options.setTreeLines(*on);
-    if (const auto size = readString(settings, kSizeColumn)) {
-        if (*size == kSizeNone)
-            options.setSizeColumn(listing::SizeColumn::None);
-        else if (*size == kSizeBytes)
-            options.setSizeColumn(listing::SizeColumn::Bytes);
-        else if (*size == kSizeShort)
-            options.setSizeColumn(listing::SizeColumn::Short);
-    }
+    if (const auto size = readWord(settings, kSizeColumn, listing::sizeColumnOfWord))
+        options.setSizeColumn(*size);
     if (const auto on = readBool(settings, kDateColumn))
         options.setDateColumn(*on);
     if (const auto on = readBool(settings, kCounts))
@@ -189,14 +190,8 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
         options.setSummary(*on);
     if (const auto on = readBool(settings, kOneFileSystem))
         options.setOneFileSystem(*on);
-    if (const auto links = readString(settings, kLinks)) {
-        if (*links == kLinksFollow)
-            options.setLinks(listing::LinkMode::Follow);
-        else if (*links == kLinksOnce)
-            options.setLinks(listing::LinkMode::Once);
-        else if (*links == kLinksShow)
-            options.setLinks(listing::LinkMode::Show);
-    }
+    if (const auto links = readWord(settings, kLinks, listing::linkModeOfWord))
+        options.setLinks(*links);
     if (const auto on = readBool(settings, kIgnoreCase))
         options.setIgnoreCase(*on);
     if (const auto on = readBool(settings, kNoHidden))
@@ -209,23 +204,11 @@ void restoreWindowOptions(WindowOptions& options, const QSettings& settings)
         options.setFoldersFirst(*on);
     if (const auto limit = readInteger(settings, kFileLimit, 0, INT_MAX))
         options.setFileLimit(static_cast<unsigned>(*limit));
-    if (const auto style = readString(settings, kTimeStyle)) {
-        if (*style == kMinute)
-            options.setTimeStyle(listing::TimeStyle::Minute);
-        else if (*style == kSecond)
-            options.setTimeStyle(listing::TimeStyle::Second);
-        else if (*style == kIso)
-            options.setTimeStyle(listing::TimeStyle::Iso);
-    }
+    if (const auto style = readWord(settings, kTimeStyle, listing::timeStyleOfWord))
+        options.setTimeStyle(*style);
     // After the size column: totals need it, and it was stored with them.
-    if (const auto totals = readString(settings, kFolderTotals)) {
-        if (*totals == kTotalsNone)
-            options.setFolderTotals(listing::FolderTotals::None);
-        else if (*totals == kTotalsApparent)
-            options.setFolderTotals(listing::FolderTotals::Apparent);
-        else if (*totals == kTotalsDisk)
-            options.setFolderTotals(listing::FolderTotals::Disk);
-    }
+    if (const auto totals = readWord(settings, kFolderTotals, listing::folderTotalsOfWord))
+        options.setFolderTotals(*totals);
 
     if (const auto folder = readString(settings, kLastFolder))
         options.setLastFolder(*folder);
@@ -247,34 +230,22 @@ void storeWindowOptions(const WindowOptions& options, QSettings& settings)
     settings.setValue(kIncludes, options.includeLine());
     settings.setValue(kMaxDepth, QString::number(options.maxDepth()));
     settings.setValue(kOneFileSystem, options.oneFileSystem());
-    const listing::LinkMode links = options.links();
-    settings.setValue(kLinks, links == listing::LinkMode::Once   ? kLinksOnce
-                              : links == listing::LinkMode::Show ? kLinksShow
-                                                                 : kLinksFollow);
+    settings.setValue(kLinks, wordText(listing::linkModeWord(options.links())));
     settings.setValue(kIgnoreCase, options.ignoreCase());
     settings.setValue(kNoHidden, options.noHidden());
     settings.setValue(kGitignore, options.gitignore());
     settings.setValue(kReverse, options.reverse());
     settings.setValue(kFoldersFirst, options.foldersFirst());
     settings.setValue(kFileLimit, QString::number(options.fileLimit()));
-    const listing::TimeStyle style = options.timeStyle();
-    settings.setValue(kTimeStyle, style == listing::TimeStyle::Iso      ? kIso
-                                  : style == listing::TimeStyle::Second ? kSecond
-                                                                        : kMinute);
+    settings.setValue(kTimeStyle, wordText(listing::timeStyleWord(options.timeStyle())));
 
     settings.setValue(kMarkFolders, options.markFolders());
     settings.setValue(kTreeLines, options.treeLines());
-    const listing::SizeColumn size = options.sizeColumn();
-    settings.setValue(kSizeColumn, size == listing::SizeColumn::Short   ? kSizeShort
-                                   : size == listing::SizeColumn::Bytes ? kSizeBytes
-                                                                        : kSizeNone);
+    settings.setValue(kSizeColumn, wordText(listing::sizeColumnWord(options.sizeColumn())));
     settings.setValue(kDateColumn, options.dateColumn());
     settings.setValue(kCounts, options.counts());
     settings.setValue(kSummary, options.summary());
-    const listing::FolderTotals totals = options.folderTotals();
-    settings.setValue(kFolderTotals, totals == listing::FolderTotals::Apparent ? kTotalsApparent
-                                     : totals == listing::FolderTotals::Disk   ? kTotalsDisk
-                                                                               : kTotalsNone);
+    settings.setValue(kFolderTotals, wordText(listing::folderTotalsWord(options.folderTotals())));
 
     settings.setValue(kLastFolder, options.lastFolder());
 }
