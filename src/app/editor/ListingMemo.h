@@ -26,6 +26,8 @@ public:
     // installed the box keeps its font. Off (the default): the box's font
     // is the window's.
     void setMonospace(bool on);
+    // Whether it was asked for (kept while the family is missing).
+    bool monospaceWanted() const { return monospaceWanted_; }
     // Whether the box draws in the monospace family now.
     bool isMonospace() const { return !monospaceFamily_.isEmpty(); }
 

@@ -251,9 +251,13 @@ TForm1::TForm1(const ListingFeed::Tuning& feedTuning, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
+bool TForm1::monospaceFont() const
+{
+    return Memo1->monospaceWanted();
+}
+
 void TForm1::setMonospaceFont(bool on)
 {
-    monospaceWanted_ = on;
     Memo1->setMonospace(on);
     // The columns' stops follow the names' widths in the font now drawn.
     columns_->update();

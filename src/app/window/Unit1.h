@@ -105,7 +105,7 @@ public:
     // 表示 > 等幅フォント, as wished (and kept in the settings); the box
     // draws in it where its family is installed (ListingMemo::isMonospace).
     void setMonospaceFont(bool on);
-    bool monospaceFont() const { return monospaceWanted_; }
+    bool monospaceFont() const;
 
     // When the user has edited the text since the last listing or save,
     // asks "変更を保存しますか？". True when the text may go: saved, nothing
@@ -224,7 +224,6 @@ private:
     ListingFind* find_ = nullptr;
     // Lines the size and date columns up in sight, while a listing has them.
     ColumnTabStops* columns_ = nullptr;
-    bool monospaceWanted_ = false;
     FindBar* findBar_ = nullptr;
     LinePaths* paths_ = nullptr;
     ListedNames* listedNames_ = nullptr;
