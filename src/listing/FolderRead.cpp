@@ -161,6 +161,10 @@ UniqueFd readFolder(ReadAheadPool::Shared& pool, FolderNode& node, FolderReader&
                          pool.closed, node.entries, !node.pseudo, hidden,
                          pool.settings.statForm))
             return {};
+        // Closed meanwhile (a stop): nobody takes this read; its descriptor
+        // goes now, not after its ignore files and its sort.
+        if (pool.closed.load(std::memory_order_relaxed))
+            return {};
         if (ignoreFiles)
             applyIgnoreFiles(node, fd.get(), pool.settings.withFiles, pool.settings.ignoreCase,
                              pool.settings.rootOpenPath);
